@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "Clocks.h"
+#include "GLFrame.h"
+#include "GameDriver.h"
+#include "GameGlobals.h"
+#include "MainLoop.h"
+#include "Random.h"
+
+namespace {
+
+using gametest::GameDriver;
+using gametest::StepInput;
+
+// The steps and frames one pass makes after the clock moved by `advance`
+// from a freshly reset timer.
+struct PassCase {
+  uint64_t advance;
+  int steps;
+};
+
+TEST(MainLoopTest, APassRunsTheStepsDueThenOneFrame) {
+  // Up to 250 ms behind is caught up; past it the backlog is dropped.
+  const PassCase cases[] = {{0, 1}, {16666, 1}, {16667, 2}, {100000, 6}, {249999, 15}, {250001, 1}, {10000000, 1}};
+  GameDriver driver(1);
+  driver.startGame();
+  for (const PassCase& c : cases) {
+    ResetFrameTimer();
+    const int frames = driver.framesDrawn();
+    EXPECT_EQ(driver.pass(c.advance), c.steps) << c.advance << " us";
+    EXPECT_EQ(driver.framesDrawn() - frames, 1) << c.advance << " us";
+  }
+}
+
+TEST(MainLoopTest, StepsKeepTheirPaceAcrossPasses) {
+  GameDriver driver(1);
+  driver.startGame();
+  EXPECT_EQ(driver.pass(100000), 6);
+  const int frames = driver.framesDrawn();
+  // The seventh step is due at 100,002 us.
+  EXPECT_EQ(driver.pass(0), 0);
+  EXPECT_EQ(driver.pass(1), 0);
+  EXPECT_EQ(driver.framesDrawn(), frames) << "a pass that stepped nothing draws nothing";
+  EXPECT_EQ(driver.pass(1), 1);
+  EXPECT_EQ(driver.pass(16667), 1);
+  EXPECT_EQ(driver.framesDrawn(), frames + 2);
+}
+
+TEST(MainLoopTest, ResetFrameTimerForgetsTheTimeThatPassed) {
+  GameDriver driver(1);
+  driver.startGame();
+  driver.clock().AdvanceMilliseconds(100);
+  ResetFrameTimer();
+  EXPECT_EQ(driver.pass(0), 1);
+  EXPECT_EQ(driver.pass(16666), 0);
+  EXPECT_EQ(driver.pass(1), 1);
+}
+
+TEST(MainLoopTest, AStallRunsOneStepAndOneFrame) {
+  GameDriver driver(1);
+  driver.startGame();
+  driver.pass(0);
+  const int frames = driver.framesDrawn();
+  EXPECT_EQ(driver.pass(10000000), 1);
+  EXPECT_EQ(driver.framesDrawn(), frames + 1);
+  // The pace starts again from the end of the stall.
+  EXPECT_EQ(driver.pass(16666), 0);
+  EXPECT_EQ(driver.pass(1), 1);
+}
+
+TEST(MainLoopTest, AQuitDuringTheFirstStepDrawsNothing) {
+  GameDriver driver(1);
+  driver.startGame();
+  const int frames = driver.framesDrawn();
+  const UInt8 level = GameFlags.level;
+  const float phase = AnimationPhase;
+  QuitRequested = 1;
+  EXPECT_EQ(driver.pass(100000), 0);
+  EXPECT_EQ(driver.framesDrawn(), frames);
+  // The step stopped at the quit test: the phase did not advance.
+  EXPECT_EQ(AnimationPhase, phase);
+  EXPECT_EQ(GameFlags.level, level);
+  QuitRequested = 0;
+}
+
+TEST(MainLoopTest, TheQuoteKeyWaitsThreeTicksBeforeEachPass) {
+  GameDriver driver(1);
+  driver.startGame();
+  // DelayTicks busy-polls the tick count: let every read move the clock.
+  driver.clock().stepPerRead = 100000;  // 0.1 ms
+  auto ticksOfAPass = [&driver] {
+    const SInt32 start = GetTicks();
+    driver.pass(0);
+    return GetTicks() - start;
+  };
+  EXPECT_LT(ticksOfAPass(), 3);
+  driver.backend().SetKeyHeld(SDL_SCANCODE_APOSTROPHE, true);
+  for (int i = 0; i < 3; ++i) {
+    const SInt32 ticks = ticksOfAPass();
+    EXPECT_GE(ticks, 3);
+    EXPECT_LT(ticks, 5);
+  }
+  driver.backend().SetKeyHeld(SDL_SCANCODE_APOSTROPHE, false);
+  EXPECT_LT(ticksOfAPass(), 3);
+  driver.clock().stepPerRead = 0;
+}
+
+TEST(MainLoopTest, FrameReadsThePictureBackBeforeTheSwap) {
+  GameDriver driver(1);
+  driver.startGame();
+  auto litPixels = [](const gametest::FramePicture& picture) {
+    int lit = 0;
+    for (size_t i = 0; i < picture.rgba.size(); i += 4)
+      lit += (picture.rgba[i] | picture.rgba[i + 1] | picture.rgba[i + 2]) != 0 ? 1 : 0;
+    return lit;
+  };
+  SetFadeDark();
+  const gametest::FramePicture& dark = driver.frame();
+  ASSERT_GE(dark.width, 640);
+  ASSERT_GE(dark.height, 480);
+  EXPECT_EQ(dark.rgba.size(), static_cast<size_t>(dark.width) * dark.height * 4);
+  EXPECT_EQ(litPixels(dark), 0);
+  SetFadeClear();
+  const int frames = driver.framesDrawn();
+  EXPECT_GT(litPixels(driver.frame()), 0) << "the stars show";
+  EXPECT_EQ(driver.framesDrawn(), frames + 1);
+}
+
+// One player joins and flies about, the other joins later; both fire.
+std::vector<std::string> PlayScript(UInt32 seed, int steps) {
+  GameDriver driver(seed);
+  driver.startGame();
+  for (int i = 0; i < steps; ++i) {
+    StepInput input;
+    const int cycle = i % 240;
+    if (i >= 30 && cycle < 20) input.held.push_back(49);
+    if (cycle >= 40 && cycle < 100) input.held.push_back(124);
+    if (cycle >= 120 && cycle < 200) input.held.push_back(123);
+    if (i % 97 < 3) input.held.push_back(126);
+    if (i >= 2000 && i % 500 < 10) input.held.push_back(82);
+    if (i % 400 == 399) input.held.push_back(88);
+    driver.step(input);
+  }
+  return driver.trace();
+}
+
+TEST(DeterminismTest, SameSeedAndScriptGiveTheSameTrace) {
+  constexpr int kSteps = 10000;
+  const std::vector<std::string> a = PlayScript(7, kSteps);
+  const std::vector<std::string> b = PlayScript(7, kSteps);
+  const std::vector<std::string> c = PlayScript(8, kSteps);
+  ASSERT_EQ(a.size(), static_cast<size_t>(kSteps));
+  ASSERT_EQ(b.size(), a.size());
+  for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "first difference at step " << i + 1;
+  EXPECT_NE(a, c);
+  // Not a trivially idle game: a ship flew.
+  bool flew = false;
+  for (const std::string& line : a) flew = flew || line.find("ships=0") == std::string::npos;
+  EXPECT_TRUE(flew);
+}
+
+TEST(DeterminismTest, TraceLinesNameEveryField) {
+  GameDriver driver(99);
+  driver.startGame();
+  driver.step();
+  ASSERT_EQ(driver.trace().size(), 1u);
+  EXPECT_EQ(driver.trace()[0],
+            "step=1 screen=- phase=1 game=1 paused=0 over=0 level=1 kind=-1 budget=12 score0=0 score1=0 shield0=0 "
+            "shield1=0 ships=0 enemies=0 meteors=0 fade=10 seed=" +
+                std::to_string(RandomSeed));
+}
+
+// seed' = (seed x 331691 mod 2^32) mod 199604759 + 65089
+class GeneratorModel {
+ public:
+  explicit GeneratorModel(UInt32 seed) : seed_(seed) {}
+  UInt32 Next() {
+    seed_ = static_cast<UInt32>(static_cast<UInt32>(seed_ * 331691u) % 199604759u + 65089u);
+    return seed_;
+  }
+
+ private:
+  UInt32 seed_;
+};
+
+TEST(StarsTest, PlacedByTheGeneratorFromTheLastStarDown) {
+  for (UInt32 seed : {1u, 12345u, 4000000000u}) {
+    GameDriver driver(seed);
+    driver.startGame();
+    GeneratorModel model(seed);
+    for (int i = kStarCount - 1; i >= 0; --i) {
+      const Star& star = gStars[i];
+      const UInt32 x = model.Next() % 640;
+      const UInt32 y = model.Next() % 448;
+      const UInt32 twinkle = model.Next() & 7;
+      const UInt32 direction = model.Next() & 1;
+      const UInt32 layer = model.Next() & 0xFF;
+      model.Next();  // the angle, drawn and unused
+      EXPECT_EQ(star.x, static_cast<float>(x)) << "seed " << seed << " star " << i;
+      EXPECT_EQ(star.y, static_cast<float>(y)) << "seed " << seed << " star " << i;
+      EXPECT_EQ(star.twinkle, twinkle) << "seed " << seed << " star " << i;
+      EXPECT_EQ(star.direction, direction) << "seed " << seed << " star " << i;
+      EXPECT_EQ(star.speed, static_cast<float>((layer >> 6) + 1) * 0.33334f) << "seed " << seed << " star " << i;
+    }
+  }
+}
+
+}  // namespace
