@@ -78,7 +78,8 @@ TEST(TextConversionTest, LimitsAndOtherEncodings) {
 
 TEST(TextConversionTest, UniStr255RoundTrip) {
   Str255 text = {4, 'D', 0xE9, 'j', 0xE0};
-  UniStr255 unicode;
+  // Cleared, so the units past the text that a damaged length reaches are known.
+  UniStr255 unicode = {};
   PStrToUniStr255(text, &unicode);
   ASSERT_EQ(unicode.length, 4);
   EXPECT_EQ(unicode.unicode[1], 0xE9);
