@@ -42,11 +42,25 @@ TEST_F(MixerTest, StoppedRoutinesDoNothing) {
   EXPECT_FALSE(IsInstanceActive(instance));
   EXPECT_EQ(DisposeSoundInstance(instance), 0);
   EXPECT_EQ(DisposeSoundInstance(nullptr), 1);
-  SetMixerDelayLevels(10000, 50, 0, 0);
-  const MixerDelays delays = GetMixerDelays();
-  EXPECT_EQ(delays.delay[0], 10000u);
-  EXPECT_EQ(delays.level[0], 50);
-  EXPECT_EQ(delays.scaledDelay[0], 0u);
+
+  // The pairs are stored and rescaled only at the next start, so the rescaled
+  // ones stay as an earlier start in this process left them. Two sets whose
+  // rescaled values differ at any divisor show a rescale.
+  const MixerDelays before = GetMixerDelays();
+  struct DelayCase {
+    UInt32 delay[2];
+    SInt8 level[2];
+  };
+  for (const DelayCase& c : {DelayCase{{10000, 0}, {50, 0}}, DelayCase{{20000, 300}, {100, -20}}}) {
+    SetMixerDelayLevels(c.delay[0], c.level[0], c.delay[1], c.level[1]);
+    const MixerDelays delays = GetMixerDelays();
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(delays.delay[i], c.delay[i]) << c.delay[0] << " pair " << i;
+      EXPECT_EQ(delays.level[i], c.level[i]) << c.delay[0] << " pair " << i;
+      EXPECT_EQ(delays.scaledDelay[i], before.scaledDelay[i]) << c.delay[0] << " pair " << i;
+      EXPECT_EQ(delays.scaledLevel[i], before.scaledLevel[i]) << c.delay[0] << " pair " << i;
+    }
+  }
 }
 
 // A converted 16-bit mono sample of the given values.
@@ -63,10 +77,14 @@ void MakeSample(SoundSample* sample, const std::vector<SInt16>& values) {
 }
 
 TEST_F(MixerTest, VoicesAndOneMixPass) {
+  // Pairs stored while stopped are rescaled by the start.
+  SetMixerDelayLevels(20000, 25, 0, 0);
   MixerStart();
   ASSERT_TRUE(IsMixerRunning());
   const UInt32 frames = GetMixerFramesPerBuffer();
   ASSERT_EQ(frames, 8192u);
+  EXPECT_EQ(GetMixerDelays().scaledDelay[0], 20000u);
+  EXPECT_EQ(GetMixerDelays().scaledLevel[0], 64);
 
   // Voice hand-out: the last idle voice, counting down.
   EXPECT_EQ(FindIdleVoice(), GetVoice(7));
