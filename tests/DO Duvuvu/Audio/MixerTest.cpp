@@ -145,8 +145,7 @@ TEST_F(EarlyLayerTest, VersionStubsAndCommands) {
   EarlyDoSoundCommand(chan, &volume);
   EXPECT_EQ(chan->current.code, 0);
 
-  // A second of sound or more, so it still plays after the four services
-  // however slowly a loaded machine runs them.
+  // A second of sound or more, so the services never run out of it.
   constexpr UInt32 kBytes = 4 * 44100;
   for (SInt16 channels : {1, 2}) {
     Handle resource = NewHandleBlockClear_Audio(6 + 64 + kBytes);
@@ -160,9 +159,12 @@ TEST_F(EarlyLayerTest, VersionStubsAndCommands) {
     const SoundCommand play{kBufferCmd, 0, reinterpret_cast<uintptr_t>(*resource + 6)};
     EarlyDoSoundCommand(chan, &play);
     alGetError();
+    // The source holds about a tenth of a second ahead, which a stall of a
+    // loaded machine between services can play out; so the state is read
+    // right after a service, which tops it up and restarts it.
     for (int pass = 0; pass < 4; ++pass) {
-      EarlyServiceSoundChannels();
       DelayTicks(1);
+      EarlyServiceSoundChannels();
     }
     EXPECT_EQ(alGetError(), AL_NO_ERROR) << channels;
     ALint state = 0;
@@ -170,6 +172,7 @@ TEST_F(EarlyLayerTest, VersionStubsAndCommands) {
     EXPECT_EQ(state, AL_PLAYING) << channels;
     const SoundCommand quiet{kQuietCmd, 0, 0};
     EarlyDoSoundCommand(chan, &quiet);
+    DelayTicks(1);
     EarlyServiceSoundChannels();
     DisposeHandleBlock_Audio(resource);
   }
