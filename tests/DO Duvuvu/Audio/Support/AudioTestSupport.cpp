@@ -122,9 +122,25 @@ void AudioTest::TearDown() {
   ExitAudioGlobals();
 }
 
+namespace {
+
+std::vector<std::string>& OpenALConfigs() {
+  static std::vector<std::string> names;
+  return names;
+}
+
+// OpenAL Soft may read the file whenever it starts, so it goes only when the process ends.
+void RemoveOpenALConfigs() {
+  for (const std::string& name : OpenALConfigs()) std::remove(name.c_str());
+}
+
+}  // namespace
+
 std::string WriteOpenALConfig(const std::string& text) {
   char name[] = "/tmp/duvuvu-alsoft-XXXXXX";
   const int fd = mkstemp(name);
+  if (fd >= 0 && OpenALConfigs().empty()) std::atexit(RemoveOpenALConfigs);
+  if (fd >= 0) OpenALConfigs().push_back(name);
   if (fd >= 0) {
     const ssize_t written = write(fd, text.data(), text.size());
     (void)written;
