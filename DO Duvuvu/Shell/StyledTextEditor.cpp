@@ -346,6 +346,8 @@ void StyledTextEditor(const Rect& rect) {
     }
     switch (character) {
       case 's':
+        // The whole text's handles, whatever the user had selected.
+        Select(edit, 0, 32767);
         if (edit) {
           for (Handle h : {calls.getTextEditTextHandle(edit), calls.getTextEditStyleScrap(edit)}) {
             if (!h) continue;
@@ -356,6 +358,11 @@ void StyledTextEditor(const Rect& rect) {
         break;
       case 'l':
         OnRecord(edit, &SystemCallTable::setTextEditText, static_cast<const void*>(""), SInt32{0});
+        // A scrap of no style runs, or the first run's style outlives the text.
+        if (Handle scrap = edit ? NewHandleBlockClear(sizeof(SInt16)) : nullptr) {
+          OnRecord(edit, &SystemCallTable::applyTextEditStyleScrap, SInt32{0}, SInt32{32767}, scrap, Boolean{0});
+          DisposeHandleBlock(scrap);
+        }
         OnRecord(edit, &SystemCallTable::recalcTextEditLines);
         OnRecord(edit, &SystemCallTable::updateTextEdit, &rect);
         break;
