@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "Backend.h"
 #include "Clocks.h"
@@ -166,8 +167,11 @@ void WordGradient(void* edit, const Rect& rect, const Color& a, const Color& b) 
   if (!edit) return;
   const Selection s = SelectionOf(edit);
   SInt32 length = 0;
-  const UInt8* text = gSystemCalls.getTextEditBytes(edit, &length);
-  const SInt32 end = text ? std::min<SInt32>(s.end, length) : 0;
+  const UInt8* bytes = gSystemCalls.getTextEditBytes(edit, &length);
+  // The bytes last only until the record changes, and each run changes it.
+  std::vector<UInt8> text;
+  if (const SInt32 kept = bytes ? std::min<SInt32>(s.end, length) : 0; kept > 0) text.assign(bytes, bytes + kept);
+  const auto end = static_cast<SInt32>(text.size());
   for (SInt32 i = std::max<SInt32>(s.start, 0); i < end;) {
     while (i < end && text[i] == ' ') ++i;
     const SInt32 word = i;

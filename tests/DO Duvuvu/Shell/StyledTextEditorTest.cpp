@@ -484,6 +484,26 @@ TEST_F(StyledTextCommandTest, TheWordGradientStopsAfterAWordWhileTheButtonIsDown
   EXPECT_EQ(std::count(edit.log.begin(), edit.log.end(), "update {0,0,100,100}"), 2);  // at the start and after
 }
 
+// A record whose text moves to a new block at each set-style call, as a real
+// one may: the bytes read before are gone.
+TEST_F(StyledTextCommandTest, TheWordGradientOutlivesTheRecordsTextMoving) {
+  FakeTextEdit edit("ab ab ab ab ab ab ab ab", 0, 23);  // too long to sit inside the string
+  edit.onStyle = [&] {
+    // A larger block each time, so that the one freed is not handed back next.
+    std::string moved;
+    moved.reserve(edit.text.capacity() + 32);
+    moved = edit.text;
+    std::fill(edit.text.begin(), edit.text.end(), ' ');
+    edit.text.swap(moved);  // the old block freed here
+  };
+  Run({Command(kKey2), Pick(kBlack), Pick(kRed)});
+  std::vector<std::string> expected;
+  for (SInt16 word = 0; word < 23; word += 3)
+    expected.insert(expected.end(),
+                    {ColorLine(word, word + 1, 0, 0, 0, false), ColorLine(word + 1, word + 2, 32767, 0, 0, false)});
+  EXPECT_EQ(edit.styles, expected);
+}
+
 constexpr int kClick = -1;
 
 struct KeyCase {
