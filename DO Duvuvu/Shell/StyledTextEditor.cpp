@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "Backend.h"
@@ -438,7 +439,12 @@ void* NewStyledTextEdit(ConstStr255Param text, const Rect& rect, Handle style, S
   OnRecord(edit, &SystemCallTable::setTextEditText, static_cast<const void*>(text + 1), SInt32{text[0]});
   Select(edit, 0, 32767);
   OnRecord(edit, &SystemCallTable::setTextEditAlignment, alignment);
-  if (style && *style) ApplyStyle(edit, 15, *reinterpret_cast<const TextStyleRecord*>(*style), 1);
+  // A block too small for a whole record holds no style.
+  if (style && *style && GetHandleBlockSize(style) >= static_cast<SInt32>(sizeof(TextStyleRecord))) {
+    TextStyleRecord record;
+    std::memcpy(&record, *style, sizeof record);
+    ApplyStyle(edit, 15, record, 1);
+  }
   calls.setPortDrawingProcs(own);
   return edit;
 }

@@ -690,7 +690,8 @@ TEST_F(StyledTextCommandTest, NewStyledTextEditDrawsNoTextUnlessAskedAndPutsTheP
   };
   TextStyleRecord record{};
   record.size = 9;
-  TextStyleRecord* pointer = &record;
+  Handle style = NewHandleBlock(sizeof record);
+  std::memcpy(*style, &record, sizeof record);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FakeTextEdit edit("", 0, 0);
@@ -699,19 +700,28 @@ TEST_F(StyledTextCommandTest, NewStyledTextEditDrawsNoTextUnlessAskedAndPutsTheP
     // The style is applied while the copy is installed.
     edit.onStyle = [&] { EXPECT_EQ(PortProcs::installed.size(), 1u); };
     const Rect r{0, 0, 50, 60};
-    void* made = NewStyledTextEdit(PStr("Hi").GetPtr(), r, reinterpret_cast<Handle>(&pointer), 1, c.keepTextDrawing);
+    void* made = NewStyledTextEdit(PStr("Hi").GetPtr(), r, style, 1, c.keepTextDrawing);
     EXPECT_EQ(made, &edit);
     EXPECT_EQ(PortProcs::installed, c.installed);
     EXPECT_EQ(edit.log, (std::vector<std::string>{"new {0,0,50,60} {0,0,50,60}", "text Hi", "select 0-32767", "align 1",
                                                   "style"}));
     EXPECT_EQ(edit.styles, (std::vector<std::string>{FakeTextEdit::StyleLine(15, 0, 2, record, true)}));
   }
-  // Without a style handle nothing is applied.
-  FakeTextEdit edit("", 0, 0);
-  NewStyledTextEdit(PStr("Hi").GetPtr(), Rect{0, 0, 50, 60}, nullptr, 0, 0);
-  EXPECT_TRUE(edit.styles.empty());
+  DisposeHandleBlock(style);
   EmptyStyledTextProc();
   EmptyStyledTextHook();
+}
+
+TEST_F(StyledTextCommandTest, NewStyledTextEditAppliesOnlyAWholeStyleRecord) {
+  constexpr SInt32 kNil = -1;
+  for (SInt32 size : {kNil, SInt32{0}, SInt32{1}, static_cast<SInt32>(sizeof(TextStyleRecord)) - 1}) {
+    SCOPED_TRACE(size);
+    FakeTextEdit edit("", 0, 0);
+    Handle style = size == kNil ? nullptr : NewHandleBlockClear(size);
+    NewStyledTextEdit(PStr("Hi").GetPtr(), Rect{0, 0, 50, 60}, style, 0, 0);
+    EXPECT_TRUE(edit.styles.empty());
+    if (style) DisposeHandleBlock(style);
+  }
 }
 
 }  // namespace
