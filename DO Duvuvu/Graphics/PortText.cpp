@@ -203,6 +203,8 @@ const char* GetFontFolder() { return gFontFolder; }
 SInt16 OpenFontByName(ConstStr255Param name) {
   EnsureTables();
   const std::string key(reinterpret_cast<const char*>(name + 1), name[0]);
+  // No font's name holds one; a typed name would reach outside the folder.
+  if (key.find('/') != std::string::npos) return 0;
   if (auto found = gFontNumbers->find(key); found != gFontNumbers->end()) return found->second;
 
   const SInt16 number = gNextFontNumber;

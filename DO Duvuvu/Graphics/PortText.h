@@ -27,7 +27,8 @@ OSErr SetFontFolder(const FileSpec* folder);
 OSErr ClearFontFolder();
 const char* GetFontFolder();
 
-// ".ttf", then ".bdf"; 0 when neither opens (the number is not consumed).
+// ".ttf", then ".bdf"; 0 when neither opens or the name holds a slash (the
+// number is not consumed).
 SInt16 OpenFontByName(ConstStr255Param name);
 SInt16 GetFontNumber(ConstStr255Param name, UInt16* outNumber);
 

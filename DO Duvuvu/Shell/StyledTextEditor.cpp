@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "Backend.h"
 #include "Clocks.h"
@@ -166,8 +168,11 @@ void WordGradient(void* edit, const Rect& rect, const Color& a, const Color& b) 
   if (!edit) return;
   const Selection s = SelectionOf(edit);
   SInt32 length = 0;
-  const UInt8* text = gSystemCalls.getTextEditBytes(edit, &length);
-  const SInt32 end = text ? std::min<SInt32>(s.end, length) : 0;
+  const UInt8* bytes = gSystemCalls.getTextEditBytes(edit, &length);
+  // The bytes last only until the record changes, and each run changes it.
+  std::vector<UInt8> text;
+  if (const SInt32 kept = bytes ? std::min<SInt32>(s.end, length) : 0; kept > 0) text.assign(bytes, bytes + kept);
+  const auto end = static_cast<SInt32>(text.size());
   for (SInt32 i = std::max<SInt32>(s.start, 0); i < end;) {
     while (i < end && text[i] == ' ') ++i;
     const SInt32 word = i;
@@ -346,6 +351,8 @@ void StyledTextEditor(const Rect& rect) {
     }
     switch (character) {
       case 's':
+        // The whole text's handles, whatever the user had selected.
+        Select(edit, 0, 32767);
         if (edit) {
           for (Handle h : {calls.getTextEditTextHandle(edit), calls.getTextEditStyleScrap(edit)}) {
             if (!h) continue;
@@ -356,6 +363,11 @@ void StyledTextEditor(const Rect& rect) {
         break;
       case 'l':
         OnRecord(edit, &SystemCallTable::setTextEditText, static_cast<const void*>(""), SInt32{0});
+        // A scrap of no style runs, or the first run's style outlives the text.
+        if (Handle scrap = edit ? NewHandleBlockClear(sizeof(SInt16)) : nullptr) {
+          OnRecord(edit, &SystemCallTable::applyTextEditStyleScrap, SInt32{0}, SInt32{32767}, scrap, Boolean{0});
+          DisposeHandleBlock(scrap);
+        }
         OnRecord(edit, &SystemCallTable::recalcTextEditLines);
         OnRecord(edit, &SystemCallTable::updateTextEdit, &rect);
         break;
@@ -427,7 +439,12 @@ void* NewStyledTextEdit(ConstStr255Param text, const Rect& rect, Handle style, S
   OnRecord(edit, &SystemCallTable::setTextEditText, static_cast<const void*>(text + 1), SInt32{text[0]});
   Select(edit, 0, 32767);
   OnRecord(edit, &SystemCallTable::setTextEditAlignment, alignment);
-  if (style && *style) ApplyStyle(edit, 15, *reinterpret_cast<const TextStyleRecord*>(*style), 1);
+  // A block too small for a whole record holds no style.
+  if (style && *style && GetHandleBlockSize(style) >= static_cast<SInt32>(sizeof(TextStyleRecord))) {
+    TextStyleRecord record;
+    std::memcpy(&record, *style, sizeof record);
+    ApplyStyle(edit, 15, record, 1);
+  }
   calls.setPortDrawingProcs(own);
   return edit;
 }

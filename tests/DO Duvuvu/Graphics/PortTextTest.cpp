@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,20 @@ TEST_F(PortText, FontNumbersAreStableAndNeverReused) {
   UInt16 number = 0;
   EXPECT_EQ(GetFontNumber(PString("Other.TTF"), &number), 3);
   EXPECT_EQ(number, 3);
+}
+
+// A typed name reaches the folder's path: it names a file of that folder only.
+TEST_F(PortText, ANameHoldingASlashOpensNoFile) {
+  std::filesystem::create_directories(dir_ / "fonts/sub");
+  ASSERT_TRUE(testsupport::WriteFile(dir_ / "fonts/sub/Inner.ttf", FontBytes()));
+  ASSERT_TRUE(testsupport::WriteFile(dir_ / "fonts/DejaVuSans.ttf", FontBytes()));
+  ASSERT_TRUE(testsupport::WriteFile(dir_ / "Outside.ttf", FontBytes()));
+  FileSpec folder;
+  ASSERT_EQ(MakeFileSpecFromPath((dir_ / "fonts").c_str(), &folder), 0);
+  ASSERT_EQ(SetFontFolder(&folder), 0);
+  for (const char* name : {"sub/Inner", "../Outside", "./DejaVuSans"})
+    EXPECT_EQ(OpenFontByName(PString(name)), 0) << name;
+  EXPECT_EQ(OpenFontByName(PString("DejaVuSans")), 1);  // no number spent on them
 }
 
 TEST_F(PortText, NothingIsMeasuredOrDrawnWithoutAFont) {

@@ -183,13 +183,16 @@ class FakeTextEdit {
     t.activateTextEdit = [](void* e) { Add(e, "activate"); };
     t.deactivateTextEdit = [](void* e) { Add(e, "deactivate"); };
     t.textEditIdle = [](void* e) { Of(e); };  // too many to log
-    t.textEditClick = [](void* e, Point, Boolean) { Add(e, "click"); };
+    t.textEditClick = [](void* e, Point where, Boolean extend) {
+      Add(e, "click " + std::to_string(where.h) + "," + std::to_string(where.v) + (extend ? " extend" : ""));
+    };
     t.textEditKeyPress = [](void* e, SInt16 key) { Add(e, "key " + std::to_string(key)); };
     t.setTextEditText = [](void* e, const void* text, SInt32 length) {
       Of(e).text.assign(static_cast<const char*>(text), length);
       Add(e, "text " + Of(e).text);
     };
     t.setTextEditSelection = [](void* e, SInt32 s, SInt32 n) {
+      Add(e, "select " + std::to_string(s) + "-" + std::to_string(n));
       const auto size = static_cast<SInt32>(Of(e).text.size());
       Of(e).start = static_cast<SInt16>(std::min(s, size));
       Of(e).end = static_cast<SInt16>(std::min(n, size));
@@ -210,8 +213,8 @@ class FakeTextEdit {
       if (self.onStyle) self.onStyle();
     };
     t.applyTextEditStyleScrap = [](void* e, SInt32 s, SInt32 n, Handle scrap, Boolean redraw) {
-      Add(e, "scrap " + std::to_string(s) + "-" + std::to_string(n) + (scrap == Self().scrap ? " styl" : " other") +
-                 (redraw ? " redraw" : ""));
+      Add(e,
+          "scrap " + std::to_string(s) + "-" + std::to_string(n) + " " + ScrapName(scrap) + (redraw ? " redraw" : ""));
     };
     t.getTextEditTextHandle = [](void* e) -> Handle {
       Add(e, "text handle");
@@ -242,7 +245,7 @@ class FakeTextEdit {
 
   std::string text;
   SInt16 start, end;
-  std::vector<std::string> log;     // every call but idle and selection, in order
+  std::vector<std::string> log;     // every call but idle and reading the selection, in order
   std::vector<std::string> styles;  // the set-style calls
   std::function<void()> onStyle;
   Handle scrap = nullptr;  // the resource's handle the scrap should come from
@@ -254,6 +257,14 @@ class FakeTextEdit {
     return Self();
   }
   static void Add(void* e, std::string line) { Of(e).log.push_back(std::move(line)); }
+  // A scrap is a count of style runs, the runs after it.
+  static std::string ScrapName(Handle scrap) {
+    if (scrap && scrap == Self().scrap) return "styl";
+    SInt16 runs = 0;
+    if (!scrap || GetHandleBlockSize(scrap) < static_cast<SInt32>(sizeof runs)) return "other";
+    std::memcpy(&runs, *scrap, sizeof runs);
+    return std::to_string(runs) + " runs";
+  }
   static inline FakeTextEdit* current_ = nullptr;
   bool nil_;
 };
@@ -282,7 +293,8 @@ ScriptedBackend::TimedInputBoxMessage BoxCancel() {
 
 // SDL scancodes of the command keys.
 constexpr int kKeyR = 21, kKeyF = 9, kKeyT = 23, kKey1 = 30, kKey2 = 31, kKeyB = 5, kKeyS = 22, kKeyL = 15, kKeyC = 6,
-              kKeyX = 27, kKeyV = 25, kKeyQ = 20;
+              kKeyX = 27, kKeyV = 25, kKeyQ = 20, kKeyP = 19, kKeyI = 12, kKeyU = 24, kKeyO = 18, kKeyH = 11,
+              kKeyComma = 54, kKeyPeriod = 55;
 constexpr SInt16 kBlack = 5, kRed = 6;  // entries of the editor tests' colour table
 
 // The editor in a main window, its colours from a table where entry 5 is
@@ -291,7 +303,7 @@ class StyledTextCommandTest : public StyledTextEditorTest {
  protected:
   void SetUp() override {
     StyledTextEditorTest::SetUp();
-    MakeMainWindow(Rect{100, 100, 580, 740});
+    MakeMainWindow(kWindow);
     windows_ = backend.windowCount();
     fonts().clear();
     backs().clear();
@@ -352,6 +364,14 @@ class StyledTextCommandTest : public StyledTextEditorTest {
       edit.end = end;
     }};
   }
+  // The editor takes the mouse where it is, not where the event says.
+  std::vector<Step> ClickInRect() {
+    return {[this] {
+              backend.SetGlobalMouse(kWindow.left + kRect.left + 10, kWindow.top + kRect.top + 10);
+              backend.PressButton(kRect.left + 10, kRect.top + 10);
+            },
+            [this] { backend.ReleaseButton(kRect.left + 10, kRect.top + 10); }};
+  }
   std::vector<Step> BoxClosed() {
     return {[this] { return !backend.inputBoxes().empty() && backend.inputBoxes().back().closed; }, [] {}, [] {}};
   }
@@ -379,6 +399,7 @@ class StyledTextCommandTest : public StyledTextEditorTest {
     backend.ReleaseKey(sc::LCtrl);
   }
 
+  static constexpr Rect kWindow{100, 100, 580, 740};
   static constexpr Rect kRect{0, 0, 100, 100};
 
  private:
@@ -463,6 +484,81 @@ TEST_F(StyledTextCommandTest, TheWordGradientStopsAfterAWordWhileTheButtonIsDown
   EXPECT_EQ(std::count(edit.log.begin(), edit.log.end(), "update {0,0,100,100}"), 2);  // at the start and after
 }
 
+// A record whose text moves to a new block at each set-style call, as a real
+// one may: the bytes read before are gone.
+TEST_F(StyledTextCommandTest, TheWordGradientOutlivesTheRecordsTextMoving) {
+  FakeTextEdit edit("ab ab ab ab ab ab ab ab", 0, 23);  // too long to sit inside the string
+  edit.onStyle = [&] {
+    // A larger block each time, so that the one freed is not handed back next.
+    std::string moved;
+    moved.reserve(edit.text.capacity() + 32);
+    moved = edit.text;
+    std::fill(edit.text.begin(), edit.text.end(), ' ');
+    edit.text.swap(moved);  // the old block freed here
+  };
+  Run({Command(kKey2), Pick(kBlack), Pick(kRed)});
+  std::vector<std::string> expected;
+  for (SInt16 word = 0; word < 23; word += 3)
+    expected.insert(expected.end(),
+                    {ColorLine(word, word + 1, 0, 0, 0, false), ColorLine(word + 1, word + 2, 32767, 0, 0, false)});
+  EXPECT_EQ(edit.styles, expected);
+}
+
+constexpr int kClick = -1;
+
+struct KeyCase {
+  const char* name;
+  int key;  // kClick: a click inside the rect
+  bool command;
+  std::vector<std::string> log;  // between the start's calls and Enter's
+  std::vector<std::string> styles;
+};
+
+TEST_F(StyledTextCommandTest, EachKeyMakesItsCallsOnTheRecord) {
+  const auto face = [](UInt8 bits) {
+    TextStyleRecord style{};
+    style.face = bits;
+    return std::vector<std::string>{FakeTextEdit::StyleLine(2, 0, 2, style, true)};
+  };
+  const std::vector<KeyCase> cases = {
+      {"plain", kKeyP, true, {"style"}, face(0)},
+      {"bold", kKeyB, true, {"style"}, face(1)},
+      {"italic", kKeyI, true, {"style"}, face(2)},
+      {"underline", kKeyU, true, {"style"}, face(4)},
+      {"outline", kKeyO, true, {"style"}, face(8)},
+      {"shadow", kKeyH, true, {"style"}, face(16)},
+      {"condense", kKeyComma, true, {"style"}, face(32)},
+      {"extend", kKeyPeriod, true, {"style"}, face(64)},
+      {"select all", sc::A, true, {"select 0-32767"}, {}},
+      {"copy", kKeyC, true, {"copy"}, {}},
+      {"cut", kKeyX, true, {"cut"}, {}},
+      {"paste", kKeyV, true, {"paste"}, {}},
+      {"handles of the whole text", kKeyS, true, {"select 0-32767", "text handle", "style scrap"}, {}},
+      {"emptied, style and all", kKeyL, true, {"text ", "scrap 0-32767 0 runs", "recalc", "update {0,0,100,100}"}, {}},
+      {"another command key", kKeyQ, true, {}, {}},
+      {"typed", kKeyQ, false, {"key 113"}, {}},
+      {"click", kClick, false, {"click 10,10"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeTextEdit edit("abc", 0, 2);
+    std::vector<Step> input;
+    if (c.key == kClick)
+      input = ClickInRect();
+    else if (c.command)
+      input = Command(c.key);
+    else
+      input = {[this, key = c.key] { backend.TapKey(key); }};
+    Run({Selecting(edit, 0, 2), input});
+    std::vector<std::string> log{"new {0,0,100,100} {0,0,100,100}", "activate", "select 0-32767",
+                                 "update {0,0,100,100}"};
+    log.insert(log.end(), c.log.begin(), c.log.end());
+    log.insert(log.end(), {"deactivate", "dispose"});
+    EXPECT_EQ(edit.log, log);
+    EXPECT_EQ(edit.styles, c.styles);
+  }
+}
+
 struct BoxCase {
   const char* name;
   int key;
@@ -485,11 +581,17 @@ TEST_F(StyledTextCommandTest, FontAndSizeApplyWhatTheBoxAnswersOnOk) {
     SCOPED_TRACE(c.name);
     FakeTextEdit edit("abc", 0, 2);
     fonts().clear();
+    InitDialogDefaults();
     backend.ScriptInputBox(c.box, "");
     Run({Selecting(edit, 0, 2), Command(c.key), BoxClosed()});
     EXPECT_EQ(edit.styles, c.styles);
     EXPECT_EQ(fonts(), c.fonts);
-    EXPECT_EQ(backend.inputBoxes().back().prompt, c.key == kKeyF ? "Set text font to:" : "Set font size to:");
+    const bool font = c.key == kKeyF;
+    EXPECT_EQ(backend.inputBoxes().back().prompt, font ? "Set text font to:" : "Set font size to:");
+    EXPECT_EQ(backend.inputBoxes().back().initial, font ? "Geneva" : "12");
+    EXPECT_EQ(DialogDefaults.extraWidth, 256);
+    EXPECT_EQ(DialogDefaults.extraHeight, 96);
+    EXPECT_EQ(DialogDefaults.reservedFlag, font ? 1 : 0);
   }
 }
 
@@ -502,8 +604,8 @@ TEST_F(StyledTextCommandTest, WithoutARecordEveryCommandDoesNothing) {
                              Pick(kBlack), Pick(kRed), Command(kKeyF), BoxClosed()});
   parts.push_back({[&] { backend.ScriptInputBox({BoxEdit("18\r\n")}, ""); }});
   parts.insert(parts.end(), {Command(kKeyT), BoxClosed()});
-  parts.push_back(
-      {[&] { backend.TapKey(kKeyQ); }, [&] { backend.PressButton(10, 10); }, [&] { backend.ReleaseButton(10, 10); }});
+  parts.push_back({[&] { backend.TapKey(kKeyQ); }});
+  parts.push_back(ClickInRect());
   Run(parts);
   EXPECT_EQ(edit.log, (std::vector<std::string>{"new {0,0,100,100} {0,0,100,100}"}));
   EXPECT_EQ(fonts(), (std::vector<std::string>{"Monaco"}));
@@ -588,7 +690,8 @@ TEST_F(StyledTextCommandTest, NewStyledTextEditDrawsNoTextUnlessAskedAndPutsTheP
   };
   TextStyleRecord record{};
   record.size = 9;
-  TextStyleRecord* pointer = &record;
+  Handle style = NewHandleBlock(sizeof record);
+  std::memcpy(*style, &record, sizeof record);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FakeTextEdit edit("", 0, 0);
@@ -597,18 +700,28 @@ TEST_F(StyledTextCommandTest, NewStyledTextEditDrawsNoTextUnlessAskedAndPutsTheP
     // The style is applied while the copy is installed.
     edit.onStyle = [&] { EXPECT_EQ(PortProcs::installed.size(), 1u); };
     const Rect r{0, 0, 50, 60};
-    void* made = NewStyledTextEdit(PStr("Hi").GetPtr(), r, reinterpret_cast<Handle>(&pointer), 1, c.keepTextDrawing);
+    void* made = NewStyledTextEdit(PStr("Hi").GetPtr(), r, style, 1, c.keepTextDrawing);
     EXPECT_EQ(made, &edit);
     EXPECT_EQ(PortProcs::installed, c.installed);
-    EXPECT_EQ(edit.log, (std::vector<std::string>{"new {0,0,50,60} {0,0,50,60}", "text Hi", "align 1", "style"}));
+    EXPECT_EQ(edit.log, (std::vector<std::string>{"new {0,0,50,60} {0,0,50,60}", "text Hi", "select 0-32767", "align 1",
+                                                  "style"}));
     EXPECT_EQ(edit.styles, (std::vector<std::string>{FakeTextEdit::StyleLine(15, 0, 2, record, true)}));
   }
-  // Without a style handle nothing is applied.
-  FakeTextEdit edit("", 0, 0);
-  NewStyledTextEdit(PStr("Hi").GetPtr(), Rect{0, 0, 50, 60}, nullptr, 0, 0);
-  EXPECT_TRUE(edit.styles.empty());
+  DisposeHandleBlock(style);
   EmptyStyledTextProc();
   EmptyStyledTextHook();
+}
+
+TEST_F(StyledTextCommandTest, NewStyledTextEditAppliesOnlyAWholeStyleRecord) {
+  constexpr SInt32 kNil = -1;
+  for (SInt32 size : {kNil, SInt32{0}, SInt32{1}, static_cast<SInt32>(sizeof(TextStyleRecord)) - 1}) {
+    SCOPED_TRACE(size);
+    FakeTextEdit edit("", 0, 0);
+    Handle style = size == kNil ? nullptr : NewHandleBlockClear(size);
+    NewStyledTextEdit(PStr("Hi").GetPtr(), Rect{0, 0, 50, 60}, style, 0, 0);
+    EXPECT_TRUE(edit.styles.empty());
+    if (style) DisposeHandleBlock(style);
+  }
 }
 
 }  // namespace
