@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "Backend.h"
@@ -26,6 +28,7 @@ struct Box {
   std::string text;
   bool fieldFocused = false;  // a new window's focus is the window itself
   bool textInputWasOn = false;  // the program's own setting, put back on closing
+  std::optional<std::string> lastWindowQuit;  // SDL's hint as it was, put back on closing
   std::deque<InputBoxMessage> pending;
   std::vector<SDL_Event> forMainLoop;  // requests to quit or close, pushed back on closing
   FT_Library library = nullptr;
@@ -210,6 +213,10 @@ uint32_t Backend::OpenInputBox(const PlatformRect& frame, const char* prompt, co
     }
   }
   gBox->textInputWasOn = SDL_IsTextInputActive();
+  // Alone on screen the box is SDL's last window, whose close SDL follows
+  // with a quit of its own: closing the box only answers it.
+  if (const char* hint = SDL_GetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE)) gBox->lastWindowQuit = hint;
+  SDL_SetHintWithPriority(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0", SDL_HINT_OVERRIDE);
   SDL_StartTextInput();
   SDL_RaiseWindow(window);
   Draw(*gBox);
@@ -247,6 +254,10 @@ void Backend::CloseInputBox(uint32_t box) {
   if (gBox->face) FT_Done_Face(gBox->face);
   if (gBox->library) FT_Done_FreeType(gBox->library);
   SDL_DestroyWindow(gBox->window);
+  SDL_ResetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE);
+  const char* hint = SDL_GetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE);
+  if (gBox->lastWindowQuit && (!hint || *gBox->lastWindowQuit != hint))
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, gBox->lastWindowQuit->c_str());
   for (SDL_Event& ev : gBox->forMainLoop) SDL_PushEvent(&ev);
   delete gBox;
   gBox = nullptr;

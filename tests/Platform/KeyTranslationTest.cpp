@@ -1,9 +1,13 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <set>
 
 #include "KeyTranslation.h"
+#include "TestMain.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -192,14 +196,35 @@ TEST(KeyTranslation, Characters) {
         << "vk " << int(c.vk) << " shift " << c.shift << " control " << c.control << " caps " << c.caps;
 }
 
+// SDL's key map is empty until video starts, then its default (US) one,
+// which a display's driver replaces with the display's layout for the rest of
+// the process. So the comparison runs in a fresh process of this binary, on
+// the offscreen driver, which keeps the default.
+constexpr char kFreshProcess[] = "DUVUVU_KEYMAP_FRESH_PROCESS";
+
 TEST(KeyTranslation, UsKeyCodesMatchSdl) {
-  // SDL's own default (US) key map, without starting video.
-  for (int sc = 1; sc < SDL_NUM_SCANCODES; ++sc) {
-    if (!DirectInputScanCode(sc)) continue;
-    SDL_Keycode expected = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(sc));
-    if (expected == SDLK_UNKNOWN) continue;
-    EXPECT_EQ(UsKeyCode(sc), expected) << SDL_GetScancodeName(static_cast<SDL_Scancode>(sc));
+  if (std::getenv(kFreshProcess)) {
+    ASSERT_FALSE(SDL_WasInit(SDL_INIT_VIDEO));
+    if (SDL_VideoInit("offscreen") != 0) GTEST_SKIP() << "no offscreen video driver: " << SDL_GetError();
+    ASSERT_EQ(SDL_GetKeyFromScancode(SDL_SCANCODE_A), SDLK_a) << "SDL's key map is not its default one";
+    for (int sc = 1; sc < SDL_NUM_SCANCODES; ++sc) {
+      if (!DirectInputScanCode(sc)) continue;
+      SDL_Keycode expected = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(sc));
+      if (expected == SDLK_UNKNOWN) continue;
+      EXPECT_EQ(UsKeyCode(sc), expected) << SDL_GetScancodeName(static_cast<SDL_Scancode>(sc));
+    }
+    SDL_VideoQuit();
+    return;
   }
+  auto r = testsupport::RunInChild([] {
+    setenv(kFreshProcess, "1", 1);
+    unsetenv("GTEST_OUTPUT");  // the report file is this process's
+    execl("/proc/self/exe", "/proc/self/exe", "--gtest_filter=KeyTranslation.UsKeyCodesMatchSdl", nullptr);
+    _exit(127);
+  });
+  if (r.exited && r.exitStatus == testsupport::kAllSkippedExitStatus) GTEST_SKIP() << r.stdoutText;
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.stdoutText << r.stderrText;
+  EXPECT_NE(r.stdoutText.find("[  PASSED  ] 1 test."), std::string::npos) << r.stdoutText;
 }
 
 TEST(KeyTranslation, HeldModifiersFromBothSides) {

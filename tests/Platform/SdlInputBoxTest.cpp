@@ -57,20 +57,34 @@ void PushWindowEvent(uint32_t window, Uint8 what) {
   SDL_PushEvent(&e);
 }
 
-TEST(SdlInputBoxTest, TheBoxLeavesTextInputAsItFoundIt) {
+TEST(SdlInputBoxTest, TheBoxLeavesTextInputAndTheLastWindowQuitAsItFoundThem) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
   const std::string out = WithMainWindow([](Backend& sdl, uint32_t) {
+    // SDL's quit on the close of its last window: unset, on or off.
+    const char* const hints[] = {nullptr, "1", "0"};
     for (bool on : {true, false}) {
-      sdl.SetTextInput(on);
-      const uint32_t box = sdl.OpenInputBox(kBoxFrame, "Type:", "", nullptr);
-      if (!box) _exit(5);
-      const bool during = SDL_IsTextInputActive();
-      sdl.CloseInputBox(box);
-      std::fprintf(stderr, "[set %d during %d after %d]\n", on, during, SDL_IsTextInputActive() ? 1 : 0);
+      for (const char* hint : hints) {
+        sdl.SetTextInput(on);
+        SDL_ResetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE);
+        if (hint) SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, hint);
+        const uint32_t box = sdl.OpenInputBox(kBoxFrame, "Type:", "", nullptr);
+        if (!box) _exit(5);
+        const bool during = SDL_IsTextInputActive();
+        const bool quitDuring = SDL_GetHintBoolean(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, SDL_TRUE);
+        sdl.CloseInputBox(box);
+        const char* after = SDL_GetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE);
+        std::fprintf(stderr, "[set %d during %d after %d; hint %s during %d after %s]\n", on, during,
+                     SDL_IsTextInputActive() ? 1 : 0, hint ? hint : "unset", quitDuring, after ? after : "unset");
+      }
     }
   });
-  EXPECT_NE(out.find("[set 1 during 1 after 1]"), std::string::npos) << out;
-  EXPECT_NE(out.find("[set 0 during 1 after 0]"), std::string::npos) << out;
+  for (const char* line : {"[set 1 during 1 after 1; hint unset during 0 after unset]",
+                           "[set 1 during 1 after 1; hint 1 during 0 after 1]",
+                           "[set 1 during 1 after 1; hint 0 during 0 after 0]",
+                           "[set 0 during 1 after 0; hint unset during 0 after unset]",
+                           "[set 0 during 1 after 0; hint 1 during 0 after 1]",
+                           "[set 0 during 1 after 0; hint 0 during 0 after 0]"})
+    EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
 }
 
 // A quit or a close of the main window while the box waits is the main

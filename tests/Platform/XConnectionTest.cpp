@@ -98,17 +98,31 @@ TEST_F(XConnectionTest, OurDestroyedWindowAsksForTheShutdownOtherErrorsPassOn) {
   EXPECT_NE(r.stderrText.find("BadPixmap"), std::string::npos) << r.stderrText;
 }
 
-// A lost connection saves through the installed hook and ends with status 0.
-TEST_F(XConnectionTest, LostConnectionSavesAndEndsCleanly) {
-  auto r = testsupport::RunInChild([] {
-    SetDisplayLostSave([] { std::printf("saved\n"); });
-    OpenedWindow w = OpenWindow();
-    FromOutside([](Display* other, Window window) { XKillClient(other, window); }, w.window);
-    AskGeometry(w.display, w.window);
-    std::printf("survived\n");
-    std::_Exit(3);
-  });
-  EXPECT_TRUE(r.exited) << r.stderrText;
-  EXPECT_EQ(r.exitStatus, 0) << r.stderrText;
-  EXPECT_EQ(r.stdoutText, "saved\n") << r.stderrText;
+// A lost connection saves through the installed hook and ends with status 0;
+// lost before the hook is set (the preferences not yet loaded), it saves
+// nothing and still ends with status 0.
+TEST_F(XConnectionTest, LostConnectionSavesWhenItCanAndEndsCleanly) {
+  struct Case {
+    const char* name;
+    void (*save)();
+    const char* printed;
+  };
+  const Case cases[] = {
+      {"save hook set", [] { std::printf("saved\n"); }, "saved\n"},
+      {"no save hook yet", nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = testsupport::RunInChild([&] {
+      SetDisplayLostSave(c.save);
+      OpenedWindow w = OpenWindow();
+      FromOutside([](Display* other, Window window) { XKillClient(other, window); }, w.window);
+      AskGeometry(w.display, w.window);
+      std::printf("survived\n");
+      std::_Exit(3);
+    });
+    EXPECT_TRUE(r.exited) << r.stderrText;
+    EXPECT_EQ(r.exitStatus, 0) << r.stderrText;
+    EXPECT_EQ(r.stdoutText, c.printed) << r.stderrText;
+  }
 }

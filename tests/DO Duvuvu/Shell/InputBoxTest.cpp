@@ -1,3 +1,4 @@
+#include <SDL.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -132,16 +133,22 @@ TEST(Utf8ToLatin1Test, KeepsLatin1AndDropsTheRest) {
   EXPECT_EQ(Utf8ToLatin1("\xF0\x9F\x98\x80x\xC3"), "x");   // a cut sequence at the end
 }
 
-// The real box, driven by xdotool on an Xvfb of its own: on a shared one the
-// windows of other tests take the focus and the pointer.
+// The real box on an Xvfb of its own (on a shared one the windows of other
+// tests take the focus and the pointer): driven by xdotool, or closed by the
+// request its close button sends through X.
 struct XdotoolPlan {
   std::string actions;
   std::string keys;
+  bool closeRequest;
 };
 
 void StartXdotool(uint64_t window, void* context) {
   const std::string id = std::to_string(window);
   const XdotoolPlan& plan = *static_cast<XdotoolPlan*>(context);
+  if (plan.closeRequest) {
+    if (!testsupport::SendDeleteWindow(id)) _exit(6);
+    return;
+  }
   std::string script = "sleep 0.3; xdotool windowfocus --sync " + id + " mousemove --window " + id + " " + plan.actions;
   // "type" takes every argument after it, so keys go in a second run.
   if (!plan.keys.empty()) script += " && xdotool key " + plan.keys;
@@ -151,17 +158,21 @@ void StartXdotool(uint64_t window, void* context) {
   }
 }
 
-TEST(InputBoxSdlTest, XdotoolTypesIntoTheFieldOrCancels) {
+// With no main window the box is SDL's only window, whose close SDL would
+// follow with a quit of its own: the box's answer is all a close gives.
+TEST(InputBoxSdlTest, TypingCancelOrCloseAnswerWithoutAQuit) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
   struct Case {
     const char* actions;
     const char* keys;
+    bool closeRequest;
     OSType answer;
     const char* text;
   };
   // Cancel stands at (W/2 + 25, 90) of a 320-wide box: x 185..260.
-  for (const Case& c : {Case{"20 40 click 1 type 12", "Return", kResultOK, "12"},
-                        Case{"200 100 click 1", "", kResultCancel, ""}}) {
+  for (const Case& c : {Case{"20 40 click 1 type 12", "Return", false, kResultOK, "12"},
+                        Case{"200 100 click 1", "", false, kResultCancel, ""},
+                        Case{"close request", "", true, kResultCancel, ""}}) {
     SCOPED_TRACE(c.actions);
     auto child = testsupport::RunInChild(
         [&] {
@@ -170,18 +181,21 @@ TEST(InputBoxSdlTest, XdotoolTypesIntoTheFieldOrCancels) {
           Backend* sdl = NewSdlBackend();
           SetBackend(sdl);
           if (!sdl->InitVideo()) _exit(3);
-          XdotoolPlan plan{c.actions, c.keys};
+          XdotoolPlan plan{c.actions, c.keys, c.closeRequest};
           SetInputBoxOpenedHook(StartXdotool, &plan);
           Str255 text{};
           const OSType answer = InputBox(PStr("Type:").GetPtr(), text);
-          std::fprintf(stderr, "[answer %s text '%s']\n", answer == kResultOK ? "ok" : "not", CStr(text).GetPtr());
+          SDL_PumpEvents();
+          const int quits = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT);
+          std::fprintf(stderr, "[answer %s text '%s' quits %d]\n", answer == kResultOK ? "ok" : "not",
+                       CStr(text).GetPtr(), quits);
           std::fflush(stderr);
           _exit(0);
         },
         20000);
     ASSERT_TRUE(child.exited) << child.stderrText;
     const std::string expected =
-        std::string("[answer ") + (c.answer == kResultOK ? "ok" : "not") + " text '" + c.text + "']";
+        std::string("[answer ") + (c.answer == kResultOK ? "ok" : "not") + " text '" + c.text + "' quits 0]";
     EXPECT_NE(child.stderrText.find(expected), std::string::npos) << child.stderrText;
   }
 }
