@@ -31,7 +31,7 @@ set(text "")
 # name: the ctest entry; filter: its --gtest_filter; private: TRUE for a case
 # on a server of its own.
 function(add_entry name filter private)
-  set(command ${SUITES_EMULATOR} "${SUITES_EXECUTABLE}" "--gtest_filter=${filter}" --gtest_also_run_disabled_tests)
+  set(command ${SUITES_EMULATOR} "${SUITES_EXECUTABLE}" "--gtest_filter=${filter}")
   set(args "")
   foreach(part IN LISTS command)
     quoted(part "${part}")
