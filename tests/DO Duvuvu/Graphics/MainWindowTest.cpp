@@ -131,12 +131,13 @@ class MainWindowTest : public ::testing::Test {
     return capture.image;
   }
 
-  // The first frames after a resize may still have the old size: flush until
-  // the (non-black) picture shows at the window's centre.
-  void SettleAfterResize() {
-    for (int i = 0; i < 20; ++i) {
+  // The first frames after a resize may still have the old size, for longer
+  // on a loaded machine: flush until the (non-black) picture reaches (h, v),
+  // a point that only the new size covers.
+  void SettleAfterResize(int h, int v) {
+    for (int i = 0; i < 200; ++i) {
       FrameImage f = FlushAndCapture();
-      if (f.width() > 0 && f.Red(f.width() / 2, f.height() / 2) > 0) return;
+      if (h < f.width() && v < f.height() && f.Red(h, v) > 0) return;
       SleepMilliseconds(10);
     }
   }
@@ -209,7 +210,7 @@ TEST_F(MainWindowTest, WindowModesSwitchTheOneWindow) {
   EXPECT_EQ(CurrentViewport().height, 1020);
   EngineSettings[kSettingCopyOnFlush] = 1;
   FillBuildWorld(ColorRGB{65535, 65535, 65535});
-  SettleAfterResize();
+  SettleAfterResize(640, 988);
   FrameImage f = FlushAndCapture();
   EXPECT_EQ(f.Red(640, 0), 0);
   EXPECT_EQ(f.Red(640, 29), 0);
@@ -342,7 +343,7 @@ TEST_F(MainWindowTest, GWorldsScaleSmoothlyAcrossTileSeams) {
   SetWindowContentSize(1280, 960);
   EngineSettings[kSettingCopyOnFlush] = 1;
   FillBuildWorld(ColorRGB{65535, 65535, 65535});
-  SettleAfterResize();
+  SettleAfterResize(1278, 958);
   for (UInt8 mode : {1, 0}) {
     gMainPrefs.graphicsMode = mode;
     FrameImage white = FlushAndCapture();
