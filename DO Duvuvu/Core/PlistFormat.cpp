@@ -9,6 +9,7 @@
 #include "Memory.h"
 #include "PlistBlock.h"
 #include "PlistTag.h"
+#include "PlistText.h"
 #include "ResultCodes.h"
 #include "Strings.h"
 #include "TextBuffer.h"
@@ -176,17 +177,17 @@ bool IsUtf8Text(const UInt8* p, const UInt8* end) {
   return true;
 }
 
-// The five named entities and numeric references; anything else stays as it
-// was written. One byte a character: references and UTF-8 characters above
-// 255 become '?'. utf8: the raw text's high bytes are UTF-8 sequences
-// (references always name one Latin-1 byte, as the writer makes them).
-std::string DecodeText(const UInt8* p, const UInt8* end, bool utf8) {
+}  // namespace
+
+// References always name one Latin-1 byte, as the writer makes them.
+std::string plisttext::DecodeText(const UInt8* p, const UInt8* end, bool utf8) {
   std::string out;
   out.reserve(static_cast<size_t>(end - p));
   while (p < end) {
-    if (utf8 && *p >= 0x80) {
-      UInt32 character = 0;
-      p += Utf8Sequence(p, end, &character);
+    UInt32 character = 0;
+    const size_t sequence = utf8 && *p >= 0x80 ? Utf8Sequence(p, end, &character) : 0;
+    if (sequence > 0) {
+      p += sequence;
       out += character <= 255 ? static_cast<char>(character) : '?';
       continue;
     }
@@ -228,6 +229,8 @@ std::string DecodeText(const UInt8* p, const UInt8* end, bool utf8) {
   return out;
 }
 
+namespace {
+
 // The character data from the cursor up to the next '<', decoded; text (not
 // Base64) is read as UTF-8 when it is well-formed UTF-8.
 std::string ReadCharData(TextBuffer* buffer, bool text) {
@@ -236,7 +239,7 @@ std::string ReadCharData(TextBuffer* buffer, bool text) {
   const auto* lt = static_cast<const UInt8*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
   if (!lt) lt = end;
   buffer->SetCursorPtr(const_cast<UInt8*>(lt));
-  return DecodeText(p, lt, text && IsUtf8Text(p, lt));
+  return plisttext::DecodeText(p, lt, text && IsUtf8Text(p, lt));
 }
 
 void SetValueText(PlistTag* tag, const std::string& text) {

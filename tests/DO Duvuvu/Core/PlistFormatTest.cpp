@@ -9,6 +9,7 @@
 #include "FileClass.h"
 #include "Memory.h"
 #include "PlistTag.h"
+#include "PlistText.h"
 #include "ResultCodes.h"
 #include "Strings.h"
 #include "TestSupport.h"
@@ -224,6 +225,32 @@ TEST(PlistFormatTest, ReadsUtf8TextAsLatin1) {
   ASSERT_NE(root.child.data[0]->data, nullptr);
   EXPECT_EQ(std::string(root.child.data[0]->data, static_cast<size_t>(GetPtrBlockSize(root.child.data[0]->data))),
             "QQ\xC3\xA9==");
+}
+
+// Even where the text is taken for UTF-8, a byte that starts no sequence is
+// one Latin-1 byte. A step of no length would never end: a child runs it.
+TEST(PlistFormatTest, DecodeTextTakesAByteStartingNoSequenceAsLatin1) {
+  struct Case {
+    const char* text;
+    const char* decoded;
+  } cases[] = {
+      {"\xC3&amp;\xA9", "\xC3&\xA9"},
+      {"\xC3\xA9\x80" "a", "\xE9\x80" "a"},
+      {"Caf\xC3", "Caf\xC3"},
+      {"\xC0\xA9 \xED\xA0\x80 \xF4\x90\x80\x80", "\xC0\xA9 \xED\xA0\x80 \xF4\x90\x80\x80"},
+  };
+  const auto child = testsupport::RunInChild(
+      [&] {
+        for (const Case& c : cases) {
+          const auto* text = reinterpret_cast<const UInt8*>(c.text);
+          std::printf("%s\n", plisttext::DecodeText(text, text + std::strlen(c.text), true).c_str());
+        }
+      },
+      2000);
+  ASSERT_FALSE(child.timedOut);
+  std::string expected;
+  for (const Case& c : cases) expected += std::string(c.decoded) + "\n";
+  EXPECT_EQ(child.stdoutText, expected);
 }
 
 // The writer cannot keep control bytes in a key; read as they stand, a key
