@@ -9,6 +9,7 @@
 #include "Memory.h"
 #include "PlistBlock.h"
 #include "PlistTag.h"
+#include "PlistText.h"
 #include "ResultCodes.h"
 #include "Strings.h"
 #include "TextBuffer.h"
@@ -71,9 +72,18 @@ void WriteEscapedP(TextBuffer* buffer, ConstStringPtr text) {
   WriteEscaped(buffer, text + 1, text[0]);
 }
 
+// An element name as it stands, but for the bytes XML cannot hold.
+void WriteName(TextBuffer* buffer, ConstStringPtr name) {
+  char kept[255];
+  SInt32 length = 0;
+  for (int i = 1; i <= name[0]; ++i)
+    if (!CannotBeXml(name[i])) kept[length++] = static_cast<char>(name[i]);
+  buffer->WriteData(kept, length);
+}
+
 void WriteTypeTag(TextBuffer* buffer, const PlistTag* tag, bool closing) {
   WriteText(buffer, closing ? "</" : "<");
-  buffer->WriteData(tag->type + 1, tag->type[0]);
+  WriteName(buffer, tag->type);
   buffer->WriteChar('>');
 }
 
@@ -100,11 +110,12 @@ const UInt8* SkipPast(const UInt8* p, const UInt8* end, const char* text) {
   return found ? found + std::strlen(text) : end;
 }
 
-// An element name ends at white space, '/', '>' or '<'; kept to 31 bytes.
+// An element name ends at white space, '/', '>' or '<'; kept to 31 bytes,
+// without the control bytes a save drops.
 const UInt8* ReadName(const UInt8* p, const UInt8* end, std::string* name) {
-  const UInt8* start = p;
-  while (p < end && !IsBlank(*p) && *p != '/' && *p != '>' && *p != '<') ++p;
-  name->assign(reinterpret_cast<const char*>(start), static_cast<size_t>(std::min<ptrdiff_t>(p - start, 31)));
+  name->clear();
+  for (; p < end && !IsBlank(*p) && *p != '/' && *p != '>' && *p != '<'; ++p)
+    if (!CannotBeXml(*p) && name->size() < 31) *name += static_cast<char>(*p);
   return p;
 }
 
@@ -176,17 +187,17 @@ bool IsUtf8Text(const UInt8* p, const UInt8* end) {
   return true;
 }
 
-// The five named entities and numeric references; anything else stays as it
-// was written. One byte a character: references and UTF-8 characters above
-// 255 become '?'. utf8: the raw text's high bytes are UTF-8 sequences
-// (references always name one Latin-1 byte, as the writer makes them).
-std::string DecodeText(const UInt8* p, const UInt8* end, bool utf8) {
+}  // namespace
+
+// References always name one Latin-1 byte, as the writer makes them.
+std::string plisttext::DecodeText(const UInt8* p, const UInt8* end, bool utf8) {
   std::string out;
   out.reserve(static_cast<size_t>(end - p));
   while (p < end) {
-    if (utf8 && *p >= 0x80) {
-      UInt32 character = 0;
-      p += Utf8Sequence(p, end, &character);
+    UInt32 character = 0;
+    const size_t sequence = utf8 && *p >= 0x80 ? Utf8Sequence(p, end, &character) : 0;
+    if (sequence > 0) {
+      p += sequence;
       out += character <= 255 ? static_cast<char>(character) : '?';
       continue;
     }
@@ -228,6 +239,8 @@ std::string DecodeText(const UInt8* p, const UInt8* end, bool utf8) {
   return out;
 }
 
+namespace {
+
 // The character data from the cursor up to the next '<', decoded; text (not
 // Base64) is read as UTF-8 when it is well-formed UTF-8.
 std::string ReadCharData(TextBuffer* buffer, bool text) {
@@ -236,7 +249,15 @@ std::string ReadCharData(TextBuffer* buffer, bool text) {
   const auto* lt = static_cast<const UInt8*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
   if (!lt) lt = end;
   buffer->SetCursorPtr(const_cast<UInt8*>(lt));
-  return DecodeText(p, lt, text && IsUtf8Text(p, lt));
+  return plisttext::DecodeText(p, lt, text && IsUtf8Text(p, lt));
+}
+
+// Key and value text as a save writes it: without the bytes XML cannot hold,
+// so that what is read saves and reads again unchanged.
+std::string ReadXmlText(TextBuffer* buffer) {
+  std::string text = ReadCharData(buffer, true);
+  std::erase_if(text, [](char c) { return CannotBeXml(static_cast<UInt8>(c)); });
+  return text;
 }
 
 void SetValueText(PlistTag* tag, const std::string& text) {
@@ -295,10 +316,9 @@ void ParseContainer(PlistTag* tag, TextBuffer* buffer, SInt32 depth, ReadState* 
     if (element.empty()) continue;
 
     if (element == "key") {
-      std::string text = selfClosing ? std::string() : ReadCharData(buffer, true);
       // As a save would write it: a key keeping such bytes would name another
       // entry, or merge with one, at the next load.
-      std::erase_if(text, [](char c) { return CannotBeXml(static_cast<UInt8>(c)); });
+      const std::string text = selfClosing ? std::string() : ReadXmlText(buffer);
       // In an array a key names nothing: the value that follows is unnamed.
       if (!inArray) key = text.substr(0, 31);
       continue;
@@ -331,11 +351,10 @@ void ParseContainer(PlistTag* tag, TextBuffer* buffer, SInt32 depth, ReadState* 
       if (state->failed) return;
       continue;
     }
-    const std::string text = ReadCharData(buffer, type != "data");
     if (type == "data")
-      SetDataText(child, text);
+      SetDataText(child, ReadCharData(buffer, false));
     else
-      SetValueText(child, text);
+      SetValueText(child, ReadXmlText(buffer));
   }
 }
 
@@ -366,7 +385,7 @@ void PlistTag::WriteTag(PlistTag* tag, TextBuffer* buffer) {
     WriteTypeTag(buffer, tag, false);
   } else if (IsType(tag, "boolean")) {
     buffer->WriteChar('<');
-    buffer->WriteData(tag->value + 1, tag->value[0]);
+    WriteName(buffer, tag->value);
     buffer->WriteChar('>');
   } else if (IsType(tag, "data")) {
     WriteTypeTag(buffer, tag, false);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ColorTables.h"
 #include "DisplayServices.h"
 #include "DisplayStartup.h"
 #include "GWorld.h"
@@ -55,10 +56,8 @@ void FrameRectIn(const Rect* rect, const UInt16* rgb) {
 void EraseRectToBack(const Rect* rect) { FillRectBackColor(rect); }
 
 bool MainDeviceColor(SInt32 index, UInt16* outRgb) {
-  if (!GlobalColorTable || !*GlobalColorTable) return false;
-  const CTable* table = *GlobalColorTable;
-  if (index < 0 || index > table->size) return false;
-  const ColorSpecEntry& entry = table->table[index];
+  if (index < 0 || index >= CTableEntryCount(GlobalColorTable)) return false;
+  const ColorSpecEntry& entry = (*GlobalColorTable)->table[index];
   outRgb[0] = entry.red;
   outRgb[1] = entry.green;
   outRgb[2] = entry.blue;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "ColorTables.h"
 #include "Errors.h"
 #include "GWorld.h"
 #include "PixMapDrawing.h"
@@ -21,11 +22,11 @@ GWorldPtr CurrentPort() {
   return port;
 }
 
-// The colour of a main-table index; false for none or without a table.
+// The colour of a main-table index; false for none (kNoColorIndex is -1) or
+// past the entries the table's block holds.
 bool IndexColor(SInt16 index, ColorRGB* out) {
-  if (static_cast<UInt16>(index) == kNoColorIndex || !GlobalColorTable || !*GlobalColorTable) return false;
+  if (index < 0 || index >= CTableEntryCount(GlobalColorTable)) return false;
   const CTable* table = *GlobalColorTable;
-  if (index < 0 || index > table->size) return false;
   *out = ColorRGB{table->table[index].red, table->table[index].green, table->table[index].blue};
   return true;
 }

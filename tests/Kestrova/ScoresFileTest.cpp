@@ -309,8 +309,8 @@ TEST_F(ScoresFileTest, AKeylessArrayInTheFileDoesNotEndTheProgramAtTheNextName) 
 
 // A row whose score the file holds badly ranks as the table reads it, and the
 // row a new result takes stays its row once the table is written and read:
-// a row without a score is a blank row, and a score with bytes after its
-// number is that number, though a save would drop the bytes between.
+// a row without a score is a blank row, and a score with control bytes
+// inside is the number a save leaves of it.
 TEST_F(ScoresFileTest, ABadlyHeldScoreRanksAsItIsReadAndStaysSoWhenSaved) {
   struct Case {
     const char* what;
@@ -319,8 +319,8 @@ TEST_F(ScoresFileTest, ABadlyHeldScoreRanksAsItIsReadAndStaysSoWhenSaved) {
   const Case cases[] = {
       {"no score", "<dict><key>Name</key><string>ODD</string></dict>\r"},
       {"control bytes inside the score",
-       std::string("<dict><key>Name</key><string>ODD</string><key>Score</key><integer>20\x01\x04") +
-           "25</integer></dict>\r"},
+       std::string("<dict><key>Name</key><string>ODD</string><key>Score</key><integer>2\x01\x04") +
+           "5</integer></dict>\r"},
       {"a control byte in a key the writer drops",
        "<dict><key>Name</key><string>ODD</string><key>Score</key><integer>75</integer>"
        "<key>Score&#15;</key><integer>20</integer></dict>\r"},

@@ -9,6 +9,7 @@
 #include "FileClass.h"
 #include "Memory.h"
 #include "PlistTag.h"
+#include "PlistText.h"
 #include "ResultCodes.h"
 #include "Strings.h"
 #include "TestSupport.h"
@@ -226,6 +227,32 @@ TEST(PlistFormatTest, ReadsUtf8TextAsLatin1) {
             "QQ\xC3\xA9==");
 }
 
+// Even where the text is taken for UTF-8, a byte that starts no sequence is
+// one Latin-1 byte. A step of no length would never end: a child runs it.
+TEST(PlistFormatTest, DecodeTextTakesAByteStartingNoSequenceAsLatin1) {
+  struct Case {
+    const char* text;
+    const char* decoded;
+  } cases[] = {
+      {"\xC3&amp;\xA9", "\xC3&\xA9"},
+      {"\xC3\xA9\x80" "a", "\xE9\x80" "a"},
+      {"Caf\xC3", "Caf\xC3"},
+      {"\xC0\xA9 \xED\xA0\x80 \xF4\x90\x80\x80", "\xC0\xA9 \xED\xA0\x80 \xF4\x90\x80\x80"},
+  };
+  const auto child = testsupport::RunInChild(
+      [&] {
+        for (const Case& c : cases) {
+          const auto* text = reinterpret_cast<const UInt8*>(c.text);
+          std::printf("%s\n", plisttext::DecodeText(text, text + std::strlen(c.text), true).c_str());
+        }
+      },
+      2000);
+  ASSERT_FALSE(child.timedOut);
+  std::string expected;
+  for (const Case& c : cases) expected += std::string(c.decoded) + "\n";
+  EXPECT_EQ(child.stdoutText, expected);
+}
+
 // The writer cannot keep control bytes in a key; read as they stand, a key
 // would name another entry after a save (two keys becoming one).
 TEST(PlistFormatTest, KeysReadAsTheWriterWritesThem) {
@@ -239,6 +266,58 @@ TEST(PlistFormatTest, KeysReadAsTheWriterWritesThem) {
   PlistTag back;
   ASSERT_EQ(Read(&back, Write(&root)), 0);
   EXPECT_EQ(Dump(back), Dump(root));
+}
+
+// XML holds no control byte but tab and the line ends, not even as a
+// reference; npos when the text has none.
+size_t FirstControlByte(const std::string& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<UInt8>(text[i]);
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return i;
+  }
+  return std::string::npos;
+}
+
+// A file read and saved must read as it did, and the save must be XML: the
+// reader drops the control bytes the writer cannot write.
+TEST(PlistFormatTest, ReadWriteAndReadGiveTheSameTree) {
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* tree;
+  } cases[] = {
+      {"control bytes in a string value", "<dict><key>Name</key><string>A&#1;B\x02" "C&#x1F;</string></dict>",
+       "0 dict [] = []\n1 string [Name] = [ABC]\n"},
+      {"a control byte in an element name",
+       "<dict><key>Scores</key><array><dict><key>Score</key><integer\x01>5</integer\x01></dict></array>"
+       "<key>On</key><tr\x02ue/><key>Off</key><\x03/></dict>",
+       "0 dict [] = []\n1 array [Scores] = []\n2 dict [] = []\n3 integer [Score] = [5]\n1 boolean [On] = [true/]\n"},
+      {"a key made only of control bytes", "<dict><key>\x01&#2;\x1F</key><string>x</string></dict>",
+       "0 dict [] = []\n1 string [] = [x]\n"},
+      {"a nul reference in a key", std::string("<dict><key>A&#0;B</key><integer>1</integer></dict>"),
+       "0 dict [] = []\n1 integer [AB] = [1]\n"},
+      {"a reference between the bytes of a UTF-8 sequence",
+       "<dict><key>k\xC3&amp;\xA9</key><string>\xC3&amp;\xA9</string></dict>",
+       "0 dict [] = []\n1 string [k\xC3&\xA9] = [\xC3&\xA9]\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlistTag read;
+    ASSERT_EQ(Read(&read, c.text), 0);
+    EXPECT_EQ(Dump(read), c.tree);
+    const std::string written = Write(&read);
+    EXPECT_EQ(FirstControlByte(written), std::string::npos) << written;
+    PlistTag again;
+    ASSERT_EQ(Read(&again, written), 0);
+    EXPECT_EQ(Dump(again), Dump(read));
+  }
+
+  // Nor does a tree made in memory put one in an element name.
+  PlistTag root;
+  PlistTag::NewTag(&root, "int\x01" "eger", "Odd", "7");
+  PlistTag::NewTag(&root, "boolean", "Flag", "true\x02/");
+  const std::string written = Write(&root);
+  EXPECT_EQ(FirstControlByte(written), std::string::npos) << written;
 }
 
 TEST(PlistFormatTest, ReaderCutsLongTextsToTheirFields) {

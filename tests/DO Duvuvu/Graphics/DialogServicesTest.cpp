@@ -148,6 +148,21 @@ TEST_F(DialogServices, MainDeviceColoursComeFromTheGlobalTable) {
   EXPECT_EQ(FlushHoldFlag, 0);
 }
 
+// A table copied over a smaller block keeps the larger size field: entries
+// past the block are no colour, never read (ASan).
+TEST_F(DialogServices, MainDeviceColoursStopAtTheTablesBlock) {
+  portstest::OverstatedGlobalTable table;
+  table[15] = ColorSpecEntry{15, 0xFF00, 0x8000, 0x0800};
+  const auto color = GetDisplayServices().mainDeviceColor;
+  UInt16 rgb[3] = {7, 7, 7};
+  for (SInt32 index : {16, 200, 255}) EXPECT_FALSE(color(index, rgb)) << index;
+  EXPECT_EQ(rgb[0], 7);
+  ASSERT_TRUE(color(15, rgb));
+  EXPECT_EQ(rgb[0], 0xFF00);
+  EXPECT_EQ(rgb[1], 0x8000);
+  EXPECT_EQ(rgb[2], 0x0800);
+}
+
 // What the styled-text editor takes: the port's background and fonts by name.
 TEST_F(DialogServices, BackColourAndFontsByName) {
   const DisplayServices& s = GetDisplayServices();

@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cstddef>
 #include <vector>
 
-#include "Memory.h"
 #include "PixMapDrawing.h"
 #include "PixelEffects.h"
 #include "PortsTestSupport.h"
@@ -107,10 +105,7 @@ TEST_F(PixelEffects, TheOpenRectCoversTheWholeMap) {
 // A global table copied over a smaller one keeps the larger size field: the
 // fill at density 0 never reads past its block (ASan).
 TEST_F(PixelEffects, DensityZeroReadsTheGlobalTableOnlyInsideItsBlock) {
-  const CTabHandle saved = GlobalColorTable;
-  auto small = reinterpret_cast<CTabHandle>(NewHandleBlockClear(offsetof(CTable, table) + 16 * sizeof(ColorSpecEntry)));
-  (*small)->size = 255;
-  GlobalColorTable = small;
+  portstest::OverstatedGlobalTable table;
   PixMapHandle pm = Map(8, Rect{0, 0, 2, 4});
   std::fill(Row<UInt8>(pm, 0), Row<UInt8>(pm, 0) + 4, 9);
   const Rect rect{0, 0, 1, 4};
@@ -119,8 +114,6 @@ TEST_F(PixelEffects, DensityZeroReadsTheGlobalTableOnlyInsideItsBlock) {
   DissolveFill(pm, &rect, nullptr, 0, lookup, 0);
   DissolveFill(pm, &rect, nullptr, 0, nullptr, 0);
   EXPECT_EQ(Bytes(pm, 0, 0, 4), (std::vector<int>{0, 0, 0, 0}));
-  GlobalColorTable = saved;
-  DisposeHandleBlock(reinterpret_cast<Handle>(small));
 }
 
 TEST(RectTransforms, RotateRectQuarter) {

@@ -232,6 +232,42 @@ TEST_F(PortText, NumbersDrawAsTheirText) {
   EXPECT_NE(std::count(text.begin(), text.end(), 0), static_cast<long>(text.size()));
 }
 
+// A table copied over a smaller block keeps the larger size field: a box,
+// text or outline colour past the block is no colour, never read (ASan).
+TEST_F(PortText, LabelColoursStopAtTheTablesBlock) {
+  SetCurrentTextFont(static_cast<UInt16>(OpenFontByName(PString("DejaVuSans"))));
+  SetCurrentTextSize(30);  // a stem wide enough for solid pixels
+  portstest::OverstatedGlobalTable table;
+  table[15] = ColorSpecEntry{15, 0xFF00, 0x8000, 0x0800};
+  const UInt16 entry15 = (0xFF00 >> 11) << 10 | (0x8000 >> 11) << 5 | 0x0800 >> 11;
+  const UInt16 yellow = 0x7FE0;
+  struct Case {
+    SInt16 boxColor;
+    SInt16 textColor;
+    SInt16 outlineColor;
+    UInt16 box;   // the box's corner, outside the text
+    UInt16 text;  // the colour of the text's solid pixels
+  } cases[] = {
+      {200, 200, 200, 0, yellow},
+      {15, 200, -1, entry15, yellow},
+      {200, 15, -1, 0, entry15},
+      {16, 255, 16, 0, yellow},
+  };
+  const Rect all{0, 0, 60, 120};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.boxColor << " " << c.textColor << " " << c.outlineColor);
+    world_->foreColor = ColorRGB{0, 0, 0};
+    FillRectForeColor(&all);
+    world_->foreColor = ColorRGB{65535, 65535, 0};
+    const Rect box = DrawPStringAt(PString("I"), 10, 10, 0, c.boxColor, c.textColor, 4, c.outlineColor);
+    EXPECT_EQ(Pixel16(world_, box.left, box.top), c.box);
+    int solid = 0;
+    for (int v = box.top; v < box.bottom; ++v)
+      for (int h = box.left; h < box.right; ++h) solid += Pixel16(world_, h, v) == c.text;
+    EXPECT_GT(solid, 0);
+  }
+}
+
 TEST_F(PortText, EveryLineHoldsOneCharacter) {
   SetCurrentTextFont(static_cast<UInt16>(OpenFontByName(PString("DejaVuSans"))));
   SetCurrentTextSize(12);

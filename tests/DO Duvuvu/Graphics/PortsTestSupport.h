@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <functional>
 #include <string>
 
 #include "DisplayHooks.h"
 #include "GWorld.h"
+#include "Memory.h"
 #include "PixMapList.h"
 #include "Ports.h"
 #include "TestSupport.h"
@@ -24,6 +26,30 @@ inline UInt32 Pixel32(GWorldPtr world, int h, int v) {
   const PixMap* p = *world->portPixMap;
   return reinterpret_cast<const UInt32*>(p->baseAddr + v * (p->rowBytes & 0x7FFF))[h];
 }
+
+// A colour table over a block of 16 entries whose size field says 255, as a
+// larger table copied over it leaves it: readers must stop at the block.
+inline CTabHandle OverstatedTable() {
+  auto table = reinterpret_cast<CTabHandle>(NewHandleBlockClear(offsetof(CTable, table) + 16 * sizeof(ColorSpecEntry)));
+  (*table)->size = 255;
+  return table;
+}
+
+// An overstated table as the global colour table while alive.
+class OverstatedGlobalTable {
+ public:
+  OverstatedGlobalTable() : saved_(GlobalColorTable) { GlobalColorTable = OverstatedTable(); }
+  ~OverstatedGlobalTable() {
+    DisposeHandleBlock(reinterpret_cast<Handle>(GlobalColorTable));
+    GlobalColorTable = saved_;
+  }
+  OverstatedGlobalTable(const OverstatedGlobalTable&) = delete;
+  OverstatedGlobalTable& operator=(const OverstatedGlobalTable&) = delete;
+  ColorSpecEntry& operator[](int index) { return (*GlobalColorTable)->table[index]; }
+
+ private:
+  CTabHandle saved_;
+};
 
 // Runs body in a child that must end through a fatal box with exactly that
 // caption and text.
