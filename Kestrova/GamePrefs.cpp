@@ -98,9 +98,16 @@ void ReadWindowSize(PlistTag* root) {
   }
 }
 
+// Codes of 128 and above are written as signed bytes. A code no key gives
+// could never be pressed, and a value that is no number would read as the "a"
+// key, perhaps another action's: either way that key falls back. It takes its
+// own default unless another binding holds it, else the first default that
+// none holds: a fallback must not put two actions on one key. The ten
+// defaults differ, so one is always free. Valid double bindings stay.
 void ReadCustomKeys(PlistTag* root) {
   PlistTag* keys = PlistTag::FindTag(root, "dict", "Custom Keys", 0);
   if (!keys) return;
+  bool fallsBack[2][5] = {};
   for (int p = 0; p < 2; ++p) {
     const std::string playerName = "Player " + std::to_string(p);
     PlistTag* player = PlistTag::FindTag(keys, "dict", playerName.c_str(), 0);
@@ -109,16 +116,31 @@ void ReadCustomKeys(PlistTag* root) {
       const std::string keyName = "Key " + std::to_string(k);
       PlistTag* tag = PlistTag::FindTag(player, "integer", keyName.c_str(), 0);
       if (!tag) continue;
-      // Codes of 128 and above are written as signed bytes. A code no key
-      // gives could never be pressed, and a value that is no number would
-      // read as the "a" key, perhaps another action's: either way that key
-      // takes its default instead.
       const std::optional<long long> code = WholeNumber(tag->value);
       const UInt8 byte = code ? static_cast<UInt8>(*code & 0xFF) : 0;
-      const bool held = code && *code >= -128 && *code <= 255 && KeyCodeToKeyBit(byte) != kNoKeyCode;
-      KeyBindings[p][k] = held ? byte : DefaultKeyCode(p, k);
+      fallsBack[p][k] = !(code && *code >= -128 && *code <= 255 && KeyCodeToKeyBit(byte) != kNoKeyCode);
+      if (!fallsBack[p][k]) KeyBindings[p][k] = byte;
     }
   }
+  // The ten bindings as one row, player 0's keys first; bound: holding a key.
+  UInt8* const binding = &KeyBindings[0][0];
+  bool bound[10];
+  for (int i = 0; i < 10; ++i) bound[i] = !fallsBack[i / 5][i % 5];
+  auto held = [&](UInt8 code) {
+    for (int i = 0; i < 10; ++i)
+      if (bound[i] && binding[i] == code) return true;
+    return false;
+  };
+  auto bind = [&](int i, UInt8 code) {
+    binding[i] = code;
+    bound[i] = true;
+  };
+  // Own defaults first, so that no fallback takes the one another keeps.
+  for (int i = 0; i < 10; ++i)
+    if (!bound[i] && !held(DefaultKeyCode(i / 5, i % 5))) bind(i, DefaultKeyCode(i / 5, i % 5));
+  for (int i = 0; i < 10; ++i)
+    for (int d = 0; d < 10 && !bound[i]; ++d)
+      if (!held(DefaultKeyCode(d / 5, d % 5))) bind(i, DefaultKeyCode(d / 5, d % 5));
 }
 
 void WriteCustomKeys(PlistTag* root) {

@@ -153,7 +153,9 @@ TEST_F(GamePrefsTest, OnlyTheKeysPresentInTheFileChange) {
 // A code no key gives could never be pressed: that key would be lost until
 // rebound. It takes its default instead, and the file gets the default back.
 // So does a value that is no whole number, rather than the code 0 (the "a"
-// key) that the number's reader would make of it.
+// key) that the number's reader would make of it. The cases fill two files;
+// in the second, two defaults are held by codes of the file (126 and 49), and
+// the keys that fall back onto them take the first free defaults instead.
 TEST_F(GamePrefsTest, KeyCodesNoKeyGivesFallBackToTheirDefaults) {
   struct Case {
     const char* text;  // as the file holds it
@@ -167,24 +169,24 @@ TEST_F(GamePrefsTest, KeyCodesNoKeyGivesFallBackToTheirDefaults) {
       {"abc", false, 0},  {"", false, 0},     {"12abc", false, 0},   {"0x31", false, 0},
       {"1.5", false, 0},  {"-", false, 0},    {"+49", true, 49},
   };
-  const UInt8 defaults[10] = {123, 124, 126, 125, 49, 86, 88, 91, 87, 82};
+  // The codes read from each file; the last key of the second is missing
+  // and keeps its code.
+  const std::vector<UInt8> expectedOf[2] = {{123, 124, 126, 125, 49, 86, 88, 91, 0, 137},
+                                            {136, 126, 123, 125, 124, 86, 88, 91, 49, 0}};
   for (size_t first = 0; first < std::size(cases); first += 10) {
     std::string body = "<key>Custom Keys</key><dict>";
-    std::vector<UInt8> expected(defaults, defaults + 10);
+    const std::vector<UInt8>& expected = expectedOf[first / 10];
     for (int p = 0; p < 2; ++p) {
       body += "<key>Player " + std::to_string(p) + "</key><dict>";
       for (int k = 0; k < 5; ++k) {
         const size_t i = first + static_cast<size_t>(p * 5 + k);
-        if (i >= std::size(cases)) {
-          expected[static_cast<size_t>(p * 5 + k)] = 0;  // a missing key keeps its code
-          continue;
-        }
+        if (i >= std::size(cases)) continue;
         const Case& c = cases[i];
         if (c.held) {
           ASSERT_NE(KeyCodeToKeyBit(c.code), kNoKeyCode) << c.text;
+          EXPECT_EQ(expected[static_cast<size_t>(p * 5 + k)], c.code) << c.text;
         }
         body += "<key>Key " + std::to_string(k) + "</key><integer>" + c.text + "</integer>";
-        if (c.held) expected[static_cast<size_t>(p * 5 + k)] = c.code;
       }
       body += "</dict>";
     }
@@ -255,6 +257,61 @@ TEST_F(GamePrefsTest, AHandEditedFileBindsNoKeyTwiceThroughAValueThatIsNoNumber)
   if (!read.available) GTEST_SKIP() << "python3 is not installed";
   ASSERT_EQ(read.status, 0) << read.out;
   EXPECT_EQ(read.out, "[49, 0]");
+}
+
+// A key that falls back must not take a key another binding holds: its own
+// default when that is free, else the first default that none holds. Codes
+// the file holds stay, and so do valid double bindings.
+TEST_F(GamePrefsTest, AKeyThatFallsBackTakesNoKeyAnotherBindingHolds) {
+  struct Case {
+    const char* what;
+    const char* texts[10];  // player 0's keys 0 to 4, then player 1's
+    std::vector<UInt8> expected;
+  };
+  const Case cases[] = {
+      {"player 1 fires on player 0's default fire key",
+       {"123", "124", "126", "125", "abc", "86", "88", "91", "87", "49"},
+       {123, 124, 126, 125, 82, 86, 88, 91, 87, 49}},
+      // Left keeps its free default; fire finds its default taken by player 1.
+      {"two fall back, one default taken",
+       {"abc", "xyz", "126", "125", "49", "123", "88", "91", "87", "82"},
+       {86, 124, 126, 125, 49, 123, 88, 91, 87, 82}},
+      {"a double binding from the file stays",
+       {"1.5", "124", "124", "125", "49", "86", "88", "91", "87", "123"},
+       {126, 124, 124, 125, 49, 86, 88, 91, 87, 123}},
+  };
+  auto write = [&](const Case& c) {
+    std::string body = "<key>Custom Keys</key><dict>";
+    for (int p = 0; p < 2; ++p) {
+      body += "<key>Player " + std::to_string(p) + "</key><dict>";
+      for (int k = 0; k < 5; ++k)
+        body += "<key>Key " + std::to_string(k) + "</key><integer>" + c.texts[p * 5 + k] + "</integer>";
+      body += "</dict>";
+    }
+    WritePrefs(body + "</dict>");
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write(c);
+    LoadGamePrefs();
+    EXPECT_EQ(Keys(), c.expected);
+    SaveGamePrefs();
+    std::memset(KeyBindings, 0, sizeof KeyBindings);
+    LoadGamePrefs();
+    EXPECT_EQ(Keys(), c.expected) << "written back";
+  }
+
+  // The saved file of the first case binds ten keys that differ.
+  write(cases[0]);
+  LoadGamePrefs();
+  SaveGamePrefs();
+  const testsupport::PlistlibResult read = testsupport::ReadWithPlistlib(
+      PrefsPath(),
+      "(lambda k: (len(set(k)), k[9]))([d['Custom Keys']['Player %d' % p]['Key %d' % k] for p in (0, 1) for k in "
+      "range(5)])");
+  if (!read.available) GTEST_SKIP() << "python3 is not installed";
+  ASSERT_EQ(read.status, 0) << read.out;
+  EXPECT_EQ(read.out, "(10, 49)");
 }
 
 TEST_F(GamePrefsTest, FirstPlayTakesOnlyTrueOrFalse) {
