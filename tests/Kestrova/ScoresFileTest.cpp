@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -289,6 +290,36 @@ TEST_F(ScoresFileTest, DamagedScoresSinkAndTheNextResultCostsNoRealRow) {
   if (!read.available) GTEST_SKIP() << "python3 is not installed";
   ASSERT_EQ(read.status, 0) << read.out;
   EXPECT_EQ(read.out, "138459 98620 76325 30025 13528 8620 3520 2300 1250 869 150 0 0 0 0");
+}
+
+// Rows of one score keep the order they stood in, however many. A table
+// longer than 16 rows is needed to see it: the standard library sorts up to
+// 16 with an insertion sort, which keeps ties in order by itself.
+TEST_F(ScoresFileTest, ManyTiedRowsKeepTheirOrderWhenTheTableIsSorted) {
+  const char* damaged[] = {"-5", "99999999999", "4294967295", "2147483648", "-2147483648", "0", "abc"};
+  std::vector<Row> tied;
+  for (int r = 0; r < 18; ++r) {
+    const std::string level = std::to_string(r + 1);
+    tied.push_back(Row{"T" + level, damaged[r % std::size(damaged)], level});
+  }
+  const std::vector<Row> real = {{"Nova", "9000", "9"}, {"Comet", "800", "8"}, {"Vega", "70", "7"}};
+  // The real rows stand at the bottom of the file, between the tied ones.
+  std::vector<Row> file(tied.begin(), tied.begin() + 12);
+  file.push_back(real[2]);
+  file.insert(file.end(), tied.begin() + 12, tied.begin() + 16);
+  file.push_back(real[0]);
+  file.insert(file.end(), tied.begin() + 16, tied.end());
+  file.push_back(real[1]);
+  ASSERT_EQ(file.size(), 21u);
+  ASSERT_TRUE(testsupport::WriteFile(Path(), RowsText(file)));
+  LoadScoresFile();
+
+  std::vector<Row> expected = real;
+  for (Row row : tied) {
+    row.score = "0";
+    expected.push_back(row);
+  }
+  EXPECT_EQ(Rows(&gScores->root), expected);
 }
 
 // The reader takes an array without a key inside a dict from a damaged file;
