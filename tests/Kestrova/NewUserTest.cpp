@@ -86,7 +86,9 @@ class NewUserTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-    shots_ = std::string(DUVUVU_BUNDLE_DIR) + "/../new-user-screens";
+    // A folder per case: ctest runs the cases at once, and each clears its own.
+    shots_ = std::string(DUVUVU_BUNDLE_DIR) + "/../new-user-screens/" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::remove_all(shots_);
     std::filesystem::create_directories(shots_);
   }
