@@ -64,6 +64,14 @@ int CountSteps(const std::string& path) {
   return lines;
 }
 
+std::string LastStep(const std::string& path) {
+  std::ifstream in(path);
+  std::string last;
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("step=", 0) == 0) last = line;
+  return last;
+}
+
 class FullScreenButtonTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -90,6 +98,32 @@ class FullScreenButtonTest : public ::testing::Test {
     const auto deadline = Clock::now() + std::chrono::seconds(60);
     while (CountSteps(trace_) <= 15) {
       ASSERT_LT(Clock::now(), deadline) << "the program drew no frame";
+      ASSERT_EQ(waitpid(child_, nullptr, WNOHANG), 0) << "the program ended";
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // A screen drops the input queued when it opens, and the logo and the
+    // title give way to the next at a click: a click on the button while the
+    // next one opens, late on a loaded machine, would be lost. The clicks
+    // wait for the main screen; a key skips the two before it. The keys go to
+    // the window under the pointer.
+    ASSERT_TRUE(testsupport::RunXdotool("mousemove --sync 600 500"));
+    for (const char* screen : {"QVLogoScreen", "TitleScreen"}) {
+      WaitForScreen(screen);
+      ASSERT_TRUE(testsupport::RunXdotool("keydown space"));
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      ASSERT_TRUE(testsupport::RunXdotool("keyup space"));
+    }
+    WaitForScreen("MainScreen");
+  }
+
+  // Until the last step of the trace shows the screen at full brightness.
+  void WaitForScreen(const std::string& screen) {
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    for (;;) {
+      const std::string step = LastStep(trace_);
+      if (step.find(" screen=" + screen + " ") != std::string::npos && step.find(" fade=255 ") != std::string::npos)
+        return;
+      ASSERT_LT(Clock::now(), deadline) << "no " << screen << " at full brightness; last step: " << step;
       ASSERT_EQ(waitpid(child_, nullptr, WNOHANG), 0) << "the program ended";
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
