@@ -107,7 +107,10 @@ void ReadWindowSize(PlistTag* root) {
 void ReadCustomKeys(PlistTag* root) {
   PlistTag* keys = PlistTag::FindTag(root, "dict", "Custom Keys", 0);
   if (!keys) return;
-  bool fallsBack[2][5] = {};
+  // The ten bindings as one row, player 0's keys first; bound: holding a key.
+  UInt8* const binding = &KeyBindings[0][0];
+  bool bound[10];
+  std::fill(bound, bound + 10, true);
   for (int p = 0; p < 2; ++p) {
     const std::string playerName = "Player " + std::to_string(p);
     PlistTag* player = PlistTag::FindTag(keys, "dict", playerName.c_str(), 0);
@@ -118,14 +121,10 @@ void ReadCustomKeys(PlistTag* root) {
       if (!tag) continue;
       const std::optional<long long> code = WholeNumber(tag->value);
       const UInt8 byte = code ? static_cast<UInt8>(*code & 0xFF) : 0;
-      fallsBack[p][k] = !(code && *code >= -128 && *code <= 255 && KeyCodeToKeyBit(byte) != kNoKeyCode);
-      if (!fallsBack[p][k]) KeyBindings[p][k] = byte;
+      bound[p * 5 + k] = code && *code >= -128 && *code <= 255 && KeyCodeToKeyBit(byte) != kNoKeyCode;
+      if (bound[p * 5 + k]) binding[p * 5 + k] = byte;
     }
   }
-  // The ten bindings as one row, player 0's keys first; bound: holding a key.
-  UInt8* const binding = &KeyBindings[0][0];
-  bool bound[10];
-  for (int i = 0; i < 10; ++i) bound[i] = !fallsBack[i / 5][i % 5];
   auto held = [&](UInt8 code) {
     for (int i = 0; i < 10; ++i)
       if (bound[i] && binding[i] == code) return true;

@@ -108,12 +108,12 @@ class FullScreenButtonTest : public ::testing::Test {
     // the window under the pointer.
     ASSERT_TRUE(testsupport::RunXdotool("mousemove --sync 600 500"));
     for (const char* screen : {"QVLogoScreen", "TitleScreen"}) {
-      WaitForScreen(screen);
+      ASSERT_NO_FATAL_FAILURE(WaitForScreen(screen));
       ASSERT_TRUE(testsupport::RunXdotool("keydown space"));
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       ASSERT_TRUE(testsupport::RunXdotool("keyup space"));
     }
-    WaitForScreen("MainScreen");
+    ASSERT_NO_FATAL_FAILURE(WaitForScreen("MainScreen"));
   }
 
   // Until the last step of the trace shows the screen at full brightness.
@@ -160,7 +160,7 @@ class FullScreenButtonTest : public ::testing::Test {
 // stretched over all 1024 rows, or one without the top bar, puts that point
 // below the button.
 TEST_F(FullScreenButtonTest, ThreeClicksGoLargerThenFullScreenThenBack) {
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   // The window settles in its preferred size; what else is there if not.
   Geometry g = ReadGeometry();
   const auto settle = Clock::now() + std::chrono::seconds(5);
