@@ -33,7 +33,3 @@ void CatchShutdownSignals() {
 }
 
 int ShutdownSignal() { return gShutdownSignal; }
-
-void RequestShutdown() {
-  if (gShutdownSignal == 0) gShutdownSignal = SIGTERM;
-}

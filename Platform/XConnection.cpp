@@ -11,54 +11,24 @@
 
 namespace {
 
-// A window another client destroyed stays listed, gone: its later requests,
-// and SDL's own destruction of it at shut-down, each raise an error too.
-struct XWindowEntry {
-  Window id;
-  bool gone;
-};
 constexpr int kWatchedWindows = 8;
-XWindowEntry gWindows[kWatchedWindows] = {};
+Window gWindows[kWatchedWindows] = {};
 
 Display* gDisplay = nullptr;
 XErrorHandler gPreviousErrorHandler = nullptr;
 XIOErrorHandler gPreviousIOErrorHandler = nullptr;
 void (*gDisplayLostSave)() = nullptr;
 
-XWindowEntry* FindEntry(XID id) {
+Window* FindEntry(XID id) {
   if (id == 0) return nullptr;
-  for (XWindowEntry& entry : gWindows)
-    if (entry.id == id) return &entry;
+  for (Window& entry : gWindows)
+    if (entry == id) return &entry;
   return nullptr;
 }
 
-bool AnyGone() {
-  for (const XWindowEntry& entry : gWindows)
-    if (entry.gone) return true;
-  return false;
-}
-
-// Xlib calls it with the connection locked: no X call here.
-int OnXError(Display* display, XErrorEvent* error) {
-  if (display == gDisplay) {
-    const bool missing = error->error_code == BadWindow || error->error_code == BadDrawable;
-    XWindowEntry* entry = FindEntry(error->resourceid);
-    // Once our window is gone, SDL's own requests while events are pumped at
-    // shut-down can name a stale window id: part of the same loss.
-    if ((entry && (entry->gone || missing)) || (missing && AnyGone())) {
-      if (entry) entry->gone = true;
-      RequestShutdown();
-      return 0;
-    }
-  }
-  return gPreviousErrorHandler ? gPreviousErrorHandler(display, error) : 0;
-}
-
-// Xlib ends the process when this returns, and the connection is dead: the
-// save is a file operation, and _exit rather than exit, since atexit handlers
-// and static destructors (SDL's, Mesa's) would talk to the dead connection.
-int OnXIOError(Display* display) {
-  if (display != gDisplay) return gPreviousIOErrorHandler ? gPreviousIOErrorHandler(display) : 0;
+// The save is a file operation, and _exit rather than exit, since atexit
+// handlers and static destructors (SDL's, Mesa's) would talk to the display.
+[[noreturn]] void EndForLostDisplay() {
   static bool saving = false;
   if (!saving && gDisplayLostSave) {
     saving = true;
@@ -66,6 +36,24 @@ int OnXIOError(Display* display) {
   }
   std::fflush(nullptr);
   _exit(0);
+}
+
+// Xlib calls it with the connection locked: no X call here. A request about
+// a window another client destroyed must never return into its caller: Mesa
+// reads the reply of a failed XGetGeometry as the drawable's size without
+// looking at the status, and sizes its buffers by those stray words.
+int OnXError(Display* display, XErrorEvent* error) {
+  if (display == gDisplay && (error->error_code == BadWindow || error->error_code == BadDrawable) &&
+      FindEntry(error->resourceid)) {
+    EndForLostDisplay();
+  }
+  return gPreviousErrorHandler ? gPreviousErrorHandler(display, error) : 0;
+}
+
+// Xlib ends the process when this returns, and the connection is dead.
+int OnXIOError(Display* display) {
+  if (display != gDisplay) return gPreviousIOErrorHandler ? gPreviousIOErrorHandler(display) : 0;
+  EndForLostDisplay();
 }
 
 // The X window behind an SDL window; false when it is not on X.
@@ -94,9 +82,9 @@ void WatchXWindow(SDL_Window* window) {
   const XIOErrorHandler io = XSetIOErrorHandler(OnXIOError);
   if (io != OnXIOError) gPreviousIOErrorHandler = io;
   if (FindEntry(id)) return;
-  for (XWindowEntry& entry : gWindows) {
-    if (entry.id == 0) {
-      entry = XWindowEntry{id, false};
+  for (Window& entry : gWindows) {
+    if (entry == 0) {
+      entry = id;
       return;
     }
   }
@@ -106,13 +94,12 @@ void UnwatchXWindow(SDL_Window* window) {
   Display* display = nullptr;
   Window id = 0;
   if (!XWindowOf(window, &display, &id)) return;
-  XWindowEntry* entry = FindEntry(id);
-  if (entry && !entry->gone) *entry = XWindowEntry{};
+  if (Window* entry = FindEntry(id)) *entry = 0;
 }
 
 void StopWatchingXConnection() {
   if (!gDisplay) return;
   XSetIOErrorHandler(gPreviousIOErrorHandler);
-  for (XWindowEntry& entry : gWindows) entry = XWindowEntry{};
+  for (Window& entry : gWindows) entry = 0;
   gDisplay = nullptr;
 }

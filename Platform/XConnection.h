@@ -1,7 +1,7 @@
 // The X connection under SDL's video. Xlib's own handlers end the program
 // with status 1 and nothing saved when another client destroys our window or
-// the connection dies; these turn the first into the normal shut-down and
-// save the preferences before the second ends the program.
+// the connection dies; these save the preferences (SetDisplayLostSave) and
+// end it with status 0, at the first failed request about our window.
 #pragma once
 
 struct SDL_Window;

@@ -106,7 +106,7 @@ class NewUserTest : public ::testing::Test {
     ASSERT_EQ(access(program.c_str(), X_OK), 0) << program;
     trace_ = home_ / "trace.txt";
     child_ = testsupport::StartBundleProgram(program, home_.path(),
-                                             {"KESTROVA_SEED=12345", "KESTROVA_TRACE=" + trace_});
+                                             {"KESTROVA_SEED=12345", "KESTROVA_TRACE=" + trace_}, home_ / "stderr.txt");
     ASSERT_GE(child_, 0);
     window_ = testsupport::FindAndFocusXWindow("Kestrova");
     ASSERT_FALSE(window_.empty()) << "no game window";
@@ -259,11 +259,15 @@ class NewUserTest : public ::testing::Test {
     Sleep(300);
   }
 
-  // What a confirmed Quit leaves: status 0 and the changed volume saved.
-  void ExpectCleanEndWithTheVolumeSaved() {
-    const int status = WaitForExit(20);
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+  // What a confirmed Quit leaves: status 0, the changed volume saved, and no
+  // damage to the heap reported on the way out.
+  void ExpectCleanEndWithTheVolumeSaved(int seconds = 20) {
+    const int status = WaitForExit(seconds);
+    const std::string errors = testsupport::ReadFile(home_ / "stderr.txt");
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status << "\n" << errors;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << errors;
+    for (const char* heapWord : {"free(", "malloc(", "corrupt", "Sanitizer"})
+      EXPECT_EQ(errors.find(heapWord), std::string::npos) << errors;
     EXPECT_EQ(PlistValue("Kestrova Preferences.plist", "d['Audio Prefs']['Sound Volume']"), "96");
   }
 
@@ -437,6 +441,36 @@ TEST_F(NewUserTest, LosingTheWindowOrTheXConnectionSavesTheSettingsAndEndsCleanl
     ASSERT_TRUE(testsupport::RunXdotool(std::string(command) + " " + window_));
     ExpectCleanEndWithTheVolumeSaved();
     if (HasFatalFailure()) return;
+  }
+}
+
+// The window destroyed by another client (a script, a window manager's
+// destroy) in a game, running or paused, ends the program at once and whole.
+// Its drawing once took the failed size request's stray reply words as the
+// window's size and damaged the heap or zeroed gigabytes, in some runs only:
+// hence the repeats.
+TEST_F(NewUserTest, TheWindowDestroyedInAGameEndsTheProgramAtOnceAndWhole) {
+  constexpr int kRuns = 5;
+  for (const bool paused : {false, true}) {
+    for (int run = 0; run < kRuns; ++run) {
+      SCOPED_TRACE(std::string(paused ? "paused" : "firing") + ", run " + std::to_string(run));
+      StartAndChangeTheVolume();
+      if (HasFatalFailure()) return;
+      ClickAt(112, 125);  // Play
+      WaitFor("the game at full brightness",
+              [](const Fields& f) { return Int(f, "game") == 1 && Int(f, "fade") == 255; }, 30);
+      ASSERT_TRUE(testsupport::RunXdotool("keydown space"));  // joins, then fires
+      Sleep(1500);
+      if (paused) {
+        ASSERT_TRUE(testsupport::RunXdotool("keyup space"));
+        HoldKey("Escape");
+        WaitFor("the pause box", [](const Fields& f) { return Str(f, "screen") == "PauseScreen"; }, 10);
+      }
+      ASSERT_TRUE(testsupport::RunXdotool("windowclose " + window_));
+      ExpectCleanEndWithTheVolumeSaved(2);
+      testsupport::RunXdotool("keyup space");
+      if (HasFatalFailure()) return;
+    }
   }
 }
 

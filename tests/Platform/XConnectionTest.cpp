@@ -1,6 +1,6 @@
 // Our window destroyed by another client, and our X connection cut, on a real
 // X server: Xlib's own handlers would end the program with status 1 and
-// nothing saved. Each case runs in a child, since both end or mark the process.
+// nothing saved. Each case runs in a child, since each ends the process.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -66,36 +66,77 @@ class XConnectionTest : public ::testing::Test {
 
 }  // namespace
 
-// The errors about our destroyed window ask for the normal shut-down and the
-// program goes on to it (its own destruction of the window included, and the
-// stale window ids SDL's requests can name after it); an error about anything
-// else still ends it in Xlib's handler.
-TEST_F(XConnectionTest, OurDestroyedWindowAsksForTheShutdownOtherErrorsPassOn) {
-  auto r = testsupport::RunInChild([] {
-    OpenedWindow w = OpenWindow();
-    FromOutside([](Display* other, Window window) { XDestroyWindow(other, window); }, w.window);
-    AskGeometry(w.display, w.window);
-    std::printf("shutdown %d\n", ShutdownSignal());
-    std::fflush(stdout);
-    w.backend->DestroyWindow(w.id);
-    XSync(w.display, False);
-    std::printf("destroyed\n");
-    std::fflush(stdout);
-    const Window stale = XCreateSimpleWindow(w.display, DefaultRootWindow(w.display), 0, 0, 4, 4, 0, 0, 0);
-    XDestroyWindow(w.display, stale);
-    AskGeometry(w.display, stale);
-    std::printf("stale window\n");
-    std::fflush(stdout);
-    const Pixmap freed = XCreatePixmap(w.display, DefaultRootWindow(w.display), 4, 4, 24);
-    XFreePixmap(w.display, freed);
-    XFreePixmap(w.display, freed);
-    XSync(w.display, False);
-    std::printf("survived\n");
-  });
-  EXPECT_TRUE(r.exited) << r.stderrText;
-  EXPECT_EQ(r.exitStatus, 1) << r.stderrText;
-  EXPECT_EQ(r.stdoutText, "shutdown " + std::to_string(SIGTERM) + "\ndestroyed\nstale window\n") << r.stderrText;
-  EXPECT_NE(r.stderrText.find("BadPixmap"), std::string::npos) << r.stderrText;
+// The first failed request about our window, once another client destroyed
+// it, ends the program there with the settings saved and status 0: it never
+// returns into its caller, whose reply holds no size (Mesa would take stray
+// words as the window's). Asked with a reply or found at the next sync alike.
+TEST_F(XConnectionTest, OurWindowDestroyedFromOutsideEndsAtTheFirstRequestAboutIt) {
+  struct Case {
+    const char* name;
+    void (*ask)(Display*, Window);
+  };
+  const Case cases[] = {
+      {"a request with a reply", [](Display* display, Window window) { AskGeometry(display, window); }},
+      {"a request without one", [](Display* display, Window window) {
+         XClearWindow(display, window);
+         XSync(display, False);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = testsupport::RunInChild([&] {
+      SetDisplayLostSave([] { std::printf("saved\n"); });
+      OpenedWindow w = OpenWindow();
+      FromOutside([](Display* other, Window window) { XDestroyWindow(other, window); }, w.window);
+      c.ask(w.display, w.window);
+      std::printf("returned to the caller\n");
+      std::_Exit(3);
+    });
+    EXPECT_TRUE(r.exited) << r.stderrText;
+    EXPECT_EQ(r.exitStatus, 0) << r.stderrText;
+    EXPECT_EQ(r.stdoutText, "saved\n") << r.stderrText;
+  }
+}
+
+// Any other error still ends the program in Xlib's own handler, unsaved:
+// about a window of ours the program destroyed itself (a fault of its own),
+// or about something that is not a window of ours.
+TEST_F(XConnectionTest, OtherErrorsPassOnToXlib) {
+  struct Case {
+    const char* name;
+    void (*act)(OpenedWindow&);
+    const char* error;
+  };
+  const Case cases[] = {
+      {"our window after we destroyed it",
+       [](OpenedWindow& w) {
+         w.backend->DestroyWindow(w.id);
+         AskGeometry(w.display, w.window);
+       },
+       "BadDrawable"},
+      {"a pixmap freed twice",
+       [](OpenedWindow& w) {
+         const Pixmap freed = XCreatePixmap(w.display, DefaultRootWindow(w.display), 4, 4, 24);
+         XFreePixmap(w.display, freed);
+         XFreePixmap(w.display, freed);
+         XSync(w.display, False);
+       },
+       "BadPixmap"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = testsupport::RunInChild([&] {
+      SetDisplayLostSave([] { std::printf("saved\n"); });
+      OpenedWindow w = OpenWindow();
+      c.act(w);
+      std::printf("returned to the caller\n");
+      std::_Exit(3);
+    });
+    EXPECT_TRUE(r.exited) << r.stderrText;
+    EXPECT_EQ(r.exitStatus, 1) << r.stderrText;
+    EXPECT_EQ(r.stdoutText, "") << r.stderrText;
+    EXPECT_NE(r.stderrText.find(c.error), std::string::npos) << r.stderrText;
+  }
 }
 
 // A lost connection saves through the installed hook and ends with status 0;
