@@ -35,8 +35,14 @@ void Backend::PostMessage(uint32_t message, uint32_t param) {
   posted_.push_back({message, param, MonotonicMilliseconds()});
 }
 
+bool Backend::HoldPostedMessages(bool hold) {
+  const bool previous = postedHeld_;
+  postedHeld_ = hold;
+  return previous;
+}
+
 bool Backend::TakePosted(NativeEvent& out, bool remove) {
-  if (posted_.empty()) return false;
+  if (postedHeld_ || posted_.empty()) return false;
   out = NativeEvent{};
   out.kind = NativeEventKind::Posted;
   out.message = posted_.front().message;

@@ -95,6 +95,9 @@ class Backend {
   // meaning for the shell are consumed here and never handed out.
   virtual bool NextEvent(NativeEvent& out, bool remove) = 0;
   void PostMessage(uint32_t message, uint32_t param);
+  // While held, NextEvent hands out no posted message; they stay queued, in
+  // order, for the next pull. Answers the setting it replaced.
+  bool HoldPostedMessages(bool hold);
 
   // 256 bytes, DirectInput-numbered, 0x80 for a key that is held or whose
   // down was pumped since the last ClearKeyLatch. False (all clear) on failure.
@@ -221,6 +224,7 @@ class Backend {
   };
   std::vector<Timer> timers_;
   std::vector<Posted> posted_;
+  bool postedHeld_ = false;
   std::vector<uint32_t> order_;
   bool runningTimers_ = false;
   int cursorCount_ = 0;

@@ -382,10 +382,15 @@ OSStatus RunEventLoopOnce() {
   return 0;
 }
 
+// Takes input only: a close request, posted for the next pull, would be taken
+// here and lost, since it makes no classic event.
 OSStatus DrainEvents(UInt16 mask) {
+  Backend& backend = GetBackend();
+  const bool held = backend.HoldPostedMessages(true);
   EventRec record{};
   while (WaitNextEvent(mask, &record)) {
   }
+  backend.HoldPostedMessages(held);
   return 0;
 }
 

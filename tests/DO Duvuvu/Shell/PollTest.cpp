@@ -156,6 +156,32 @@ TEST_F(PollTest, CloseRequestIsOneWindowEventAndSetsTheCloseBoxFlag) {
   EXPECT_EQ(backend.windowCount(), 1u);
 }
 
+// A screen that opens drains the input queued before it; a close request
+// pressed in that step, whether the poll already made it a posted message or
+// the drain meets it first, still reaches the next poll.
+TEST_F(PollTest, DrainingInputLeavesACloseRequestForTheNextPoll) {
+  WindowRef window = MakeMainWindow(Rect{100, 100, 580, 740});
+  for (const bool polledFirst : {true, false}) {
+    SCOPED_TRACE(polledFirst ? "polled before the drain" : "met by the drain");
+    MenuDispatchFlags.closeBox = 0;
+    backend.PushClose(WindowId(window));
+    backend.PressKey(sc::A);
+    backend.ReleaseKey(sc::A);
+    if (polledFirst) {
+      EXPECT_FALSE(Poll());
+      EXPECT_EQ(DrainEvents(62), 0);
+      EXPECT_EQ(backend.queuedEvents(), 0u);  // the key went with the drain
+    } else {
+      EXPECT_EQ(DrainEvents(62), 0);
+      ASSERT_EQ(DrainEvents(62), 0);
+    }
+    EXPECT_EQ(MenuDispatchFlags.closeBox, 0);
+    EXPECT_FALSE(Poll());
+    EXPECT_EQ(MenuDispatchFlags.closeBox, 1);
+    EXPECT_FALSE(Poll());
+  }
+}
+
 TEST_F(PollTest, CloseRequestReachesTheReceiverOnceWithTheWindow) {
   WindowRef window = MakeMainWindow(Rect{100, 100, 580, 740});
   backend.PushClose(WindowId(window));
