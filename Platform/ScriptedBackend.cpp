@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "KeyTranslation.h"
+#include "SdlBackend.h"
 #include "Sys.h"
 
 namespace {
@@ -160,7 +161,7 @@ bool ScriptedBackend::InitVideo() {
   if (failVideoInit) return false;
   if (options_.withGL && !sdlVideoStarted_) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (!StartSdlVideo()) return false;
     SDL_StopTextInput();
     sdlVideoStarted_ = true;
   }

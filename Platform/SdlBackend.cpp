@@ -5,11 +5,56 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "KeyTranslation.h"
 #include "Sys.h"
 #include "XConnection.h"
+
+namespace {
+
+// The video drivers to try: the ones asked for (SDL_VIDEODRIVER; the tests
+// ask for "offscreen"); else x11 when DISPLAY names a server; else every real
+// one. SDL's own fallback to its offscreen driver would run the game on with
+// no window, no message and nothing to stop it by.
+std::string VideoDrivers() {
+  if (const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER); asked && *asked) return asked;
+  if (const std::optional<std::string> display = GetEnvironment("DISPLAY"); display && !display->empty()) return "x11";
+  std::string drivers;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const std::string name = SDL_GetVideoDriver(i);
+    if (name == "offscreen" || name == "dummy") continue;
+    drivers += (drivers.empty() ? "" : ",") + name;
+  }
+  return drivers;
+}
+
+// An X server can reset a connection that arrives while others close: a few
+// tries, a fifth of a second apart, before the display counts as unreachable.
+constexpr int kVideoAttempts = 5;
+constexpr uint32_t kVideoRetryMs = 200;
+
+}  // namespace
+
+bool StartSdlVideo() {
+  const std::string drivers = VideoDrivers();
+  if (drivers.empty()) {
+    SDL_SetError("no video driver");
+    return false;
+  }
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
+  bool up = false;
+  for (int attempt = 0; attempt < kVideoAttempts && !up; ++attempt) {
+    if (attempt > 0) SDL_Delay(kVideoRetryMs);  // real time, whatever clock a test put in
+    up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  }
+  // Back to what the environment says, for a later start of video.
+  const std::string reason = SDL_GetError();
+  SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  if (!up) SDL_SetError("%s", reason.c_str());
+  return up;
+}
 
 namespace {
 
@@ -42,7 +87,13 @@ class SdlBackend final : public Backend {
     if (videoUp_) return true;
     // SDL adds no signal handlers: the program's own (CatchShutdownSignals) stay.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (!StartSdlVideo()) {
+      std::string reason = SDL_GetError();
+      if (const std::optional<std::string> display = GetEnvironment("DISPLAY"))
+        reason += " (DISPLAY=" + *display + ")";
+      ShowMessageBox("cannot open the display", reason.c_str());
+      return false;
+    }
     if (TextInputOn())
       SDL_StartTextInput();
     else

@@ -5,3 +5,8 @@
 
 // A new SDL backend; video starts with its InitVideo.
 Backend* NewSdlBackend();
+
+// Starts SDL's video subsystem on a real display, or on the driver that
+// SDL_VIDEODRIVER asks for, trying a few times; false (SDL's error set) when
+// none opens.
+bool StartSdlVideo();

@@ -91,4 +91,37 @@ TEST(ProgramTest, StartsFromTheBundleAndRunsItsLoop) {
   EXPECT_LT(at("logo screen"), at("first frame"));
 }
 
+// A DISPLAY that names no server (or one that refuses us) ends the program
+// with the reason and status 1, where it ran on with no window and no way
+// to stop it but a kill.
+TEST(ProgramTest, ADisplayThatCannotBeOpenedEndsTheProgramWithTheReason) {
+  const std::string program = std::string(DUVUVU_BUNDLE_DIR) + "/Contents/MacOS/Kestrova";
+  ASSERT_EQ(access(program.c_str(), X_OK), 0) << program;
+  testsupport::TempDir home;
+  int number = 60000 + getpid() % 1000;
+  while (access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) == 0) ++number;
+
+  const pid_t child = testsupport::StartBundleProgram(program, home.path(), {"DISPLAY=:" + std::to_string(number)},
+                                                      home / "stderr.txt");
+  ASSERT_GE(child, 0);
+  int status = 0;
+  bool ended = false;
+  // Generous for a sanitized start on a loaded machine; the old program never ended.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!ended && std::chrono::steady_clock::now() < deadline) {
+    ended = waitpid(child, &status, WNOHANG) == child;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (!ended) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  const std::string errors = testsupport::ReadFile(home / "stderr.txt");
+  ASSERT_TRUE(ended) << "the program ran on with no display\n" << errors;
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status << "\n" << errors;
+  EXPECT_EQ(WEXITSTATUS(status), 1) << errors;
+  EXPECT_NE(errors.find("cannot open the display: "), std::string::npos) << errors;
+  EXPECT_NE(errors.find("DISPLAY=:" + std::to_string(number)), std::string::npos) << errors;
+}
+
 }  // namespace

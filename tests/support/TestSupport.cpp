@@ -189,7 +189,12 @@ pid_t StartBundleProgram(const std::string& program, const std::string& home, co
     env.push_back("SDL_VIDEODRIVER=offscreen");
   for (const char* name : {"PATH", "XDG_RUNTIME_DIR", "LSAN_OPTIONS", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LP_NUM_THREADS"})
     if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
-  env.insert(env.end(), extra.begin(), extra.end());
+  // An extra entry replaces the one of the same name: the first one counts.
+  for (const std::string& entry : extra) {
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    std::erase_if(env, [&](const std::string& e) { return e.compare(0, name.size(), name) == 0; });
+    env.push_back(entry);
+  }
   std::vector<char*> envp;
   for (std::string& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);

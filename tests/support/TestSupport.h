@@ -97,7 +97,8 @@ std::string FindAndFocusXWindow(const std::string& title);
 // Starts the built program as a new user would meet it: its preferences
 // folder (AppData, XDG_DATA_HOME, HOME) at home, the null sound driver, boxes
 // on stderr, the test's display (or SDL's offscreen driver without one) and
-// the sanitizers' options; then the extra "NAME=value" entries. Its stderr
+// the sanitizers' options; then the extra "NAME=value" entries, each in place
+// of any entry of that name. Its stderr
 // goes to the file `stderrPath` names, when one does. The child's process id,
 // or -1.
 pid_t StartBundleProgram(const std::string& program, const std::string& home, const std::vector<std::string>& extra,
