@@ -2,14 +2,19 @@
 // xdotool.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "KeyTranslation.h"
 #include "SdlBackend.h"
@@ -17,6 +22,63 @@
 #include "TestSupport.h"
 
 namespace {
+
+std::string XSocketPath(int number) { return "/tmp/.X11-unix/X" + std::to_string(number); }
+
+int ConnectUnix(const std::string& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  path.copy(address.sun_path, sizeof address.sun_path - 1);
+  if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+  if (fd >= 0) close(fd);
+  return -1;
+}
+
+// A display that closes its first `drops` connections at once, as an X server
+// resetting while its last clients close does, and relays the later ones to
+// the test's own server. Lives until the process ends; the number of the
+// display, or -1.
+int StartDroppingDisplay(int drops, std::atomic<int>* accepted) {
+  const char* real = std::getenv("DISPLAY");
+  if (!real || real[0] != ':') return -1;
+  const std::string realPath = XSocketPath(std::atoi(real + 1));
+  int number = 61000 + getpid() % 1000;
+  while (access(XSocketPath(number).c_str(), F_OK) == 0) ++number;
+  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  XSocketPath(number).copy(address.sun_path, sizeof address.sun_path - 1);
+  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(listener, 8) != 0)
+    return -1;
+  std::thread([=] {
+    std::vector<pollfd> fds{{listener, POLLIN, 0}};
+    std::vector<int> partner{-1};
+    for (;;) {
+      if (poll(fds.data(), fds.size(), -1) < 0) return;
+      if (fds[0].revents & POLLIN) {
+        const int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        const int server = ++*accepted <= drops ? -1 : ConnectUnix(realPath);
+        if (server < 0) {
+          close(client);
+        } else {
+          fds.push_back({client, POLLIN, 0});
+          fds.push_back({server, POLLIN, 0});
+          partner.push_back(server);
+          partner.push_back(client);
+        }
+      }
+      for (size_t i = 1; i < fds.size(); ++i) {
+        if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        char buffer[65536];
+        const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+        if (n <= 0 || write(partner[i], buffer, static_cast<size_t>(n)) != n) fds[i].fd = -1;
+      }
+    }
+  }).detach();
+  return number;
+}
 
 
 class SdlBackendTest : public ::testing::Test {
@@ -351,6 +413,62 @@ TEST_F(SdlBackendTest, MotionIsTakenRelative) {
 }
 
 TEST_F(SdlBackendTest, KeyboardFocusIsOurWindow) { EXPECT_EQ(backend_->FocusWindow(), window_); }
+
+// A display whose first connections are dropped (an X server resetting as
+// others close) is tried again, and video comes up on it, never on SDL's
+// offscreen driver, which would run the program on with no window.
+TEST(SdlBackendStartUp, ADroppedConnectionIsTriedAgainOnTheSameDisplay) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+  auto r = testsupport::RunInChild([] {
+    std::atomic<int> accepted{0};
+    const int number = StartDroppingDisplay(2, &accepted);
+    if (number < 0) std::_Exit(20);
+    setenv("DISPLAY", (":" + std::to_string(number)).c_str(), 1);
+    unsetenv("SDL_VIDEODRIVER");
+    Backend* backend = NewSdlBackend();
+    const bool up = backend->InitVideo();
+    std::printf("up %d, driver %s, dropped %d\n", up, up ? SDL_GetCurrentVideoDriver() : "-",
+                std::min(accepted.load(), 2));
+    delete backend;
+    unlink(XSocketPath(number).c_str());
+  });
+  EXPECT_EQ(r.exitStatus, 0) << r.stderrText;
+  EXPECT_EQ(r.stdoutText, "up 1, driver x11, dropped 2\n") << r.stderrText;
+}
+
+// Without a driver asked for, a display that cannot be opened is a failure
+// that says so; the offscreen driver starts only when asked for.
+TEST(SdlBackendStartUp, OffscreenVideoOnlyWhenAskedFor) {
+  struct Case {
+    const char* driver;  // SDL_VIDEODRIVER; nil for none
+    const char* printed;
+  };
+  const Case cases[] = {
+      {nullptr, "up 0, box cannot open the display\n"},
+      {"offscreen", "up 1, driver offscreen\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.driver ? c.driver : "no driver asked for");
+    auto r = testsupport::RunInChild([&] {
+      int number = 62000 + getpid() % 1000;
+      while (access(XSocketPath(number).c_str(), F_OK) == 0) ++number;
+      setenv("DISPLAY", (":" + std::to_string(number)).c_str(), 1);
+      if (c.driver)
+        setenv("SDL_VIDEODRIVER", c.driver, 1);
+      else
+        unsetenv("SDL_VIDEODRIVER");
+      testsupport::RecordingMessageBox boxes;
+      Backend* backend = NewSdlBackend();
+      if (backend->InitVideo())
+        std::printf("up 1, driver %s\n", SDL_GetCurrentVideoDriver());
+      else
+        std::printf("up 0, box %s\n", boxes.boxes().empty() ? "none" : boxes.boxes()[0].caption.c_str());
+      delete backend;
+    });
+    EXPECT_EQ(r.exitStatus, 0) << r.stderrText;
+    EXPECT_EQ(r.stdoutText, c.printed) << r.stderrText;
+  }
+}
 
 TEST(SdlBackendStartUp, VideoInitFailsWithoutADisplay) {
   auto r = testsupport::RunInChild([] {
