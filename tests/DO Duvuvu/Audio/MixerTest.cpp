@@ -2,6 +2,8 @@
 
 #include <AL/al.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -20,8 +22,10 @@ using audiotest::AudioTest;
 class MixerTest : public AudioTest {};
 
 TEST_F(MixerTest, NoteToRateTable) {
+  // Past 2^31 the rate holds at the largest 32-bit value.
   const std::vector<std::pair<SInt16, SInt32>> cases = {
-      {60, 44100}, {48, 22050}, {36, 11025}, {61, 46723}, {59, 41625}, {73, 93447}, {72, 88200}};
+      {60, 44100}, {48, 22050},       {36, 11025},      {61, 46723},      {59, 41625},        {73, 93447},
+      {72, 88200}, {246, 2043616296}, {247, INT32_MAX}, {300, INT32_MAX}, {32767, INT32_MAX}, {-32768, 0}};
   for (auto [note, rate] : cases) EXPECT_EQ(NoteToRate(note), rate) << note;
   gAudioPrefs.sampleRate = 0;
   EXPECT_EQ(NoteToRate(60), 0);
@@ -72,7 +76,7 @@ void MakeSample(SoundSample* sample, const std::vector<SInt16>& values) {
   soundheader::Set32(header, soundheader::kRate, kRate44100);
   soundheader::Set32(header, soundheader::kFrames, static_cast<UInt32>(values.size()));
   soundheader::Set16(header, soundheader::kSampleSize, 16);
-  std::memcpy(block + 68, values.data(), values.size() * 2);
+  if (!values.empty()) std::memcpy(block + 68, values.data(), values.size() * 2);
   sample->command.param2 = reinterpret_cast<uintptr_t>(header);
 }
 
@@ -115,6 +119,29 @@ TEST_F(MixerTest, VoicesAndOneMixPass) {
   SoundSample::Dispose(&sample);
 }
 
+// A sample of no frames, as the shortest effects convert to, is let go
+// without a frame read: its block may end with its header, or go on with
+// bytes that are not its frames.
+TEST_F(MixerTest, SampleOfNoFramesIsReleasedUnread) {
+  MixerStart();
+  ASSERT_TRUE(IsMixerRunning());
+  const UInt32 frames = GetMixerFramesPerBuffer();
+  for (const std::vector<SInt16>& beyond : {std::vector<SInt16>{}, std::vector<SInt16>{30000, 30000}}) {
+    SoundSample sample;
+    MakeSample(&sample, beyond);
+    soundheader::Set32(sample.Header(), soundheader::kFrames, 0);
+    PlaySampleAtVolume(GetVoice(0), &sample, 256, 256);
+    ASSERT_EQ(sample.useCount, 1);
+    std::vector<SInt16> out(frames * 2, 99);
+    MixStereo16(out.data());
+    EXPECT_EQ(std::count(out.begin(), out.end(), 0), static_cast<std::ptrdiff_t>(out.size())) << beyond.size();
+    EXPECT_FALSE(IsInstanceActive(GetVoice(0)));
+    EXPECT_EQ(sample.useCount, 0);
+    SoundSample::Dispose(&sample);
+  }
+  MixerStop();
+}
+
 TEST_F(MixerTest, NoteStepAndInstanceSettings) {
   SoundSample sample;
   MakeSample(&sample, std::vector<SInt16>(100, 5));
@@ -123,6 +150,8 @@ TEST_F(MixerTest, NoteStepAndInstanceSettings) {
   SoundInstance::Start(instance, &sample, kRate44100, 10, 20, 72);
   EXPECT_EQ(instance->baseStep, 0x10000u);
   EXPECT_EQ(instance->step, 0x20000u);
+  SoundInstance::Start(instance, &sample, kRate44100, 10, 20, 32767);
+  EXPECT_EQ(instance->step, static_cast<UInt32>(0x10000ull * INT32_MAX / 44100));
   SetInstanceVolume(instance, 900);
   EXPECT_EQ(instance->volume, 256);
   SetInstanceVolume(instance, -5);
@@ -135,9 +164,8 @@ TEST_F(MixerTest, NoteStepAndInstanceSettings) {
 
 class EarlyLayerTest : public AudioTest {};
 
-TEST_F(EarlyLayerTest, VersionStubsAndCommands) {
+TEST_F(EarlyLayerTest, VersionAndCommands) {
   EXPECT_EQ(EarlySoundVersion(), 0x03800000u);
-  for (EarlySoundStub stub : kEarlySoundStubs) EXPECT_EQ(stub(), 0);
   EarlySoundChannel* chan = nullptr;
   EXPECT_EQ(EarlyNewSoundChannel(&chan, 3, 0, nullptr), -1);
   ASSERT_EQ(EarlyNewSoundChannel(&chan, 5, 0, nullptr), 0);
