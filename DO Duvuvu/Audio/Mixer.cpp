@@ -6,6 +6,7 @@
 #include <new>
 
 #include "AudioPrefs.h"
+#include "CommandQueue.h"
 #include "Lists.h"
 #include "Memory.h"
 #include "ResultCodes.h"
@@ -271,7 +272,7 @@ void MixerDoubleBack(SoundChannel* chan, SoundCommand* /*cmd*/) {
 }
 
 OSErr PushSoundCommandFront(SoundChannel* chan, const SoundCommand* cmd) {
-  const SInt16 length = chan->queueLength;
+  const SInt16 length = RingLength(chan);
   if (length < 1) return kErrBadChannel;
   if (chan->head == -1) {
     chan->head = chan->tail;

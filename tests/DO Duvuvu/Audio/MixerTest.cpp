@@ -13,6 +13,8 @@
 #include "EarlyChannels.h"
 #include "Memory.h"
 #include "Mixer.h"
+#include "ResultCodes.h"
+#include "SoundChannels.h"
 #include "SoundData.h"
 
 namespace {
@@ -205,6 +207,51 @@ TEST_F(EarlyLayerTest, VersionAndCommands) {
     DisposeHandleBlock_Audio(resource);
   }
   EXPECT_EQ(EarlyDisposeSoundChannel(chan), 0);
+}
+
+TEST_F(EarlyLayerTest, NewChannelOverALiveOneReplacesIt) {
+  EarlySoundChannel* chan = nullptr;
+  ASSERT_EQ(EarlyNewSoundChannel(&chan, 5, 0, nullptr), 0);
+  ASSERT_EQ(EarlyNewSoundChannel(&chan, 5, 0, nullptr), 0);
+  ASSERT_NE(chan, nullptr);
+  EXPECT_EQ(GetEarlyChannelList(), chan);
+  EXPECT_EQ(chan->next, nullptr);
+  EXPECT_EQ(EarlyDisposeSoundChannel(chan), 0);
+  EXPECT_EQ(GetEarlyChannelList(), nullptr);
+}
+
+// An owner may lower a channel's queue length; one raised past the ring's
+// 128 entries holds 128 commands, in either layer, and the pump wraps there.
+TEST_F(EarlyLayerTest, QueueLengthAboveTheRingHoldsTheRing) {
+  auto fill = [](auto* chan, auto queue, UInt32* targets) {
+    chan->queueLength = 200;
+    for (int i = 0; i < kChannelQueueSize; ++i) {
+      const SoundCommand clock{kGetClockCmd, 0, reinterpret_cast<uintptr_t>(&targets[i])};
+      ASSERT_EQ(queue(chan, &clock, 1), 0) << i;
+    }
+    const SoundCommand more{kGetClockCmd, 0, 0};
+    EXPECT_EQ(queue(chan, &more, 1), kErrQueueFull);
+    EXPECT_EQ(queue(chan, &more, 0), kErrQueueFull);  // paused: waiting would never end
+  };
+  const SoundCommand pause{kPauseCmd, 0, 0};
+  const SoundCommand resume{kResumeCmd, 0, 0};
+
+  std::vector<UInt32> targets(kChannelQueueSize, 1);
+  EarlySoundChannel* early = nullptr;
+  ASSERT_EQ(EarlyNewSoundChannel(&early, 5, 0, nullptr), 0);
+  EarlyDoSoundCommand(early, &pause);
+  fill(early, EarlyQueueSoundCommand, targets.data());
+  EXPECT_EQ(EarlyDisposeSoundChannel(early), 0);
+
+  SoundChannel* chan = nullptr;
+  ASSERT_EQ(NewSoundChannel(&chan, 5, 0, nullptr), 0);
+  DoSoundCommand(chan, &pause);
+  fill(chan, QueueSoundCommand, targets.data());
+  DoSoundCommand(chan, &resume);
+  ServiceSoundChannel(chan);
+  EXPECT_EQ(chan->head, -1);
+  EXPECT_EQ(std::count(targets.begin(), targets.end(), 0u), kChannelQueueSize);
+  EXPECT_EQ(DisposeSoundChannel(chan), 0);
 }
 
 }  // namespace

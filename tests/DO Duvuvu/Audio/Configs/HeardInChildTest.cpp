@@ -1,8 +1,9 @@
-// What the mixer plays, heard through OpenAL Soft's wave backend. Each test
-// plays in a forked child with a config and a wave file of its own in its own
-// folder; this process never starts OpenAL.
+// What the mixer and the early channel layer play, heard through OpenAL
+// Soft's wave backend. Each test plays in a forked child with a config and a
+// wave file of its own in its own folder; this process never starts OpenAL.
 #include <gtest/gtest.h>
 
+#include <AL/al.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 
 #include "AudioPrefs.h"
 #include "AudioTestSupport.h"
+#include "EarlyChannels.h"
 #include "Memory.h"
 #include "Mixer.h"
 #include "SoundChannels.h"
@@ -146,6 +148,74 @@ TEST_F(Heard, MixerPlaysItsVoicesLevel) {
   for (size_t f = firstAtLevel; f < heard.size(); ++f)
     if (heard[f].left == kHeard) last = f;
   EXPECT_EQ(last + 1 - firstAtLevel, atLevel) << Levels(heard);
+}
+
+// A mono sound of frames frames at level in the early layer's header form;
+// the caller disposes the handle.
+Handle EarlySound(SInt16 level, UInt32 frames) {
+  Handle resource = NewHandleBlockClear_Audio(6 + kEarlySoundHeaderSize + static_cast<SInt32>(frames * 2));
+  UInt16 dataStart = 0;
+  EXPECT_EQ(EarlySetupSoundHeader(resource, 1, kRate44100, 16, 0, 60, frames * 2, &dataStart), 0);
+  for (UInt32 i = 0; i < frames; ++i) std::memcpy(*resource + dataStart + 2 * i, &level, 2);
+  return resource;
+}
+
+ALint SourceState(EarlySoundChannel* chan) {
+  ALint state = 0;
+  alGetSourcei(chan->source->source, AL_SOURCE_STATE, &state);
+  return state;
+}
+
+// The early layer's pump runs once a tick.
+void PumpTicks(int ticks) {
+  for (int i = 0; i < ticks; ++i) {
+    usleep(17000);
+    EarlyServiceSoundChannels();
+  }
+}
+
+TEST_F(Heard, EarlyChannelThatRanDryPlaysOnlyTheNewSound) {
+  constexpr SInt16 kFirst = 3000, kSecond = -6000;
+  constexpr UInt32 kFirstFrames = 10 * 512, kSecondFrames = 512;  // ten stream buffers, then one
+  const std::vector<Frame> heard = Frames(audiotest::PlayInWaveChild(dir.path(), [&] {
+    EarlySoundChannel* chan = nullptr;
+    ASSERT_EQ(EarlyNewSoundChannel(&chan, 5, 0, nullptr), 0);
+    Handle first = EarlySound(kFirst, kFirstFrames);
+    Handle second = EarlySound(kSecond, kSecondFrames);
+    const SoundCommand playFirst{kBufferCmd, 0, reinterpret_cast<uintptr_t>(*first + 6)};
+    EarlyDoSoundCommand(chan, &playFirst);
+    int ticks = 0;
+    do {
+      PumpTicks(1);
+    } while (++ticks < 300 && (chan->current.code != 0 || SourceState(chan) == AL_PLAYING));
+    ASSERT_NE(SourceState(chan), AL_PLAYING) << "the first sound never ran dry";
+    PumpTicks(5);  // pumps of a dry source with nothing to play
+    const SoundCommand playSecond{kBufferCmd, 0, reinterpret_cast<uintptr_t>(*second + 6)};
+    EarlyDoSoundCommand(chan, &playSecond);
+    PumpTicks(20);
+    EXPECT_EQ(EarlyDisposeSoundChannel(chan), 0);
+    DisposeHandleBlock_Audio(first);
+    DisposeHandleBlock_Audio(second);
+  }));
+
+  // The first sound plays once, whole; the first thing heard after it is the
+  // second sound, and the first never comes back.
+  size_t firstCount = 0, secondCount = 0, otherSound = 0, lastFirst = 0, firstSecond = heard.size();
+  for (size_t f = 0; f < heard.size(); ++f) {
+    if (heard[f].left == kFirst && heard[f].right == kFirst) {
+      ++firstCount;
+      lastFirst = f;
+    } else if (heard[f].left == kSecond && heard[f].right == kSecond) {
+      ++secondCount;
+      firstSecond = std::min(firstSecond, f);
+    } else if (heard[f].left || heard[f].right) {
+      ++otherSound;
+    }
+  }
+  EXPECT_EQ(firstCount, kFirstFrames) << Levels(heard);
+  EXPECT_EQ(secondCount, kSecondFrames) << Levels(heard);
+  EXPECT_EQ(otherSound, 0u) << Levels(heard);
+  EXPECT_LT(lastFirst, firstSecond) << Levels(heard);
 }
 
 bool Exists(const std::string& path) {
