@@ -140,17 +140,20 @@ UInt8 ConvertSoundResource(SoundSample* sample, Handle resource, UInt8 playFlag)
 UInt8 SampleFitsOutput(SoundSample* sample);
 
 // The nine converters: each makes a new converted header block (nil when no
-// memory) from the source header.
-using SampleConverter = SoundHeader* (*)(SoundHeader* source);
-SoundHeader* Convert8MonoTo8Mono(SoundHeader* source);
-SoundHeader* Convert8StereoTo8Mono(SoundHeader* source);
-SoundHeader* Convert16MonoTo8Mono(SoundHeader* source);
-SoundHeader* Convert16StereoTo8Mono(SoundHeader* source);
-SoundHeader* Convert8StereoTo8Stereo(SoundHeader* source);
-SoundHeader* Convert16StereoTo8Stereo(SoundHeader* source);
-SoundHeader* Convert16MonoTo16Mono(SoundHeader* source);
-SoundHeader* Convert16StereoTo16Mono(SoundHeader* source);
-SoundHeader* Convert16StereoTo16Stereo(SoundHeader* source);
+// memory) from the source header. Given blockBytes, the bytes from the
+// header's start to the end of its block, they read no further whatever
+// frame count the header claims; kTrustHeader takes the header's word.
+constexpr SInt64 kTrustHeader = -1;
+using SampleConverter = SoundHeader* (*)(SoundHeader* source, SInt64 blockBytes);
+SoundHeader* Convert8MonoTo8Mono(SoundHeader* source, SInt64 blockBytes = kTrustHeader);
+SoundHeader* Convert8StereoTo8Mono(SoundHeader* source, SInt64 blockBytes = kTrustHeader);
+SoundHeader* Convert16MonoTo8Mono(SoundHeader* source, SInt64 blockBytes = kTrustHeader);
+SoundHeader* Convert16StereoTo8Mono(SoundHeader* source, SInt64 blockBytes = kTrustHeader);
+SoundHeader* Convert8StereoTo8Stereo(SoundHeader* source, SInt64 blockBytes = kTrustHeader);
+SoundHeader* Convert16StereoTo8Stereo(SoundHeader* source, SInt64 blockBytes = kTrustHeader);
+SoundHeader* Convert16MonoTo16Mono(SoundHeader* source, SInt64 blockBytes = kTrustHeader);
+SoundHeader* Convert16StereoTo16Mono(SoundHeader* source, SInt64 blockBytes = kTrustHeader);
+SoundHeader* Convert16StereoTo16Stereo(SoundHeader* source, SInt64 blockBytes = kTrustHeader);
 
 // The sample list (converted samples) and the one global sample.
 PtrList<SoundSample>* GetSoundSampleList();
