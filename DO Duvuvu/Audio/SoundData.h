@@ -70,6 +70,10 @@ constexpr SInt32 kExtSoundHeaderSize = 68;
 constexpr UInt32 kRate44100 = 0xAC440000u;
 constexpr UInt32 kRate22050 = 0x56220000u;
 constexpr UInt32 kRate11025 = 0x2B110000u;
+// The lowest output rate the converters take soundly: below 257 Hz a source
+// rate that fits 16.16 (up to 65535 Hz) can need 256 source steps or more for
+// one output sample, past what the resampler's step count holds.
+constexpr UInt32 kLowestOutputRate = 257u << 16;
 
 namespace soundheader {
 enum : SInt32 {
