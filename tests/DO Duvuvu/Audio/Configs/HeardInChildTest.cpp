@@ -27,7 +27,7 @@ namespace {
 
 using audiotest::AudioTest;
 
-class Heard : public AudioTest {
+class HeardInChild : public AudioTest {
  protected:
   testsupport::TempDir dir;
 };
@@ -94,7 +94,7 @@ void RecordingDoubleBack(SoundChannel* chan, SoundCommand* cmd) {
   gQueued.push_back(queued);
 }
 
-TEST_F(Heard, MixerPlaysItsVoicesLevel) {
+TEST_F(HeardInChild, MixerPlaysItsVoicesLevel) {
   constexpr SInt16 kLevel = 3000;
   constexpr int16_t kHeard = kLevel * 128 / 256;  // panned 128 on each side
   const std::vector<Frame> heard = Frames(audiotest::PlayInWaveChild(dir.path(), [&] {
@@ -174,7 +174,7 @@ void PumpTicks(int ticks) {
   }
 }
 
-TEST_F(Heard, EarlyChannelThatRanDryPlaysOnlyTheNewSound) {
+TEST_F(HeardInChild, EarlyChannelThatRanDryPlaysOnlyTheNewSound) {
   constexpr SInt16 kFirst = 3000, kSecond = -6000;
   constexpr UInt32 kFirstFrames = 10 * 512, kSecondFrames = 512;  // ten stream buffers, then one
   const std::vector<Frame> heard = Frames(audiotest::PlayInWaveChild(dir.path(), [&] {
