@@ -103,13 +103,12 @@ void ReadAudioPrefs(PlistTag* parent) {
     ReadIntegerInto(dict, "Sound Volume", &p.soundVolume);
     ReadIntegerInto(dict, "Music Volume", &p.musicVolume);
     SInt32 value;
-    // Anything else would stall or divide by zero in the converters.
+    // Other sizes would stall the converters, and lower rates overrun their
+    // step count or divide by zero.
     if (ReadInteger(dict, "Sample Size", &value) && (value == 8 || value == 16))
       p.sampleSize = static_cast<UInt8>(value);
-    if (ReadInteger(dict, "Sample Rate", &value)) {
-      const UInt32 rate = static_cast<UInt32>(value);
-      if (rate == kRate11025 || rate == kRate22050 || rate == kRate44100) p.sampleRate = rate;
-    }
+    if (ReadInteger(dict, "Sample Rate", &value) && static_cast<UInt32>(value) >= kLowestOutputRate)
+      p.sampleRate = static_cast<UInt32>(value);
     ReadBoolean(dict, "Stereo", &p.stereo);
     ReadIntegerInto(dict, "Num Channels", &p.numChannels);
     ReadBoolean(dict, "Interpolation", &p.interpolation);

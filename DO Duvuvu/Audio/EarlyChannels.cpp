@@ -80,39 +80,48 @@ bool FillEarlyBuffer(EarlySoundChannel* chan, ALuint buffer) {
   return false;
 }
 
+// Stops the source and takes every buffer back: what it held has played or
+// was quieted.
+void ReclaimEarlyBuffers(EarlyChannelSource* cs) {
+  alSourceStop(cs->source);
+  ALint queuedCount = 0;
+  alGetSourcei(cs->source, AL_BUFFERS_QUEUED, &queuedCount);
+  for (ALint i = 0; i < queuedCount; ++i) {
+    ALuint b = 0;
+    alSourceUnqueueBuffers(cs->source, 1, &b);
+  }
+  alGetError();
+}
+
 void PumpEarlyChannel(EarlySoundChannel* chan) {
   EarlyChannelSource* cs = chan->source;
   ALint state = 0;
   alGetSourcei(cs->source, AL_SOURCE_STATE, &state);
+  // A buffer is queued again only with new data in it, so nothing stale
+  // plays ahead of the next sound. Taken back buffers are used first, in
+  // order; then the ones the playing source has finished.
+  int nextFree = 0;
+  int freeCount = 0;
+  ALint steps = 0;
   if (state != AL_PLAYING) {
-    // A stopped source has every buffer processed: take them all back, so
-    // each can be refilled below.
-    alSourceStop(cs->source);
-    ALint queuedCount = 0;
-    alGetSourcei(cs->source, AL_BUFFERS_QUEUED, &queuedCount);
-    for (ALint i = 0; i < queuedCount; ++i) {
-      ALuint b = 0;
-      alSourceUnqueueBuffers(cs->source, 1, &b);
-    }
-    alSourceQueueBuffers(cs->source, kChannelStreamBuffers, cs->buffers);
-    alSourcePlay(cs->source);
-    alSourceStop(cs->source);
-    alGetError();
+    ReclaimEarlyBuffers(cs);
+    steps = freeCount = kChannelStreamBuffers;
+  } else {
+    alGetSourcei(cs->source, AL_BUFFERS_PROCESSED, &steps);
   }
-  ALint processed = 0;
-  alGetSourcei(cs->source, AL_BUFFERS_PROCESSED, &processed);
   bool queued = false;
-  for (ALint i = 0; i < processed; ++i) {
+  for (ALint i = 0; i < steps; ++i) {
     if (chan->current.code == 0) {
       if (chan->head == -1) break;
-      chan->current = chan->queue[chan->head];
-      chan->head = static_cast<SInt16>((chan->head + 1) % chan->queueLength);
-      if (chan->head == chan->tail) chan->head = -1;
+      TakeQueuedCommand(chan);
     }
     switch (chan->current.code) {
       case kQuietCmd:
         cs->readPosition = 0;
-        alSourceStop(cs->source);
+        ReclaimEarlyBuffers(cs);
+        nextFree = 0;
+        freeCount = kChannelStreamBuffers;
+        queued = false;
         chan->current.code = 0;
         break;
       case kFlushCmd:
@@ -131,11 +140,15 @@ void PumpEarlyChannel(EarlySoundChannel* chan) {
         chan->current.code = 0;
         break;
       case kBufferCmd: {
-        // A queued buffer cannot take new data: unqueue it first.
         ALuint buffer = 0;
-        alGetError();
-        alSourceUnqueueBuffers(cs->source, 1, &buffer);
-        if (alGetError() != AL_NO_ERROR) break;
+        if (nextFree < freeCount) {
+          buffer = cs->buffers[nextFree++];
+        } else {
+          // A queued buffer cannot take new data: unqueue it first.
+          alGetError();
+          alSourceUnqueueBuffers(cs->source, 1, &buffer);
+          if (alGetError() != AL_NO_ERROR) break;
+        }
         FillEarlyBuffer(chan, buffer);
         queued = true;
         break;
@@ -177,6 +190,8 @@ EarlySoundChannel* GetEarlyChannelList() { return gEarlyList; }
 
 OSErr EarlyNewSoundChannel(EarlySoundChannel** chan, SInt16 synth, UInt32 /*init*/, EarlyChannelCallback callback) {
   if (!gEarlyStarted) StartEarlyOpenAL();
+  // A channel made over a live one replaces it, as the later layer does.
+  if (*chan) EarlyDisposeSoundChannel(*chan);
   *chan = nullptr;
   auto* c = new (std::nothrow) EarlySoundChannel{};
   if (!c) return kErrMemFull;

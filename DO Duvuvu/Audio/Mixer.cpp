@@ -1,10 +1,12 @@
 #include "Mixer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
 #include "AudioPrefs.h"
+#include "CommandQueue.h"
 #include "Lists.h"
 #include "Memory.h"
 #include "ResultCodes.h"
@@ -21,9 +23,9 @@ struct MixerState {
   UInt32 frames;  // per output buffer
   SInt32* accumulation;
   UInt8* output[2];  // each a 68-byte header and its frames
-  UInt8 ready[2];
-  UInt8 playing;
-  UInt8* silence;  // header and 8192 silent bytes
+  UInt8 ready[2];    // mixed and not yet handed to the channel
+  SInt8 playing;     // the buffer whose command went out last, or kSilencePlaying
+  UInt8* silence;    // header and 8192 silent bytes
   UInt8 busy;
   UInt8 cycle;
   MixerDelays delays;
@@ -37,6 +39,7 @@ PtrList<SoundInstance>* gInstanceList;
 PtrList<MixerBuffer>* gBufferList;
 
 constexpr UInt32 kSilenceBytes = 8192;
+constexpr SInt8 kSilencePlaying = -1;
 
 PtrList<SoundInstance>* InstanceList() {
   if (!gInstanceList) gInstanceList = new PtrList<SoundInstance>();
@@ -66,17 +69,20 @@ SInt32 InstanceSample(const SoundInstance* instance, int channel) {
   return value;
 }
 
+// Whether the instance's read frame lies inside its sample.
+bool InstanceHasFrame(const SoundInstance* instance) {
+  return instance->loopEnd > instance->loopStart || instance->readFrame < instance->endFrame;
+}
+
 // Steps the instance one output frame; false once it has ended.
 bool AdvanceInstance(SoundInstance* instance) {
-  const UInt32 position = instance->readFraction + instance->step;
-  instance->readFrame += position >> 16;
-  instance->readFraction = position & 0xFFFF;
-  if (instance->loopEnd > instance->loopStart) {
-    while (instance->readFrame >= instance->loopEnd)
-      instance->readFrame -= instance->loopEnd - instance->loopStart;
-    return true;
-  }
-  return instance->readFrame < instance->endFrame;
+  const UInt64 position = static_cast<UInt64>(instance->readFraction) + instance->step;
+  instance->readFrame += static_cast<UInt32>(position >> 16);
+  instance->readFraction = static_cast<UInt32>(position & 0xFFFF);
+  if (instance->loopEnd > instance->loopStart && instance->readFrame >= instance->loopEnd)
+    instance->readFrame =
+        instance->loopStart + (instance->readFrame - instance->loopStart) % (instance->loopEnd - instance->loopStart);
+  return InstanceHasFrame(instance);
 }
 
 // Sums every voice not on hold into the accumulation block (left, right).
@@ -96,6 +102,11 @@ void Accumulate(bool stereoOut) {
             gMixer.accumulation[2 * f + c] += instance->declick[c] * instance->declick[2] / instance->declick[3];
         }
       }
+      continue;
+    }
+    if (!InstanceHasFrame(instance)) {
+      // A sample of no frames has nothing to read.
+      ReleaseSoundInstance(instance);
       continue;
     }
     const SInt32 left = instance->leftVolume * instance->volume >> 8;
@@ -205,8 +216,12 @@ void MixerStart() {
     return;
   }
   gMixer.running = 1;
-  gMixer.ready[0] = gMixer.ready[1] = 0;
-  gMixer.playing = 0;
+  // Both buffers start mixed, so the callbacks alternate between them.
+  for (int i = 0; i < 2; ++i) {
+    gMixer.mix(gMixer.output[i] + kExtSoundHeaderSize);
+    gMixer.ready[i] = 1;
+  }
+  gMixer.playing = kSilencePlaying;
   const SoundCommand play{kBufferCmd, 0, reinterpret_cast<uintptr_t>(gMixer.silence)};
   const SoundCommand callback{kCallBackCmd, 0, 0};
   QueueSoundCommand(chan, &play, 1);
@@ -234,17 +249,22 @@ void StopMixerSounds() {
 
 void MixerDoubleBack(SoundChannel* chan, SoundCommand* /*cmd*/) {
   if (!gMixer.running || !chan) return;
-  const UInt8 finished = gMixer.playing;
-  const UInt8 other = static_cast<UInt8>(1 - finished);
-  gMixer.ready[finished] = 0;
+  // The command before this callback has handed the finished buffer's frames
+  // to OpenAL, so it is free to be mixed again.
+  const SInt8 finished = gMixer.playing;
+  if (finished != kSilencePlaying) gMixer.ready[finished] = 0;
+  const UInt8 other = finished == kSilencePlaying ? 0 : static_cast<UInt8>(1 - finished);
   const UInt8* next = gMixer.silence;
+  gMixer.playing = kSilencePlaying;
   if (gMixer.ready[other]) {
     next = gMixer.output[other];
-    gMixer.playing = other;
+    gMixer.playing = static_cast<SInt8>(other);
   }
   // No other thread fills buffers, so the finished one is mixed at once.
-  gMixer.mix(gMixer.output[finished] + kExtSoundHeaderSize);
-  gMixer.ready[finished] = 1;
+  if (finished != kSilencePlaying) {
+    gMixer.mix(gMixer.output[finished] + kExtSoundHeaderSize);
+    gMixer.ready[finished] = 1;
+  }
   const SoundCommand callback{kCallBackCmd, 0, 0};
   const SoundCommand play{kBufferCmd, 0, reinterpret_cast<uintptr_t>(next)};
   PushSoundCommandFront(chan, &callback);
@@ -252,7 +272,7 @@ void MixerDoubleBack(SoundChannel* chan, SoundCommand* /*cmd*/) {
 }
 
 OSErr PushSoundCommandFront(SoundChannel* chan, const SoundCommand* cmd) {
-  const SInt16 length = chan->queueLength;
+  const SInt16 length = RingLength(chan);
   if (length < 1) return kErrBadChannel;
   if (chan->head == -1) {
     chan->head = chan->tail;
@@ -368,8 +388,10 @@ void SoundInstance::Start(SoundInstance* instance, SoundSample* sample, UInt32 r
   instance->baseStep = rate ? static_cast<UInt32>((headerRate << 16) / rate) : 0;
   instance->step = instance->baseStep;
   const UInt32 mixerRate = MixerRate();
-  if (note != 60 && mixerRate)
-    instance->step = static_cast<UInt32>(static_cast<UInt64>(instance->baseStep) * NoteToRate(note) / mixerRate);
+  if (note != 60 && mixerRate) {
+    const UInt64 step = static_cast<UInt64>(instance->baseStep) * static_cast<UInt64>(NoteToRate(note)) / mixerRate;
+    instance->step = static_cast<UInt32>(std::min<UInt64>(step, UINT32_MAX));
+  }
 }
 
 void SoundInstance::SetSample(SoundInstance* instance, SoundSample* sample) { instance->sample = sample; }
@@ -461,8 +483,9 @@ SInt32 NoteToRate(SInt16 note) {
     n += 12;
     octave *= 2.0;
   }
-  if (n < 60) return static_cast<SInt32>(base * kBelow[n - 48] / octave);
-  return static_cast<SInt32>(base * kAbove[n - 60] * octave);
+  const double rate = n < 60 ? base * kBelow[n - 48] / octave : base * kAbove[n - 60] * octave;
+  // High notes double past what 32 bits hold.
+  return rate >= static_cast<double>(INT32_MAX) ? INT32_MAX : static_cast<SInt32>(rate);
 }
 
 void ReleaseMixerInstancesOf(SoundSample* sample) {

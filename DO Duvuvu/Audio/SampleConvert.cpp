@@ -51,13 +51,15 @@ struct Form {
 };
 
 template <int InBits, int InChannels, int OutBits, int OutChannels>
-SoundHeader* Resample(SoundHeader* source) {
+SoundHeader* Resample(SoundHeader* source, SInt64 blockBytes) {
   using F = Form<InBits, InChannels, OutBits, OutChannels>;
   const UInt32 rate = GetSoundHeaderRate(source);
   const SInt64 s = rate >> 16;
   const SInt64 d = std::min(gAudioPrefs.sampleRate, rate) >> 16;
   // The last header-size bytes are not taken; short sources take nothing.
-  const SInt64 taken = std::max<SInt64>(0, GetSoundHeaderDataBytes(source) - GetSoundHeaderDataOffset(source));
+  const SInt32 dataOffset = GetSoundHeaderDataOffset(source);
+  SInt64 taken = std::max<SInt64>(0, GetSoundHeaderDataBytes(source) - dataOffset);
+  if (blockBytes != kTrustHeader) taken = std::min(taken, std::max<SInt64>(0, blockBytes - dataOffset));
   const SInt64 inFrames = taken / F::kInFrameBytes;
   const SInt64 outFrames = s > 0 && d > 0 ? inFrames * d / s : 0;
   const bool standard = OutBits == 8 && OutChannels == 1;
@@ -71,7 +73,8 @@ SoundHeader* Resample(SoundHeader* source) {
 
   const UInt8* in = GetSoundHeaderData(source);
   UInt8* out = reinterpret_cast<UInt8*>(block) + headerSize;
-  const SInt64 k = s == d ? 4 : (d > 0 && s / d == 2 ? 2 : 1);
+  const SInt64 ratio = d > 0 ? s / d : 0;
+  const SInt64 k = ratio == 1 ? 4 : (ratio == 2 ? 2 : 1);
   SInt64 accumulator = 0;
   SInt64 position = 0;
   SInt64 subSteps = 0;
@@ -111,12 +114,18 @@ SoundHeader* Resample(SoundHeader* source) {
 
 }  // namespace
 
-SoundHeader* Convert8MonoTo8Mono(SoundHeader* source) { return Resample<8, 1, 8, 1>(source); }
-SoundHeader* Convert8StereoTo8Mono(SoundHeader* source) { return Resample<8, 2, 8, 1>(source); }
-SoundHeader* Convert16MonoTo8Mono(SoundHeader* source) { return Resample<16, 1, 8, 1>(source); }
-SoundHeader* Convert16StereoTo8Mono(SoundHeader* source) { return Resample<16, 2, 8, 1>(source); }
-SoundHeader* Convert8StereoTo8Stereo(SoundHeader* source) { return Resample<8, 2, 8, 2>(source); }
-SoundHeader* Convert16StereoTo8Stereo(SoundHeader* source) { return Resample<16, 2, 8, 2>(source); }
-SoundHeader* Convert16MonoTo16Mono(SoundHeader* source) { return Resample<16, 1, 16, 1>(source); }
-SoundHeader* Convert16StereoTo16Mono(SoundHeader* source) { return Resample<16, 2, 16, 1>(source); }
-SoundHeader* Convert16StereoTo16Stereo(SoundHeader* source) { return Resample<16, 2, 16, 2>(source); }
+SoundHeader* Convert8MonoTo8Mono(SoundHeader* source, SInt64 bytes) { return Resample<8, 1, 8, 1>(source, bytes); }
+SoundHeader* Convert8StereoTo8Mono(SoundHeader* source, SInt64 bytes) { return Resample<8, 2, 8, 1>(source, bytes); }
+SoundHeader* Convert16MonoTo8Mono(SoundHeader* source, SInt64 bytes) { return Resample<16, 1, 8, 1>(source, bytes); }
+SoundHeader* Convert16StereoTo8Mono(SoundHeader* source, SInt64 bytes) { return Resample<16, 2, 8, 1>(source, bytes); }
+SoundHeader* Convert8StereoTo8Stereo(SoundHeader* source, SInt64 bytes) { return Resample<8, 2, 8, 2>(source, bytes); }
+SoundHeader* Convert16StereoTo8Stereo(SoundHeader* source, SInt64 bytes) {
+  return Resample<16, 2, 8, 2>(source, bytes);
+}
+SoundHeader* Convert16MonoTo16Mono(SoundHeader* source, SInt64 bytes) { return Resample<16, 1, 16, 1>(source, bytes); }
+SoundHeader* Convert16StereoTo16Mono(SoundHeader* source, SInt64 bytes) {
+  return Resample<16, 2, 16, 1>(source, bytes);
+}
+SoundHeader* Convert16StereoTo16Stereo(SoundHeader* source, SInt64 bytes) {
+  return Resample<16, 2, 16, 2>(source, bytes);
+}

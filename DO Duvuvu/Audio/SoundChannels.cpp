@@ -126,9 +126,7 @@ void ServiceSoundChannel(SoundChannel* chan) {
   for (;;) {
     if (chan->current.code == 0) {
       if (chan->head == -1) return;
-      chan->current = chan->queue[chan->head];
-      chan->head = static_cast<SInt16>((chan->head + 1) % chan->queueLength);
-      if (chan->head == chan->tail) chan->head = -1;
+      TakeQueuedCommand(chan);
     }
     bool goOn = true;
     switch (chan->current.code) {

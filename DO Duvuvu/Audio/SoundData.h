@@ -70,6 +70,10 @@ constexpr SInt32 kExtSoundHeaderSize = 68;
 constexpr UInt32 kRate44100 = 0xAC440000u;
 constexpr UInt32 kRate22050 = 0x56220000u;
 constexpr UInt32 kRate11025 = 0x2B110000u;
+// The lowest output rate the converters take soundly: below 257 Hz a source
+// rate that fits 16.16 (up to 65535 Hz) can need 256 source steps or more for
+// one output sample, past what the resampler's step count holds.
+constexpr UInt32 kLowestOutputRate = 257u << 16;
 
 namespace soundheader {
 enum : SInt32 {
@@ -140,17 +144,20 @@ UInt8 ConvertSoundResource(SoundSample* sample, Handle resource, UInt8 playFlag)
 UInt8 SampleFitsOutput(SoundSample* sample);
 
 // The nine converters: each makes a new converted header block (nil when no
-// memory) from the source header.
-using SampleConverter = SoundHeader* (*)(SoundHeader* source);
-SoundHeader* Convert8MonoTo8Mono(SoundHeader* source);
-SoundHeader* Convert8StereoTo8Mono(SoundHeader* source);
-SoundHeader* Convert16MonoTo8Mono(SoundHeader* source);
-SoundHeader* Convert16StereoTo8Mono(SoundHeader* source);
-SoundHeader* Convert8StereoTo8Stereo(SoundHeader* source);
-SoundHeader* Convert16StereoTo8Stereo(SoundHeader* source);
-SoundHeader* Convert16MonoTo16Mono(SoundHeader* source);
-SoundHeader* Convert16StereoTo16Mono(SoundHeader* source);
-SoundHeader* Convert16StereoTo16Stereo(SoundHeader* source);
+// memory) from the source header. Given blockBytes, the bytes from the
+// header's start to the end of its block, they read no further whatever
+// frame count the header claims; kTrustHeader takes the header's word.
+constexpr SInt64 kTrustHeader = -1;
+using SampleConverter = SoundHeader* (*)(SoundHeader* source, SInt64 blockBytes);
+SoundHeader* Convert8MonoTo8Mono(SoundHeader* source, SInt64 blockBytes = kTrustHeader);
+SoundHeader* Convert8StereoTo8Mono(SoundHeader* source, SInt64 blockBytes = kTrustHeader);
+SoundHeader* Convert16MonoTo8Mono(SoundHeader* source, SInt64 blockBytes = kTrustHeader);
+SoundHeader* Convert16StereoTo8Mono(SoundHeader* source, SInt64 blockBytes = kTrustHeader);
+SoundHeader* Convert8StereoTo8Stereo(SoundHeader* source, SInt64 blockBytes = kTrustHeader);
+SoundHeader* Convert16StereoTo8Stereo(SoundHeader* source, SInt64 blockBytes = kTrustHeader);
+SoundHeader* Convert16MonoTo16Mono(SoundHeader* source, SInt64 blockBytes = kTrustHeader);
+SoundHeader* Convert16StereoTo16Mono(SoundHeader* source, SInt64 blockBytes = kTrustHeader);
+SoundHeader* Convert16StereoTo16Stereo(SoundHeader* source, SInt64 blockBytes = kTrustHeader);
 
 // The sample list (converted samples) and the one global sample.
 PtrList<SoundSample>* GetSoundSampleList();

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "Memory.h"
@@ -98,8 +99,10 @@ UInt8* GetSoundHeaderData(SoundHeader* header) {
 }
 
 SInt64 GetSoundHeaderDataBytes(const SoundHeader* header) {
-  return static_cast<SInt64>(GetSoundHeaderFrames(header)) * GetSoundHeaderChannels(header) *
-         GetSoundHeaderSampleSize(header) / 8;
+  // A damaged header's counts multiply past 64 bits.
+  const __int128 bytes = static_cast<__int128>(GetSoundHeaderFrames(header)) * GetSoundHeaderChannels(header) *
+                         GetSoundHeaderSampleSize(header) / 8;
+  return static_cast<SInt64>(std::clamp<__int128>(bytes, INT64_MIN, INT64_MAX));
 }
 
 OSErr GetSoundHeaderOffset(Handle resource, UInt32* out) {
@@ -124,7 +127,10 @@ SoundHeader* GetSoundHeader(Handle resource) {
   UInt32 offset = 0;
   GetSoundHeaderOffset(gHeaderScratch, &offset);
   if (static_cast<SInt64>(offset) + kStdSoundHeaderSize > size) return nullptr;
-  return reinterpret_cast<SoundHeader*>(*resource + offset);
+  auto* header = reinterpret_cast<SoundHeader*>(*resource + offset);
+  // The extended form's accessors read up to its full length.
+  if (Encode(header) == kExtSoundHeader && static_cast<SInt64>(offset) + kExtSoundHeaderSize > size) return nullptr;
+  return header;
 }
 
 UInt8* GetSoundResourceData(Handle resource) { return GetSoundHeaderData(GetSoundHeader(resource)); }

@@ -62,6 +62,19 @@ UInt8 AdoptConverted(SoundSample* sample, SoundHeader* converted, bool releasePr
   return SampleFitsOutput(sample);
 }
 
+// Converts with the converter the output format picks; blockBytes bounds
+// the source as for the converters.
+UInt8 ConvertWithin(SoundSample* sample, SoundHeader* header, SInt64 blockBytes, UInt8 playFlag) {
+  if (!sample || !header) return 0;
+  const SampleConverter convert = PickConverter(GetSoundHeaderRate(header), GetSoundHeaderSampleSizeForConvert(header),
+                                                GetSoundHeaderChannelsForConvert(header));
+  SoundHeader* previous = sample->Header();
+  SoundHeader* converted = nullptr;
+  if (convert) converted = convert(header, blockBytes);
+  // Without a converter the sample keeps what it had.
+  return AdoptConverted(sample, convert ? converted : previous, previous != header, playFlag);
+}
+
 // A 16-bit source at or below the output rate that the preferences keep at
 // 16 bits and its channel count converts to itself, less the last header's
 // worth of bytes the converters never take. Such a file is decoded straight
@@ -141,18 +154,14 @@ UInt8 SampleFitsOutput(SoundSample* sample) {
 }
 
 UInt8 ConvertSoundSample(SoundSample* sample, SoundHeader* header, UInt8 playFlag) {
-  if (!sample || !header) return 0;
-  const SampleConverter convert = PickConverter(GetSoundHeaderRate(header), GetSoundHeaderSampleSizeForConvert(header),
-                                                GetSoundHeaderChannelsForConvert(header));
-  SoundHeader* previous = sample->Header();
-  SoundHeader* converted = nullptr;
-  if (convert) converted = convert(header);
-  // Without a converter the sample keeps what it had.
-  return AdoptConverted(sample, convert ? converted : previous, previous != header, playFlag);
+  return ConvertWithin(sample, header, kTrustHeader, playFlag);
 }
 
 UInt8 ConvertSoundResource(SoundSample* sample, Handle resource, UInt8 playFlag) {
-  return ConvertSoundSample(sample, GetSoundHeader(resource), playFlag);
+  SoundHeader* header = GetSoundHeader(resource);
+  const SInt64 blockBytes =
+      header ? GetHandleBlockSize_Audio(resource) - (reinterpret_cast<Ptr>(header) - *resource) : 0;
+  return ConvertWithin(sample, header, blockBytes, playFlag);
 }
 
 SInt32 LoadOggSound(SoundSample* sample, const char* path) {

@@ -1,13 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <AL/al.h>
+
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "AudioPrefs.h"
 #include "AudioPrefsHooks.h"
 #include "AudioTestSupport.h"
+#include "Memory.h"
 #include "PlistTag.h"
 #include "SoundData.h"
+#include "SoundEffects.h"
+#include "SourcePool.h"
 #include "TestSupport.h"
 
 namespace {
@@ -107,8 +114,10 @@ TEST_F(AudioPrefsTest, NoDictionaryKeepsDefaults) {
   EXPECT_EQ(gAudioPrefs.deviceRate, kRate44100);
 }
 
+// Rates of 0.5 Hz and the like are below what the converters take (their
+// integer part 0, or under 257 Hz), and sizes other than 8 or 16 stall them.
 TEST_F(AudioPrefsTest, BadSampleRateOrSizeIsIgnoredAndEffectsStillLoad) {
-  for (const char* text : {"0", "abc", "44100", "-1"}) {
+  for (const char* text : {"0", "abc", "44100", "32768", "16842751"}) {
     SetDefaultAudioPrefs(&gAudioPrefs);
     PlistTag root;
     SetKey(&root, "integer", "Sample Rate", text);
@@ -125,14 +134,76 @@ TEST_F(AudioPrefsTest, BadSampleRateOrSizeIsIgnoredAndEffectsStillLoad) {
   EXPECT_EQ(GetSoundHeaderFrames(sample.Header()), 4410u - 34u);
 }
 
-TEST_F(AudioPrefsTest, AcceptsTheThreeRates) {
-  for (UInt32 rate : {kRate11025, kRate22050, kRate44100}) {
+TEST_F(AudioPrefsTest, AcceptsTheRatesTheConvertersTake) {
+  for (UInt32 rate : {kRate11025, kRate22050, kRate44100, kLowestOutputRate, 0xFFFFFFFFu}) {
     PlistTag root;
     SetKey(&root, "integer", "Sample Rate", std::to_string(static_cast<SInt32>(rate)).c_str());
     gAudioPrefs.sampleRate = 0;
     ReadAudioPrefs(&root);
     EXPECT_EQ(gAudioPrefs.sampleRate, rate);
   }
+}
+
+// Rates other than the usual three stay as the file gives them: effects are
+// converted and played at them, and they are written back unchanged.
+TEST_F(AudioPrefsTest, OtherRatesPlayAndSaveBack) {
+  StartOpenAL();
+  ASSERT_GT(CreateSourcePool(), 0u);
+  const Rect field{0, 0, 480, 640};
+  SetSoundFieldRect(&field);
+  testsupport::TempDir dir;
+  const std::string path = dir / "blip48k.ogg";
+  audiotest::WriteOgg(path, 1, 48000, 4800);
+  for (UInt32 hz : {32000u, 48000u}) {
+    SetDefaultAudioPrefs(&gAudioPrefs);
+    const UInt32 rate = hz << 16;
+    const std::string text = std::to_string(static_cast<SInt32>(rate));
+    PlistTag root;
+    SetKey(&root, "integer", "Sample Rate", text.c_str());
+    ReadAudioPrefs(&root);
+    EXPECT_EQ(gAudioPrefs.sampleRate, rate) << hz;
+
+    SoundSample sample;
+    ASSERT_EQ(LoadOggSound(&sample, path.c_str()), 0) << hz;
+    EXPECT_EQ(GetSoundHeaderRate(sample.Header()), rate) << hz;
+    ALSound sound;
+    ASSERT_EQ(ALSound::LoadSample(&sound, &sample, 0, nullptr), 1) << hz;
+    ALint frequency = 0;
+    alGetBufferi(ALSound::GetBuffer(&sound, 0), AL_FREQUENCY, &frequency);
+    EXPECT_EQ(frequency, static_cast<ALint>(hz));
+    const Point centre{240, 320};
+    const UInt32 source = PickSoundSource(1);
+    PlaySoundAtPoint(ALSound::GetBuffer(&sound, 0), source, &centre, 1.0f, 1.0f, 0);
+    ALint state = 0;
+    alGetSourcei(source, AL_SOURCE_STATE, &state);
+    EXPECT_EQ(state, AL_PLAYING) << hz;
+    ALSound::DeleteBuffer(&sound, -1);
+
+    PlistTag saved;
+    WriteAudioPrefs(&saved);
+    Str255 value;
+    ASSERT_NE(PlistTag::FindTagValue(PrefsDict(&saved), "integer", "Sample Rate", value, 0), nullptr);
+    EXPECT_EQ(Text(value), text);
+  }
+}
+
+// At the lowest rate kept, the fastest source a header can hold converts
+// without its step count running over: a constant stays that constant.
+TEST_F(AudioPrefsTest, LowestRateKeptConvertsTheFastestSource) {
+  gAudioPrefs.sampleRate = kLowestOutputRate;
+  const std::vector<SInt16> source(20000, 1234);
+  Handle resource = nullptr;
+  ASSERT_EQ(NewSoundHandle(&resource, 1, 0xFFFF0000u, 16, 60, source.data(), static_cast<SInt32>(source.size() * 2)),
+            0);
+  SoundSample sample;
+  ConvertSoundResource(&sample, resource, 0);
+  DisposeHandleBlock_Audio(resource);
+  ASSERT_NE(sample.Header(), nullptr);
+  const UInt32 frames = GetSoundHeaderFrames(sample.Header());
+  ASSERT_GT(frames, 50u);
+  std::vector<SInt16> out(frames);
+  std::memcpy(out.data(), GetSoundHeaderData(sample.Header()), frames * 2);
+  EXPECT_EQ(std::count(out.begin(), out.end(), 1234), static_cast<std::ptrdiff_t>(frames));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <AL/al.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -11,6 +13,8 @@
 #include "EarlyChannels.h"
 #include "Memory.h"
 #include "Mixer.h"
+#include "ResultCodes.h"
+#include "SoundChannels.h"
 #include "SoundData.h"
 
 namespace {
@@ -20,8 +24,10 @@ using audiotest::AudioTest;
 class MixerTest : public AudioTest {};
 
 TEST_F(MixerTest, NoteToRateTable) {
+  // Past 2^31 the rate holds at the largest 32-bit value.
   const std::vector<std::pair<SInt16, SInt32>> cases = {
-      {60, 44100}, {48, 22050}, {36, 11025}, {61, 46723}, {59, 41625}, {73, 93447}, {72, 88200}};
+      {60, 44100}, {48, 22050},       {36, 11025},      {61, 46723},      {59, 41625},        {73, 93447},
+      {72, 88200}, {246, 2043616296}, {247, INT32_MAX}, {300, INT32_MAX}, {32767, INT32_MAX}, {-32768, 0}};
   for (auto [note, rate] : cases) EXPECT_EQ(NoteToRate(note), rate) << note;
   gAudioPrefs.sampleRate = 0;
   EXPECT_EQ(NoteToRate(60), 0);
@@ -72,7 +78,7 @@ void MakeSample(SoundSample* sample, const std::vector<SInt16>& values) {
   soundheader::Set32(header, soundheader::kRate, kRate44100);
   soundheader::Set32(header, soundheader::kFrames, static_cast<UInt32>(values.size()));
   soundheader::Set16(header, soundheader::kSampleSize, 16);
-  std::memcpy(block + 68, values.data(), values.size() * 2);
+  if (!values.empty()) std::memcpy(block + 68, values.data(), values.size() * 2);
   sample->command.param2 = reinterpret_cast<uintptr_t>(header);
 }
 
@@ -115,6 +121,29 @@ TEST_F(MixerTest, VoicesAndOneMixPass) {
   SoundSample::Dispose(&sample);
 }
 
+// A sample of no frames, as the shortest effects convert to, is let go
+// without a frame read: its block may end with its header, or go on with
+// bytes that are not its frames.
+TEST_F(MixerTest, SampleOfNoFramesIsReleasedUnread) {
+  MixerStart();
+  ASSERT_TRUE(IsMixerRunning());
+  const UInt32 frames = GetMixerFramesPerBuffer();
+  for (const std::vector<SInt16>& beyond : {std::vector<SInt16>{}, std::vector<SInt16>{30000, 30000}}) {
+    SoundSample sample;
+    MakeSample(&sample, beyond);
+    soundheader::Set32(sample.Header(), soundheader::kFrames, 0);
+    PlaySampleAtVolume(GetVoice(0), &sample, 256, 256);
+    ASSERT_EQ(sample.useCount, 1);
+    std::vector<SInt16> out(frames * 2, 99);
+    MixStereo16(out.data());
+    EXPECT_EQ(std::count(out.begin(), out.end(), 0), static_cast<std::ptrdiff_t>(out.size())) << beyond.size();
+    EXPECT_FALSE(IsInstanceActive(GetVoice(0)));
+    EXPECT_EQ(sample.useCount, 0);
+    SoundSample::Dispose(&sample);
+  }
+  MixerStop();
+}
+
 TEST_F(MixerTest, NoteStepAndInstanceSettings) {
   SoundSample sample;
   MakeSample(&sample, std::vector<SInt16>(100, 5));
@@ -123,6 +152,8 @@ TEST_F(MixerTest, NoteStepAndInstanceSettings) {
   SoundInstance::Start(instance, &sample, kRate44100, 10, 20, 72);
   EXPECT_EQ(instance->baseStep, 0x10000u);
   EXPECT_EQ(instance->step, 0x20000u);
+  SoundInstance::Start(instance, &sample, kRate44100, 10, 20, 32767);
+  EXPECT_EQ(instance->step, static_cast<UInt32>(0x10000ull * INT32_MAX / 44100));
   SetInstanceVolume(instance, 900);
   EXPECT_EQ(instance->volume, 256);
   SetInstanceVolume(instance, -5);
@@ -135,9 +166,8 @@ TEST_F(MixerTest, NoteStepAndInstanceSettings) {
 
 class EarlyLayerTest : public AudioTest {};
 
-TEST_F(EarlyLayerTest, VersionStubsAndCommands) {
+TEST_F(EarlyLayerTest, VersionAndCommands) {
   EXPECT_EQ(EarlySoundVersion(), 0x03800000u);
-  for (EarlySoundStub stub : kEarlySoundStubs) EXPECT_EQ(stub(), 0);
   EarlySoundChannel* chan = nullptr;
   EXPECT_EQ(EarlyNewSoundChannel(&chan, 3, 0, nullptr), -1);
   ASSERT_EQ(EarlyNewSoundChannel(&chan, 5, 0, nullptr), 0);
@@ -177,6 +207,51 @@ TEST_F(EarlyLayerTest, VersionStubsAndCommands) {
     DisposeHandleBlock_Audio(resource);
   }
   EXPECT_EQ(EarlyDisposeSoundChannel(chan), 0);
+}
+
+TEST_F(EarlyLayerTest, NewChannelOverALiveOneReplacesIt) {
+  EarlySoundChannel* chan = nullptr;
+  ASSERT_EQ(EarlyNewSoundChannel(&chan, 5, 0, nullptr), 0);
+  ASSERT_EQ(EarlyNewSoundChannel(&chan, 5, 0, nullptr), 0);
+  ASSERT_NE(chan, nullptr);
+  EXPECT_EQ(GetEarlyChannelList(), chan);
+  EXPECT_EQ(chan->next, nullptr);
+  EXPECT_EQ(EarlyDisposeSoundChannel(chan), 0);
+  EXPECT_EQ(GetEarlyChannelList(), nullptr);
+}
+
+// An owner may lower a channel's queue length; one raised past the ring's
+// 128 entries holds 128 commands, in either layer, and the pump wraps there.
+TEST_F(EarlyLayerTest, QueueLengthAboveTheRingHoldsTheRing) {
+  auto fill = [](auto* chan, auto queue, UInt32* targets) {
+    chan->queueLength = 200;
+    for (int i = 0; i < kChannelQueueSize; ++i) {
+      const SoundCommand clock{kGetClockCmd, 0, reinterpret_cast<uintptr_t>(&targets[i])};
+      ASSERT_EQ(queue(chan, &clock, 1), 0) << i;
+    }
+    const SoundCommand more{kGetClockCmd, 0, 0};
+    EXPECT_EQ(queue(chan, &more, 1), kErrQueueFull);
+    EXPECT_EQ(queue(chan, &more, 0), kErrQueueFull);  // paused: waiting would never end
+  };
+  const SoundCommand pause{kPauseCmd, 0, 0};
+  const SoundCommand resume{kResumeCmd, 0, 0};
+
+  std::vector<UInt32> targets(kChannelQueueSize, 1);
+  EarlySoundChannel* early = nullptr;
+  ASSERT_EQ(EarlyNewSoundChannel(&early, 5, 0, nullptr), 0);
+  EarlyDoSoundCommand(early, &pause);
+  fill(early, EarlyQueueSoundCommand, targets.data());
+  EXPECT_EQ(EarlyDisposeSoundChannel(early), 0);
+
+  SoundChannel* chan = nullptr;
+  ASSERT_EQ(NewSoundChannel(&chan, 5, 0, nullptr), 0);
+  DoSoundCommand(chan, &pause);
+  fill(chan, QueueSoundCommand, targets.data());
+  DoSoundCommand(chan, &resume);
+  ServiceSoundChannel(chan);
+  EXPECT_EQ(chan->head, -1);
+  EXPECT_EQ(std::count(targets.begin(), targets.end(), 0u), kChannelQueueSize);
+  EXPECT_EQ(DisposeSoundChannel(chan), 0);
 }
 
 }  // namespace

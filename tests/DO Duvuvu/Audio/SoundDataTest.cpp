@@ -130,6 +130,21 @@ TEST_F(SoundDataTest, ConversionKeepsHalvesOrMixes) {
     DisposeHandleBlock_Audio(resource);
     gAudioPrefs.sampleRate = kRate44100;
   }
+  {  // 32000 Hz at 22050: the integer ratio is 1, so each source sample is
+     // four sub-steps, averaged over the 5 or 6 each output sample takes.
+    gAudioPrefs.sampleRate = kRate22050;
+    std::vector<SInt16> ramp(200);
+    for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<SInt16>(100 * i);
+    Handle resource = MakeResource(1, 32000u << 16, ramp);
+    SoundSample sample;
+    ConvertSoundResource(&sample, resource, 0);
+    const std::vector<SInt16> out = Samples16(sample);
+    ASSERT_EQ(out.size(), (400u - 68u) * 22050u / 32000u / 2u);
+    const std::vector<SInt16> expected = {20, 150, 300, 450, 600, 740};  // (4*0 + 100) / 5, (3*100 + 3*200) / 6, ...
+    EXPECT_EQ(std::vector<SInt16>(out.begin(), out.begin() + 6), expected);
+    DisposeHandleBlock_Audio(resource);
+    gAudioPrefs.sampleRate = kRate44100;
+  }
   {  // Stereo to 16-bit mono: (l + r) >> 1, rounding down.
     gAudioPrefs.stereo = 0;
     std::vector<SInt16> stereo = {-3, 0, 5, 6, -7, -8, 100, -101};
@@ -368,6 +383,50 @@ TEST_F(SoundDataTest, ShortResourceHeaderCopyStaysInside) {
   SoundSample sample;
   EXPECT_EQ(ConvertSoundResource(&sample, tiny, 0), 0);
   DisposeHandleBlock_Audio(tiny);
+}
+
+// A resource's header is handed on only when its block holds the whole
+// header of its form: 22 bytes for the standard one, 68 for the extended.
+TEST_F(SoundDataTest, ResourceHeaderOnlyWhenItsFormFits) {
+  struct Case {
+    SInt32 headerBytes;
+    UInt8 encode;
+    bool handedOn;
+  };
+  for (const Case& c :
+       {Case{21, kStdSoundHeader, false}, Case{22, kStdSoundHeader, true}, Case{30, kExtSoundHeader, false},
+        Case{67, kExtSoundHeader, false}, Case{68, kExtSoundHeader, true}}) {
+    Handle resource = NewHandleBlockClear_Audio(6 + c.headerBytes);
+    if (c.headerBytes > 20) (*resource)[6 + 20] = static_cast<char>(c.encode);
+    EXPECT_EQ(GetSoundHeader(resource) != nullptr, c.handedOn) << c.headerBytes;
+    SoundSample sample;
+    ConvertSoundResource(&sample, resource, 0);
+    DisposeHandleBlock_Audio(resource);
+  }
+}
+
+// A header that claims more frames than its block holds, or frames and
+// channels beyond any block, converts only the frames that are there.
+TEST_F(SoundDataTest, ClaimedFramesAreBoundByTheBlock) {
+  struct Claim {
+    UInt32 frames;
+    UInt32 channels;
+  };
+  for (const Claim& claim : {Claim{1000000, 1}, Claim{0xFFFFFFFF, 0x7FFFFFFF}}) {
+    for (UInt32 rate : {kRate44100, kRate22050}) {
+      gAudioPrefs.sampleRate = rate;
+      Handle resource = MakeResource(1, kRate44100, std::vector<SInt16>(100, 1000));
+      soundheader::Set32(GetSoundHeader(resource), soundheader::kFrames, claim.frames);
+      soundheader::Set32(GetSoundHeader(resource), soundheader::kChannels, claim.channels);
+      SoundSample sample;
+      ConvertSoundResource(&sample, resource, 0);
+      DisposeHandleBlock_Audio(resource);
+      ASSERT_NE(sample.Header(), nullptr);
+      const std::vector<SInt16> out = Samples16(sample);
+      EXPECT_EQ(out.size(), rate == kRate44100 ? 100u : 50u) << claim.frames;
+      EXPECT_EQ(std::count(out.begin(), out.end(), 1000), static_cast<std::ptrdiff_t>(out.size())) << claim.frames;
+    }
+  }
 }
 
 TEST_F(SoundDataTest, HeaderAccessorsByForm) {

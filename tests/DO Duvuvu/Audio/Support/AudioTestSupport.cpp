@@ -12,7 +12,9 @@
 
 #include "AudioPrefs.h"
 #include "AudioStartup.h"
+#include "EarlyChannels.h"
 #include "SourcePool.h"
+#include "TestSupport.h"
 
 namespace audiotest {
 
@@ -124,14 +126,21 @@ void AudioTest::TearDown() {
 
 namespace {
 
-std::vector<std::string>& OpenALConfigs() {
-  static std::vector<std::string> names;
-  return names;
+struct WrittenConfig {
+  pid_t writer;
+  std::string name;
+};
+
+std::vector<WrittenConfig>& OpenALConfigs() {
+  static std::vector<WrittenConfig> configs;
+  return configs;
 }
 
-// OpenAL Soft may read the file whenever it starts, so it goes only when the process ends.
+// OpenAL Soft may read the file whenever it starts, so it goes only when the
+// process ends; a forked child that exits must leave its parent's files.
 void RemoveOpenALConfigs() {
-  for (const std::string& name : OpenALConfigs()) std::remove(name.c_str());
+  for (const WrittenConfig& config : OpenALConfigs())
+    if (config.writer == getpid()) std::remove(config.name.c_str());
 }
 
 }  // namespace
@@ -140,7 +149,7 @@ std::string WriteOpenALConfig(const std::string& text) {
   char name[] = "/tmp/duvuvu-alsoft-XXXXXX";
   const int fd = mkstemp(name);
   if (fd >= 0 && OpenALConfigs().empty()) std::atexit(RemoveOpenALConfigs);
-  if (fd >= 0) OpenALConfigs().push_back(name);
+  if (fd >= 0) OpenALConfigs().push_back({getpid(), name});
   if (fd >= 0) {
     const ssize_t written = write(fd, text.data(), text.size());
     (void)written;
@@ -148,6 +157,34 @@ std::string WriteOpenALConfig(const std::string& text) {
   }
   setenv("ALSOFT_CONF", name, 1);
   return name;
+}
+
+std::vector<int16_t> PlayInWaveChild(const std::string& folder, const std::function<void()>& body) {
+  if (IsOpenALStarted() || IsEarlyOpenALStarted()) {
+    ADD_FAILURE() << "OpenAL was started in this process: a child would keep its configuration";
+    return {};
+  }
+  const std::string wave = folder + "/heard.wav";
+  const testsupport::ChildResult child = testsupport::RunInChild(
+      [&] {
+        const std::string config = folder + "/alsoft.conf";
+        std::ofstream(config) << "[general]\nsample-type = int16\nchannels = stereo\nfrequency = 44100\n"
+                                 "hrtf = false\ndither = false\n[wave]\nfile = "
+                              << wave << "\n";
+        setenv("ALSOFT_CONF", config.c_str(), 1);
+        setenv("ALSOFT_DRIVERS", "wave", 1);
+        body();
+        // Closing the device writes the wave file's sizes.
+        ShutdownAudioForTesting();
+        std::fflush(nullptr);
+        std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      60000);
+  EXPECT_TRUE(child.exited && child.exitStatus == 0)
+      << "the child ended with status " << child.exitStatus << ", signal " << child.signal
+      << (child.timedOut ? ", timed out" : "") << "\n"
+      << child.stdoutText << child.stderrText;
+  return ReadWaveData(wave);
 }
 
 }  // namespace audiotest

@@ -30,7 +30,14 @@ class AudioTest : public ::testing::Test {
   void TearDown() override;
 };
 
-// Sets ALSOFT_CONF to a file holding text, kept for the process.
+// Sets ALSOFT_CONF to a file holding text, kept for the process that wrote it.
 std::string WriteOpenALConfig(const std::string& text);
+
+// Runs body in a forked child whose OpenAL writes what it plays to a wave file
+// in folder (44.1 kHz 16-bit stereo), closes audio there, and returns the
+// file's samples; the child's failures fail the calling test. OpenAL Soft
+// reads its configuration once per process, so the calling process must not
+// have started OpenAL.
+std::vector<int16_t> PlayInWaveChild(const std::string& folder, const std::function<void()>& body);
 
 }  // namespace audiotest
