@@ -57,7 +57,7 @@ TEST_F(PortStack, The129thPushIsFatal) {
         std::fputs("[128 pushed]\n", stderr);
         PushPort();
       },
-      "", "Error: GWorld stack is full!");
+      "", "Error: GWorld stack is full!", "[128 pushed]");
 }
 
 TEST_F(PortStack, PoppingAnEmptyStackIsFatal) { ExpectFatalBox([] { PopPort(); }, "PopPort()", "Error: GWorld stack is empty!"); }
