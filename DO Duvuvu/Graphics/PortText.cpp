@@ -10,6 +10,7 @@
 #include <string>
 
 #include "GWorld.h"
+#include "GlyphCoverage.h"
 #include "Strings.h"
 #include "Sys.h"
 
@@ -98,12 +99,6 @@ bool LoadAndRender(FT_Face face, UInt8 byte, FT_Vector* pen) {
   return wasBitmap;
 }
 
-UInt32 Coverage(const FT_Bitmap& bitmap, unsigned row, unsigned column) {
-  const unsigned char* line = bitmap.buffer + static_cast<long>(row) * bitmap.pitch;
-  if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO) return line[column];
-  return (line[column / 8] >> (7 - column % 8)) & 1 ? 255 : 0;
-}
-
 UInt32 BlendField(UInt32 color, UInt32 old, UInt32 c) { return color * c / 255 + old * (255 - c) / 255; }
 
 // The bitmap with its top-left at (left, top) of the pixel memory.
@@ -121,7 +116,7 @@ void BlendIntoPort(const GWorld* port, const FT_Bitmap& bitmap, SInt32 left, SIn
     for (unsigned column = 0; column < bitmap.width; ++column) {
       const SInt32 x = left + static_cast<SInt32>(column);
       if (x < 0 || x >= width) continue;
-      const UInt32 c = Coverage(bitmap, row, column);
+      const UInt32 c = GlyphCoverage(bitmap, row, column);
       if (p->pixelDepth == 16) {
         UInt16* pixel = reinterpret_cast<UInt16*>(line) + x;
         const UInt32 old = *pixel;
@@ -274,9 +269,10 @@ void DrawTextRun(const void* text, SInt16 offset, SInt16 length) {
   if (!face || !text) return;
   const PixMap* p = *port->portPixMap;
   const SInt32 height = p->bounds.bottom - p->bounds.top;
-  // 26.6, y up from the pixel map's bottom, in the map's own rows and columns.
-  FT_Vector pen = {static_cast<FT_Pos>(port->penLocation.h - p->bounds.left) * 64,
-                   static_cast<FT_Pos>(height - (port->penLocation.v - p->bounds.top)) * 64};
+  // 26.6, y up from the pixel map's bottom; h and v are row and column
+  // indexes, as for the other port primitives.
+  FT_Vector pen = {static_cast<FT_Pos>(port->penLocation.h) * 64,
+                   static_cast<FT_Pos>(height - port->penLocation.v) * 64};
   const UInt8* bytes = static_cast<const UInt8*>(text) + offset;
   for (SInt16 i = 0; i < length; ++i) {
     FT_GlyphSlot slot = face->glyph;

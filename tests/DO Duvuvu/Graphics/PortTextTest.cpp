@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FileSpec.h"
+#include "GreyBDF.h"
 #include "PixMapDrawing.h"
 #include "PortDrawing.h"
 #include "PortText.h"
@@ -188,7 +189,7 @@ TEST_F(PortText, ParamsStackLimits) {
         std::fputs("[32 pushed]\n", stderr);
         PushTextParams();
       },
-      "PushTextParams()", "Error: Text params stack is full!");
+      "PushTextParams()", "Error: Text params stack is full!", "[32 pushed]");
   ExpectFatalBox([] { PopTextParams(); }, "PopTextParams()", "Error: Text params stack is empty!");
 }
 
@@ -276,6 +277,71 @@ TEST_F(PortText, EveryLineHoldsOneCharacter) {
   EXPECT_EQ(CountLinesBefore("abc", 3, 2, 100), 2);
   EXPECT_EQ(LineStartOfIndex("abc", 3, 2, 100), 2);
   EXPECT_EQ(ColumnInLine("abc", 3, 2, 100), 0);
+}
+
+// Grey BDF fonts --------------------------------------------------------------------
+
+// Each depth of strike draws the same glyph into 16- and 32-bit maps, every
+// pixel read from its own bits: 2- and 4-bit strikes pack their pixels four or
+// two to a byte, and reading them a byte a pixel runs past the glyph's rows.
+TEST_F(PortText, GreyStrikesOfEveryDepthDrawTheSameGlyph) {
+  for (int bits : {1, 2, 4, 8}) {
+    const std::string name = "Grey" + std::to_string(bits);
+    ASSERT_TRUE(testsupport::WriteFile(dir_ / (name + ".bdf"), greybdf::Text(bits)));
+    const SInt16 font = OpenFontByName(PString(name.c_str()));
+    ASSERT_NE(font, 0) << name;
+    for (SInt16 depth : {16, 32}) {
+      SCOPED_TRACE(testing::Message() << bits << "-bit strike, " << depth << "-bit map");
+      GWorldPtr world = UseNewWorld(depth, Rect{0, 0, 30, 30});
+      SetCurrentTextFont(static_cast<UInt16>(font));
+      SetCurrentTextSize(8);
+      world->foreColor = ColorRGB{65535, 65535, 65535};
+      MovePenTo(10, 20);
+      DrawPString(PString("A"));
+      for (int v = 0; v < 30; ++v)
+        for (int h = 0; h < 30; ++h) {
+          const bool inGlyph = v >= 13 && v < 21 && h >= 10 && h < 18;
+          const UInt32 c = inGlyph ? greybdf::Coverage(bits, h - 10, v - 13) : 0;
+          const UInt32 field = 31 * c / 255;
+          if (depth == 16)
+            ASSERT_EQ(Pixel16(world, h, v), field << 10 | field << 5 | field) << h << "," << v;
+          else
+            ASSERT_EQ(portstest::Pixel32(world, h, v), c << 16 | c << 8 | c) << h << "," << v;
+        }
+      SetCurrentPort(world_);
+      DestroyGWorld(world);
+    }
+  }
+}
+
+// The pen's h and v are the map's own column and row whatever its bounds, as
+// for the other port primitives.
+TEST_F(PortText, ThePenIndexesTheMapWhateverItsBounds) {
+  ASSERT_TRUE(testsupport::WriteFile(dir_ / "Grey1.bdf", greybdf::Text(1)));
+  const SInt16 font = OpenFontByName(PString("Grey1"));
+  ASSERT_NE(font, 0);
+  std::vector<std::vector<UInt16>> drawn;
+  for (const Rect& bounds : {Rect{0, 0, 40, 40}, Rect{10, 20, 50, 60}}) {
+    GWorldPtr world = UseNewWorld(16, bounds);
+    SetCurrentTextFont(static_cast<UInt16>(font));
+    SetCurrentTextSize(8);
+    world->foreColor = ColorRGB{65535, 65535, 65535};
+    MovePenTo(10, 20);
+    DrawPString(PString("A"));
+    std::vector<UInt16> pixels;
+    for (int v = 0; v < 40; ++v)
+      for (int h = 0; h < 40; ++h) pixels.push_back(Pixel16(world, h, v));
+    drawn.push_back(pixels);
+    SetCurrentPort(world_);
+    DestroyGWorld(world);
+  }
+  for (int v = 0; v < 40; ++v)
+    for (int h = 0; h < 40; ++h) {
+      const bool inGlyph = v >= 13 && v < 21 && h >= 10 && h < 18;
+      const bool ink = inGlyph && greybdf::Coverage(1, h - 10, v - 13) > 0;
+      ASSERT_EQ(drawn[0][v * 40 + h], ink ? 0x7FFF : 0) << h << "," << v;
+      ASSERT_EQ(drawn[1][v * 40 + h], drawn[0][v * 40 + h]) << h << "," << v;
+    }
 }
 
 }  // namespace
