@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -342,6 +343,126 @@ TEST_F(PortText, ThePenIndexesTheMapWhateverItsBounds) {
       ASSERT_EQ(drawn[0][v * 40 + h], ink ? 0x7FFF : 0) << h << "," << v;
       ASSERT_EQ(drawn[1][v * 40 + h], drawn[0][v * 40 + h]) << h << "," << v;
     }
+}
+
+// Line layout -------------------------------------------------------------------------
+
+// Six one-character lines of the 8 x 8 glyph, ten rows apart, in a box that
+// does not touch the map's edges.
+class WrappedText : public PortText {
+ protected:
+  void SetUp() override {
+    PortText::SetUp();
+    ASSERT_TRUE(testsupport::WriteFile(dir_ / "Grey1.bdf", greybdf::Text(1)));
+    const SInt16 font = OpenFontByName(PString("Grey1"));
+    ASSERT_NE(font, 0);
+    world16_ = UseNewWorld(16, Rect{0, 0, 80, 60});
+    SetCurrentTextFont(static_cast<UInt16>(font));
+    SetCurrentTextSize(8);
+    world16_->foreColor = ColorRGB{65535, 65535, 65535};
+  }
+  void TearDown() override {
+    SetCurrentPort(world_);
+    DestroyGWorld(world16_);
+    PortText::TearDown();
+  }
+  std::set<int> InkedRows() const {
+    std::set<int> rows;
+    for (int v = 0; v < 80; ++v)
+      for (int h = 0; h < 60; ++h)
+        if (Pixel16(world16_, h, v)) rows.insert(v);
+    return rows;
+  }
+  std::set<int> InkedColumns() const {
+    std::set<int> columns;
+    for (int v = 0; v < 80; ++v)
+      for (int h = 0; h < 60; ++h)
+        if (Pixel16(world16_, h, v)) columns.insert(h);
+    return columns;
+  }
+  static std::set<int> Spans(std::initializer_list<std::pair<int, int>> spans) {
+    std::set<int> out;
+    for (const auto& [first, last] : spans)
+      for (int i = first; i <= last; ++i) out.insert(i);
+    return out;
+  }
+  GWorldPtr world16_ = nullptr;
+};
+
+// Clipped, the lines stay inside the box and those starting below it are not
+// drawn, wherever the scroll and the margin put them; each is still counted.
+TEST_F(WrappedText, ClipAndScrollChooseTheInkedRows) {
+  const Rect box{10, 5, 30, 45};
+  struct Case {
+    UInt8 clip;
+    SInt16 hScroll, vScroll, margin;
+    std::set<int> rows, columns;
+  } cases[] = {
+      {0, 0, 0, 0, Spans({{10, 17}, {20, 27}, {30, 37}, {40, 47}, {50, 57}, {60, 67}}), Spans({{5, 12}})},
+      {1, 0, 0, 0, Spans({{10, 17}, {20, 27}}), Spans({{5, 12}})},
+      {0, 0, 30, 0, Spans({{0, 7}, {10, 17}, {20, 27}, {30, 37}}), Spans({{5, 12}})},
+      {1, 0, 30, 0, Spans({{10, 17}, {20, 27}}), Spans({{5, 12}})},
+      {1, 0, 5, 0, Spans({{10, 12}, {15, 22}, {25, 29}}), Spans({{5, 12}})},
+      {0, 4, 0, 0, Spans({{10, 17}, {20, 27}, {30, 37}, {40, 47}, {50, 57}, {60, 67}}), Spans({{1, 8}})},
+      {1, 4, 0, 0, Spans({{10, 17}, {20, 27}}), Spans({{5, 8}})},
+      {1, 0, 0, 2, Spans({{12, 19}, {22, 29}}), Spans({{7, 14}})},
+  };
+  const Rect all{0, 0, 80, 60};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "clip " << int(c.clip) << ", scroll " << c.hScroll << "," << c.vScroll
+                                    << ", margin " << c.margin);
+    const ColorRGB ink = world16_->foreColor;
+    world16_->foreColor = ColorRGB{0, 0, 0};
+    FillRectForeColor(&all);
+    world16_->foreColor = ink;
+    EXPECT_EQ(DrawWrappedText("AAAAAA", 6, &box, 10, c.hScroll, c.vScroll, c.clip, c.margin, -1), 6);
+    EXPECT_EQ(InkedRows(), c.rows);
+    EXPECT_EQ(InkedColumns(), c.columns);
+  }
+}
+
+// Lines hold one character each here (the line breaker answers no length),
+// 9 pixels wide; the box's text starts at (box + margin - scroll).
+TEST_F(WrappedText, LineStartsCaretsAndHits) {
+  const char* text = "AAA";
+  struct StartCase {
+    SInt32 offset, start;
+  } starts[] = {{-1, 0}, {0, 0}, {1, 1}, {2, 2}, {3, 2}, {7, 2}};
+  for (const StartCase& c : starts) EXPECT_EQ(LineStartBefore(text, 3, c.offset, 40), c.start) << c.offset;
+  EXPECT_EQ(LineStartBefore(text, 0, 0, 40), 0);
+
+  const Rect box{10, 5, 70, 45};
+  struct CaretCase {
+    SInt32 offset;
+    SInt16 lineHeight;
+    Rect caret;
+  } carets[] = {
+      {0, 10, {8, 4, 18, 5}},
+      {1, 10, {18, 4, 28, 5}},
+      {3, 10, {28, 13, 38, 14}},   // the end: after the last line's character
+      {10, 10, {28, 13, 38, 14}},  // past the end: the end
+      {1, -1, {20, 4, 32, 5}},     // ascent 7 + descent 1 + 2 x margin
+  };
+  for (const CaretCase& c : carets) {
+    SCOPED_TRACE(testing::Message() << "caret at " << c.offset << ", line height " << c.lineHeight);
+    const Rect r = CaretRectInBox(text, 3, c.offset, &box, c.lineHeight, 3, 4, 2);
+    EXPECT_EQ(r.top, c.caret.top);
+    EXPECT_EQ(r.left, c.caret.left);
+    EXPECT_EQ(r.bottom, c.caret.bottom);
+    EXPECT_EQ(r.right, c.caret.right);
+  }
+
+  struct HitCase {
+    Point point;
+    SInt32 offset;
+  } hits[] = {
+      {{9, 4}, 0},    {{9, 8}, 0},   {{9, 9}, 1},  // nearest boundary within the first line
+      {{19, 4}, 1},   {{19, 20}, 2},               // the second line
+      {{29, 100}, 3},                              // past the last character
+      {{200, 4}, 2},  {{-30, 4}, 0},               // below the text, above the box
+  };
+  for (const HitCase& c : hits)
+    EXPECT_EQ(OffsetAtPoint(text, 3, c.point, &box, 10, 3, 4, 2), c.offset) << c.point.v << "," << c.point.h;
 }
 
 }  // namespace
