@@ -366,19 +366,16 @@ class WrappedText : public PortText {
     DestroyGWorld(world16_);
     PortText::TearDown();
   }
-  std::set<int> InkedRows() const {
-    std::set<int> rows;
+  // The rows and the columns that hold any ink.
+  std::pair<std::set<int>, std::set<int>> Inked() const {
+    std::pair<std::set<int>, std::set<int>> inked;
     for (int v = 0; v < 80; ++v)
       for (int h = 0; h < 60; ++h)
-        if (Pixel16(world16_, h, v)) rows.insert(v);
-    return rows;
-  }
-  std::set<int> InkedColumns() const {
-    std::set<int> columns;
-    for (int v = 0; v < 80; ++v)
-      for (int h = 0; h < 60; ++h)
-        if (Pixel16(world16_, h, v)) columns.insert(h);
-    return columns;
+        if (Pixel16(world16_, h, v)) {
+          inked.first.insert(v);
+          inked.second.insert(h);
+        }
+    return inked;
   }
   static std::set<int> Spans(std::initializer_list<std::pair<int, int>> spans) {
     std::set<int> out;
@@ -416,8 +413,9 @@ TEST_F(WrappedText, ClipAndScrollChooseTheInkedRows) {
     FillRectForeColor(&all);
     world16_->foreColor = ink;
     EXPECT_EQ(DrawWrappedText("AAAAAA", 6, &box, 10, c.hScroll, c.vScroll, c.clip, c.margin, -1), 6);
-    EXPECT_EQ(InkedRows(), c.rows);
-    EXPECT_EQ(InkedColumns(), c.columns);
+    const auto [rows, columns] = Inked();
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(columns, c.columns);
   }
 }
 
