@@ -252,6 +252,8 @@ void ReleaseBundleResources() {
   gResources.mainBundle = nullptr;
 }
 
+const URLObject* GetBundleFolderURL() { return gResources.bundleURL; }
+
 OSErr RegisterBundleIconFile(UInt32, const char* name, UInt32, UInt32) {
   char resources[kPathBufferSize];
   GetBundleResourcesPath(resources, sizeof resources);

@@ -8,6 +8,7 @@
 #include "MacTypes.h"
 
 struct BundleObject;
+struct URLObject;
 
 // Major (bits 31-24), minor (23-20), fix level (19-16), stage (15-8),
 // revision (7-0).
@@ -61,6 +62,9 @@ VersionNumber MakeVersion(UInt8 major, UInt8 minor, UInt8 fixLevel, UInt8 stage)
 OSErr ActivateBundleResources(BundleObject* bundle);
 // Releases what ActivateBundleResources keeps (the display's shut-down).
 void ReleaseBundleResources();
+// The bundle folder's URL that ActivateBundleResources keeps; nil before it
+// and after the release.
+const URLObject* GetBundleFolderURL();
 OSErr RegisterBundleIconFile(UInt32 a, const char* name, UInt32 b, UInt32 c);
 
 // Start-up entry: the window sizes and the bundle flag.

@@ -51,6 +51,13 @@ void CopySeed(PixMapHandle from, PixMapHandle to) {
 
 }  // namespace
 
+void RenewHiliteRegions() {
+  DisposeRegion(gRoundRegion);
+  DisposeRegion(gFrameRegion);
+  gRoundRegion = CreateRegion();
+  gFrameRegion = CreateRegion();
+}
+
 void HiliteRoundRect(PixMapHandle source, PixMapHandle destination, const Rect* sourceArea, const Rect* roundRect,
                      SInt16, SInt16 level, UInt8 withFrame) {
   if (!source || !destination || !sourceArea || !roundRect) return;

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cassert>
 #include <cstdlib>
 
 #include "PNGFiles.h"
@@ -13,13 +12,15 @@ namespace {
 
 bool HasPixels(const ImageBuff* buffer) { return buffer && buffer->pixels; }
 
-// Fills do not clip: a rect reaching outside the buffer is the caller's error.
-[[maybe_unused]] bool EmptyOrInside(const ImageBuff* buffer, const Rect* r) {
-  if (r->right <= r->left || r->bottom <= r->top) return true;
-  return r->left >= 0 && r->top >= 0 && r->right <= buffer->width && r->bottom <= buffer->height;
-}
+bool EmptyRect(const Rect* r) { return r->right <= r->left || r->bottom <= r->top; }
 
+// Clipped to the buffer: the rect fills and frames take callers' rects as
+// given, and a part of one outside the buffer writes nothing.
 void FillRow(ImageBuff* buffer, SInt32 row, SInt32 left, SInt32 right, UInt32 color) {
+  if (row < 0 || row >= buffer->height) return;
+  left = std::max<SInt32>(left, 0);
+  right = std::min<SInt32>(right, buffer->width);
+  if (right <= left) return;
   UInt32* line = buffer->pixels + static_cast<size_t>(row) * static_cast<size_t>(buffer->width);
   std::fill(line + left, line + right, color);
 }
@@ -153,20 +154,21 @@ SInt32 FillImageBuffWhite(ImageBuff* buffer) { return FillWhole(buffer, 0xFFFFFF
 
 SInt32 FillImageBuffRect(ImageBuff* buffer, const Rect* r) {
   if (!HasPixels(buffer)) return kErrFailed;
-  assert(EmptyOrInside(buffer, r));
+  if (EmptyRect(r)) return 0;
   const UInt32 color = PackImageBuffColor(buffer->red, buffer->green, buffer->blue, buffer->alpha);
-  for (SInt32 row = r->top; row < r->bottom; ++row) FillRow(buffer, row, r->left, r->right, color);
+  const SInt32 top = std::max<SInt32>(r->top, 0), bottom = std::min<SInt32>(r->bottom, buffer->height);
+  for (SInt32 row = top; row < bottom; ++row) FillRow(buffer, row, r->left, r->right, color);
   return 0;
 }
 
 SInt32 FrameImageBuffRect(ImageBuff* buffer, const Rect* r) {
   if (!HasPixels(buffer)) return kErrFailed;
-  assert(EmptyOrInside(buffer, r));
-  if (r->right <= r->left || r->bottom <= r->top) return 0;
+  if (EmptyRect(r)) return 0;
   const UInt32 color = PackImageBuffColor(buffer->red, buffer->green, buffer->blue, buffer->alpha);
   FillRow(buffer, r->top, r->left, r->right, color);
   FillRow(buffer, r->bottom - 1, r->left, r->right, color);
-  for (SInt32 row = r->top + 1; row < r->bottom - 1; ++row) {
+  const SInt32 top = std::max<SInt32>(r->top + 1, 0), bottom = std::min<SInt32>(r->bottom - 1, buffer->height);
+  for (SInt32 row = top; row < bottom; ++row) {
     FillRow(buffer, row, r->left, r->left + 1, color);
     FillRow(buffer, row, r->right - 1, r->right, color);
   }

@@ -34,7 +34,8 @@ SInt32 FreeImageBuff(ImageBuff* buffer);
 SInt32 ReadyImageBuff(ImageBuff* buffer);
 
 // The fills answer -1 without a block, else 0. Rects are half-open buffer
-// pixel coordinates, must lie inside the buffer, and are not clipped.
+// pixel coordinates; an empty one draws nothing, and what lies outside the
+// buffer is cut off.
 SInt32 ClearImageBuff(ImageBuff* buffer);
 SInt32 FillImageBuffBlack(ImageBuff* buffer);
 SInt32 FillImageBuffWhite(ImageBuff* buffer);

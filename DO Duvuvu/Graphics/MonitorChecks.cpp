@@ -3,13 +3,18 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "AppGlobals.h"
 #include "Backend.h"
+#include "Alerts.h"
 #include "Clocks.h"
+#include "DialogItems.h"
+#include "DialogLayout.h"
 #include "Errors.h"
 #include "FixedResults.h"
 #include "MainPrefs.h"
+#include "NibWindows.h"
 #include "Ports.h"
 #include "ResultCodes.h"
 #include "Strings.h"
@@ -28,24 +33,19 @@ constexpr UInt32 kSixtyHertz = 60u << 16;
 constexpr int kBeamPositionFunction = 27;
 constexpr int kCurrentModeFunction = 2;
 
-OSType DefaultRunAlert(const char*, SInt16) { return 0; }
+// The defaults are the shell's own alert and dialog routines.
+OSType DefaultRunAlert(const char* message, SInt16 style) { return RunAlert(message, static_cast<UInt8>(style)); }
 
-Rect DefaultCenterDialogRect(SInt16 width, SInt16 height, SInt16 extraHeight) {
-  Rect screen;
-  GetMainScreenRect(&screen);
-  const SInt32 h = height + extraHeight;
-  const SInt32 left = screen.left + (screen.right - screen.left - width) / 2;
-  const SInt32 top = screen.top + (screen.bottom - screen.top - h) / 3;
-  return Rect{static_cast<SInt16>(top), static_cast<SInt16>(left), static_cast<SInt16>(top + h),
-              static_cast<SInt16>(left + width)};
+void DefaultAddDialogItem(WindowRef window, const Rect* rect, SInt16 kind, ConstStr255Param text) {
+  Rect r = *rect;
+  AddDialogItem(window, &r, kind, text, 0, 0, kind == kDialogItemButton ? 1 : 0);
 }
 
-void DefaultAddDialogItem(WindowRef, const Rect*, SInt16, ConstStr255Param) {}
-void DefaultRunModalWindow(WindowRef) {}
+void DefaultRunModalWindow(WindowRef window) { RunModalNibWindow(window, nullptr, 0); }
+
 OSType DefaultRunTextAlert(ConstStr255Param, SInt16, SInt16, SInt16) { return FOUR_CHAR_CODE("not!"); }
 
-const MonitorDialogSeam kDefaultSeam = {DefaultRunAlert, DefaultCenterDialogRect, DefaultAddDialogItem,
-                                        DefaultRunModalWindow};
+const MonitorDialogSeam kDefaultSeam = {DefaultRunAlert, CenterDialogRect, DefaultAddDialogItem, DefaultRunModalWindow};
 TextAlertProc gTextAlert = DefaultRunTextAlert;
 MonitorDialogSeam gSeam = kDefaultSeam;
 
@@ -101,12 +101,9 @@ void ShowMonitorRequirement(SInt16 width, SInt16 height, SInt16 depth) {
   WindowRef window = nullptr;
   CreateWindowRef(1, 0x2000000, &frame, &window);
   if (window) SetNewWindowOption(window, 3, 0);
-  const SInt16 w = frame.right - frame.left;
-  const SInt16 h = frame.bottom - frame.top;
-  const Rect button = {static_cast<SInt16>(h - 40), static_cast<SInt16>(w - 90), static_cast<SInt16>(h - 20),
-                       static_cast<SInt16>(w - 20)};
-  const Rect icon = {10, 20, 42, 52};
-  const Rect textRect = {10, 74, static_cast<SInt16>(h - 48), static_cast<SInt16>(w - 20)};
+  const Rect button = DialogButtonRect(frame, 0);
+  const Rect icon = DialogIconRect();
+  const Rect textRect = DialogTextRect(frame);
   static const unsigned char kOK[] = "\002OK";
   static const unsigned char kEmpty[] = "";
   gSeam.addDialogItem(window, &button, kDialogItemButton, kOK);
@@ -205,7 +202,20 @@ SInt32 RunVBLTimer(DisplayRecord* record) {
 
 double UpTimeToSeconds(UInt64 upTime) { return static_cast<double>(upTime) * 1e-9; }
 
-UInt64 SecondsToUpTime(double seconds) { return static_cast<UInt64>(static_cast<SInt64>(seconds * 1e9)); }
+UInt64 SecondsToUpTime(double seconds) {
+  // Saturated to the signed 64-bit range (NaN is 0); a negative time wraps,
+  // so adding it to an up-time moves that back.
+  const double nanoseconds = seconds * 1e9;
+  constexpr double kLimit = 9223372036854775808.0;  // 2^63
+  SInt64 value = 0;
+  if (nanoseconds >= kLimit)
+    value = std::numeric_limits<SInt64>::max();
+  else if (nanoseconds < -kLimit)
+    value = std::numeric_limits<SInt64>::min();
+  else if (nanoseconds == nanoseconds)
+    value = static_cast<SInt64>(nanoseconds);
+  return static_cast<UInt64>(value);
+}
 
 void DisplayVBLTask() {}
 

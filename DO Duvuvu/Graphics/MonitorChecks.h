@@ -5,9 +5,9 @@
 #include "DisplayList.h"
 #include "MacTypes.h"
 
-// The shell's dialog calls these routines need. The defaults give this
-// platform's answers (the alert is not answered OK, the modal run returns at
-// once); tests replace them.
+// The shell's dialog calls these routines need. The defaults are the shell's
+// RunAlert, CenterDialogRect, AddDialogItem and RunModalNibWindow; tests
+// replace them.
 struct MonitorDialogSeam {
   OSType (*runAlert)(const char* message, SInt16 style);
   Rect (*centerDialogRect)(SInt16 width, SInt16 height, SInt16 extraHeight);
@@ -41,6 +41,7 @@ void VBLTimeTaskProc(TimeTaskRecord* task);
 SInt32 RunVBLTimer(DisplayRecord* record);
 
 double UpTimeToSeconds(UInt64 upTime);
+// Towards zero, saturated to the signed 64-bit range; NaN gives 0.
 UInt64 SecondsToUpTime(double seconds);
 
 // Only the first display record; no callers.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Bundle.h"
+#include "ColorTables.h"
 #include "Errors.h"
 #include "FileClass.h"
 #include "FileSpec.h"
@@ -58,21 +59,19 @@ std::string FolderPath(FileClass* folder) {
   return GetFullPathName(".", path, sizeof path) ? path : ".";
 }
 
-// The palette of an 8-bit map's colour table: seed (4 bytes), flags (2),
-// size (2: entries - 1), then entries of value (2) and red, green, blue (2
-// each). Answers the entry count, 0 when there is no table.
+// The palette of an 8-bit map's colour table, each component's high byte:
+// the entries its size field gives, as far as its block holds them. Answers
+// the entry count, 0 when there is no table.
 SInt32 ColorTablePalette(Handle table, UInt8* palette) {
-  if (!table || !*table) return 0;
-  const UInt8* bytes = reinterpret_cast<const UInt8*>(*table);
-  SInt16 size = 0;
-  std::memcpy(&size, bytes + 6, 2);
-  SInt32 count = std::min<SInt32>(size + 1, 256);
+  const CTabHandle colors = reinterpret_cast<CTabHandle>(table);
+  const SInt32 count = CTableEntryCount(colors);
   for (SInt32 i = 0; i < count; ++i) {
-    UInt16 rgb[3];
-    std::memcpy(rgb, bytes + 8 + i * 8 + 2, 6);
-    for (int c = 0; c < 3; ++c) palette[i * 3 + c] = static_cast<UInt8>(rgb[c] >> 8);
+    const ColorSpecEntry& entry = (*colors)->table[i];
+    palette[i * 3 + 0] = static_cast<UInt8>(entry.red >> 8);
+    palette[i * 3 + 1] = static_cast<UInt8>(entry.green >> 8);
+    palette[i * 3 + 2] = static_cast<UInt8>(entry.blue >> 8);
   }
-  return std::max<SInt32>(count, 0);
+  return count;
 }
 
 // r (or the bounds) clipped to the bounds and made relative to them.

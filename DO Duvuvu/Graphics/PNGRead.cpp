@@ -76,9 +76,9 @@ void FinishRead(ReadJob* job) {
   job->file = nullptr;
 }
 
-// Up to png_read_info, with libpng held to the engine's side limit.
+// Up to png_read_info. The header queries allocate nothing for the pixels,
+// so they answer any size libpng accepts; decoding sets the side limit first.
 void ReadHeader(ReadJob* job) {
-  png_set_user_limits(job->png, kPNGMaxSide, kPNGMaxSide);
   png_init_io(job->png, job->file);
   png_set_sig_bytes(job->png, 8);
   png_read_info(job->png, job->info);
@@ -86,6 +86,7 @@ void ReadHeader(ReadJob* job) {
 
 // The decode proper; libpng's errors leave it by longjmp. 1 done, 0 refused.
 [[gnu::noinline]] int DecodeSteps(ReadJob* job, bool eightBit) {
+  png_set_user_limits(job->png, kPNGMaxSide, kPNGMaxSide);
   ReadHeader(job);
   png_uint_32 width = 0, height = 0;
   int bitDepth = 0, colorType = 0;

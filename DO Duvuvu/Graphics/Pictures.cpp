@@ -9,6 +9,7 @@
 #include "MainWindow.h"
 #include "Memory.h"
 #include "PixMapDrawing.h"
+#include "PixelEffects.h"
 #include "PortDrawing.h"
 #include "Ports.h"
 #include "RefObjects.h"
@@ -16,6 +17,12 @@
 
 SInt16 LastPictureHeight = 0;
 SInt16 LastPictureWidth = 0;
+
+void ResetPlacementState() {
+  LastPictureHeight = 0;
+  LastPictureWidth = 0;
+  RenewHiliteRegions();
+}
 
 namespace {
 

@@ -14,6 +14,9 @@ struct URLObject;
 // The size of the last picture placed by its centre.
 extern SInt16 LastPictureHeight;
 extern SInt16 LastPictureWidth;
+// Forgets the last placed size and gives the hilite's work regions new
+// (empty) ones. Nothing calls it.
+void ResetPlacementState();
 
 // Each returns the rect the picture was placed in. A nil picture is neither
 // locked nor drawn and has a frame of (0, 0, 0, 0).

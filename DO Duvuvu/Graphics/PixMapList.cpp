@@ -105,7 +105,8 @@ void InstallPixMapHooks() {
   gDisplayHooks.releasePixMap = DestroyPixMap;
   gDisplayHooks.findPixMapGWorld = GetPixMapGWorld;
   gDisplayHooks.findPixMapAlpha = GetPixMapAlpha;
-  gDisplayHooks.setPortToPixMap = SetPortToPixMapGWorld;
+  // The slot's callers have no use for the world.
+  gDisplayHooks.setPortToPixMap = [](PixMapHandle pixMap) { SetPortToPixMapGWorld(pixMap); };
   gDisplayHooks.makeWindowWorld = CreateWindowWorld;
   gHooksInstalled = 1;
 }
@@ -232,7 +233,7 @@ GWorldPtr GetPixMapGWorld(PixMapHandle pixMap) {
   FatalError("GetPixMapGWorld() failed.", "");
 }
 
-void SetPortToPixMapGWorld(PixMapHandle pixMap) { SetCurrentPort(FindPixMapGWorld(pixMap)); }
+GWorldPtr SetPortToPixMapGWorld(PixMapHandle pixMap) { return SetCurrentPort(FindPixMapGWorld(pixMap)); }
 
 PixMapHandle GetPixMapAlpha(PixMapHandle pixMap) {
   return FindOrDie(pixMap, kNotLocated, "GetPixMapAlpha()")->alpha;

@@ -45,7 +45,8 @@ OSErr CreatePixMap2(SInt32 depth, PixMapHandle* out, const Rect* bounds, UInt8 m
                     UInt8 erase);
 void DestroyPixMap(PixMapHandle* pixMap);
 GWorldPtr GetPixMapGWorld(PixMapHandle pixMap);
-void SetPortToPixMapGWorld(PixMapHandle pixMap);
+// Makes the pixmap's world current (found through slot 3) and returns it.
+GWorldPtr SetPortToPixMapGWorld(PixMapHandle pixMap);
 PixMapHandle GetPixMapAlpha(PixMapHandle pixMap);
 GWorldPtr CreateWindowWorld(WindowRef window, SInt32 depth, SInt32 width, SInt32 height);
 

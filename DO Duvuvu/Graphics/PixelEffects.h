@@ -17,6 +17,8 @@ void SetDissolveSeedSource(SInt32 (*source)());
 // between maps of the same depth, 8 or 16; a 32-bit destination is fatal.
 void HiliteRoundRect(PixMapHandle source, PixMapHandle destination, const Rect* sourceArea, const Rect* roundRect,
                      SInt16 diameter, SInt16 level, UInt8 withFrame);
+// The hilite's two work regions released and made anew (empty).
+void RenewHiliteRegions();
 SInt32 CopyPixMapBitsRoundRect(const PixMap* source, const PixMap* destination, const Rect* sourceRect,
                                const Rect* destRect, SInt16 mode, SInt16 diameter, UInt8 withFrame);
 

@@ -4,12 +4,14 @@
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
 
 #include "GWorld.h"
+#include "GlyphCoverage.h"
 #include "Strings.h"
 #include "Sys.h"
 
@@ -98,30 +100,39 @@ bool LoadAndRender(FT_Face face, UInt8 byte, FT_Vector* pen) {
   return wasBitmap;
 }
 
-UInt32 Coverage(const FT_Bitmap& bitmap, unsigned row, unsigned column) {
-  const unsigned char* line = bitmap.buffer + static_cast<long>(row) * bitmap.pitch;
-  if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO) return line[column];
-  return (line[column / 8] >> (7 - column % 8)) & 1 ? 255 : 0;
-}
-
 UInt32 BlendField(UInt32 color, UInt32 old, UInt32 c) { return color * c / 255 + old * (255 - c) / 255; }
 
+// Rows top..bottom-1 and columns left..right-1 of the pixel memory that a
+// run may touch: the map's own, cut to the caller's clip when one is given.
+struct Area {
+  SInt32 top, left, bottom, right;
+};
+
+Area DrawableArea(const PixMap* p, const Rect* clip) {
+  Area area = {0, 0, p->bounds.bottom - p->bounds.top, p->bounds.right - p->bounds.left};
+  if (clip) {
+    area.top = std::max<SInt32>(area.top, clip->top);
+    area.left = std::max<SInt32>(area.left, clip->left);
+    area.bottom = std::min<SInt32>(area.bottom, clip->bottom);
+    area.right = std::min<SInt32>(area.right, clip->right);
+  }
+  return area;
+}
+
 // The bitmap with its top-left at (left, top) of the pixel memory.
-void BlendIntoPort(const GWorld* port, const FT_Bitmap& bitmap, SInt32 left, SInt32 top) {
+void BlendIntoPort(const GWorld* port, const FT_Bitmap& bitmap, SInt32 left, SInt32 top, const Area& area) {
   if (!bitmap.buffer) return;
   const PixMap* p = *port->portPixMap;
-  const SInt32 width = p->bounds.right - p->bounds.left;
-  const SInt32 height = p->bounds.bottom - p->bounds.top;
   const SInt32 rowBytes = p->rowBytes & kPixMapRowBytesMask;
   const ColorRGB& fore = port->foreColor;
   for (unsigned row = 0; row < bitmap.rows; ++row) {
     const SInt32 y = top + static_cast<SInt32>(row);
-    if (y < 0 || y >= height) continue;
+    if (y < area.top || y >= area.bottom) continue;
     UInt8* line = reinterpret_cast<UInt8*>(p->baseAddr) + static_cast<ptrdiff_t>(y) * rowBytes;
     for (unsigned column = 0; column < bitmap.width; ++column) {
       const SInt32 x = left + static_cast<SInt32>(column);
-      if (x < 0 || x >= width) continue;
-      const UInt32 c = Coverage(bitmap, row, column);
+      if (x < area.left || x >= area.right) continue;
+      const UInt32 c = GlyphCoverage(bitmap, row, column);
       if (p->pixelDepth == 16) {
         UInt16* pixel = reinterpret_cast<UInt16*>(line) + x;
         const UInt32 old = *pixel;
@@ -268,15 +279,19 @@ SInt16 MeasureTextRun(const void* text, SInt16 offset, SInt16 length) {
 
 SInt16 MeasurePString(ConstStr255Param string) { return MeasureTextRun(string + 1, 0, string[0]); }
 
-void DrawTextRun(const void* text, SInt16 offset, SInt16 length) {
+void DrawTextRun(const void* text, SInt16 offset, SInt16 length) { DrawTextRunClipped(text, offset, length, nullptr); }
+
+void DrawTextRunClipped(const void* text, SInt16 offset, SInt16 length, const Rect* clip) {
   const GWorldPtr port = CurrentPort();
   FT_Face face = SizedPortFace(port);
   if (!face || !text) return;
   const PixMap* p = *port->portPixMap;
   const SInt32 height = p->bounds.bottom - p->bounds.top;
-  // 26.6, y up from the pixel map's bottom, in the map's own rows and columns.
-  FT_Vector pen = {static_cast<FT_Pos>(port->penLocation.h - p->bounds.left) * 64,
-                   static_cast<FT_Pos>(height - (port->penLocation.v - p->bounds.top)) * 64};
+  const Area area = DrawableArea(p, clip);
+  // 26.6, y up from the pixel map's bottom; h and v are row and column
+  // indexes, as for the other port primitives.
+  FT_Vector pen = {static_cast<FT_Pos>(port->penLocation.h) * 64,
+                   static_cast<FT_Pos>(height - port->penLocation.v) * 64};
   const UInt8* bytes = static_cast<const UInt8*>(text) + offset;
   for (SInt16 i = 0; i < length; ++i) {
     FT_GlyphSlot slot = face->glyph;
@@ -285,11 +300,11 @@ void DrawTextRun(const void* text, SInt16 offset, SInt16 length) {
       if (FT_Get_Glyph(slot, &copy) == 0 && copy->format == FT_GLYPH_FORMAT_BITMAP) {
         const FT_Bitmap& bitmap = reinterpret_cast<FT_BitmapGlyph>(copy)->bitmap;
         BlendIntoPort(port, bitmap, static_cast<SInt32>(pen.x / 64),
-                      height - static_cast<SInt32>(pen.y / 64 + slot->bitmap_top));
+                      height - static_cast<SInt32>(pen.y / 64 + slot->bitmap_top), area);
       }
       if (copy) FT_Done_Glyph(copy);
     } else {
-      BlendIntoPort(port, slot->bitmap, slot->bitmap_left, height - slot->bitmap_top);
+      BlendIntoPort(port, slot->bitmap, slot->bitmap_left, height - slot->bitmap_top, area);
     }
     pen.x += slot->advance.x;
     pen.y += slot->advance.y;

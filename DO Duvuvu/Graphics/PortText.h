@@ -41,8 +41,11 @@ void SetCurrentTextSize(UInt16 size);
 void GetFontExtents(FontExtents* out);
 SInt16 MeasureTextRun(const void* text, SInt16 offset, SInt16 length);
 SInt16 MeasurePString(ConstStr255Param string);
-// At the port's pen, in its foreground colour; the pen stays.
+// At the port's pen, in its foreground colour; the pen stays. The pen's h and
+// v are column and row indexes of the pixel map, as for the other primitives.
 void DrawTextRun(const void* text, SInt16 offset, SInt16 length);
+// The same, touching only the pixels inside clip (indexes as for the pen).
+void DrawTextRunClipped(const void* text, SInt16 offset, SInt16 length, const Rect* clip);
 void DrawPString(ConstStr255Param string);
 
 // Queries of the Toolbox text interface with fixed results.

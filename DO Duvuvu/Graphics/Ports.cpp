@@ -7,6 +7,7 @@
 #include "DisplayHooks.h"
 #include "Errors.h"
 #include "Events.h"
+#include "FileManager.h"
 #include "FixedResults.h"
 #include "Memory.h"
 #include "Menus.h"
@@ -14,6 +15,7 @@
 #include "PortDrawing.h"
 #include "PortText.h"
 #include "Random.h"
+#include "RefObjects.h"
 #include "ResultCodes.h"
 #include "System.h"
 #include "SystemUI.h"
@@ -202,8 +204,7 @@ void InitEngineGraphics() {
   EngineGraphics.tickRate = 60;
   EngineGraphics.word1 = 0;
   EngineGraphics.word2 = 0;
-  ProcessSerialNumber serial;
-  GetCurrentProcessSerial(&serial);
+  GetCurrentProcessSerial(&EngineGraphics.processSerial);
 
   mainDEVICE = GetMainDeviceHandle();
   gCursorVisible = 1;
@@ -239,7 +240,14 @@ void InitEngineGraphics() {
 OSStatus ShutdownApplication(UInt8 keepRunning) {
   EngineGraphics.quitting = 1;
   ShowMenuBarIfHidden();
-  if (gUseBundle) ReleaseBundleResources();
+  if (gUseBundle) {
+    FileSpec bundleFolder;
+    const URLObject* url = GetBundleFolderURL();
+    if (url && URLToFileSpec(url, &bundleFolder) &&
+        FSGetCatalogInfo(&bundleFolder, 0, nullptr, nullptr, nullptr) == noErr)
+      EngineGraphics.flag2 = 0;
+    ReleaseBundleResources();
+  }
   SetArrowCursor();
   ShowCursorOnce();
   const OSStatus result = DrainEvents(kEventMaskInput);

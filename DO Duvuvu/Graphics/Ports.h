@@ -6,6 +6,7 @@
 #include "GWorld.h"
 #include "MacTypes.h"
 #include "PixMap.h"
+#include "System.h"
 
 // The port stack ---------------------------------------------------------------
 
@@ -106,7 +107,7 @@ struct EngineGraphicsState {
   SInt32 word1;
   SInt32 word2;
   UInt8 flag1;
-  UInt8 flag2;
+  UInt8 flag2;      // cleared at shut-down once the bundle folder's catalogue answers
   UInt8 menuFlag;   // bit 1 of the 'menu' attribute
   UInt8 powerFlag;  // never set here
   UInt8 quitting;
@@ -114,6 +115,7 @@ struct EngineGraphicsState {
   SInt16 genevaFont;
   SInt16 chicagoFont;
   SInt16 monacoFont;
+  ProcessSerialNumber processSerial;  // this process's, as GetCurrentProcessSerial gives it
 };
 extern EngineGraphicsState EngineGraphics;
 

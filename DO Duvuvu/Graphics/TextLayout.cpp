@@ -1,5 +1,6 @@
 #include "TextLayout.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "ColorTables.h"
@@ -39,7 +40,7 @@ void DrawInColor(ConstStr255Param string, const ColorRGB& color) {
   port->foreColor = saved;
 }
 
-void DrawOutlined(const void* text, SInt16 offset, SInt16 length, SInt16 outlineColor) {
+void DrawOutlined(const void* text, SInt16 offset, SInt16 length, SInt16 outlineColor, const Rect* clip = nullptr) {
   ColorRGB color;
   if (!IndexColor(outlineColor, &color)) return;
   GWorldPtr port = CurrentPort();
@@ -48,7 +49,7 @@ void DrawOutlined(const void* text, SInt16 offset, SInt16 length, SInt16 outline
   const Point savedPen = port->penLocation;
   port->foreColor = color;
   port->textStyle = static_cast<UInt8>(savedStyle | kOutlineStyleBits);
-  DrawTextRun(text, offset, length);
+  DrawTextRunClipped(text, offset, length, clip);
   port->foreColor = savedColor;
   port->textStyle = savedStyle;
   port->penLocation = savedPen;
@@ -183,13 +184,15 @@ SInt32 DrawWrappedText(const void* text, SInt32 length, const Rect* box, SInt16 
   const SInt16 step = EffectiveLineHeight(lineHeight, margin);
   const SInt32 width = box->right - box->left - 2 * margin;
   GWorldPtr port = CurrentPort();
+  const Rect* within = clip ? box : nullptr;
   return WalkLines(text, length, width, [&](SInt32 index, SInt32 start, SInt32 lineLength) {
-    const SInt32 lineTop = index * step;
-    if (clip && box->top + lineTop > box->bottom) return true;
-    port->penLocation = Point{static_cast<SInt16>(box->top + lineTop + margin + extents.ascent - vScroll),
-                              static_cast<SInt16>(box->left + margin - hScroll)};
-    DrawOutlined(text, static_cast<SInt16>(start), static_cast<SInt16>(lineLength), outlineColor);
-    DrawTextRun(text, static_cast<SInt16>(start), static_cast<SInt16>(lineLength));
+    const SInt32 top = box->top + index * step + margin - vScroll;
+    // Below the box: counted, not drawn.
+    if (clip && top >= box->bottom) return true;
+    port->penLocation =
+        Point{static_cast<SInt16>(top + extents.ascent), static_cast<SInt16>(box->left + margin - hScroll)};
+    DrawOutlined(text, static_cast<SInt16>(start), static_cast<SInt16>(lineLength), outlineColor, within);
+    DrawTextRunClipped(text, static_cast<SInt16>(start), static_cast<SInt16>(lineLength), within);
     return true;
   });
 }
@@ -243,8 +246,12 @@ Rect CaretRectInBox(const void* text, SInt32 length, SInt32 offset, const Rect* 
                     SInt16 hScroll, SInt16 vScroll, SInt16 margin) {
   const SInt16 step = EffectiveLineHeight(lineHeight, margin);
   const SInt16 width = static_cast<SInt16>(box->right - box->left - 2 * margin);
-  const SInt32 line = CountLinesBefore(text, length, offset, width);
+  // Past the end is the end: the run measured below stays inside the text.
+  offset = std::clamp<SInt32>(offset, 0, std::max<SInt32>(length, 0));
   const SInt32 start = LineStartBefore(text, length, offset, width);
+  // The line that holds the offset; at the end of the text that is the last
+  // line, which also ends there.
+  const SInt32 line = CountLinesBefore(text, length, start, width);
   const SInt32 top = box->top + margin + line * step - vScroll;
   const SInt32 left = box->left + margin - hScroll +
                       MeasureTextRun(text, static_cast<SInt16>(start), static_cast<SInt16>(offset - start));

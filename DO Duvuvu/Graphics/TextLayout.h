@@ -38,7 +38,9 @@ Rect DrawPStringAt(ConstStr255Param string, SInt16 h, SInt16 v, UInt8 alignment,
 Rect DrawNumberAt(SInt32 number, SInt16 h, SInt16 v, UInt8 alignment, SInt16 boxColor, SInt16 textColor,
                   SInt16 inset, SInt16 outlineColor);
 
-// A negative line height is ascent + descent + 2 x margin. Returns the lines.
+// A negative line height is ascent + descent + 2 x margin. With clip set the
+// drawing stays inside the box, and lines starting below it are not drawn.
+// Returns the lines, drawn or not.
 SInt32 DrawWrappedText(const void* text, SInt32 length, const Rect* box, SInt16 lineHeight, SInt16 hScroll,
                        SInt16 vScroll, UInt8 clip, SInt16 margin, SInt16 outlineColor);
 SInt32 DrawWrappedTextSimple(const void* text, SInt32 length, SInt16 width);

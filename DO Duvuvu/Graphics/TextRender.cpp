@@ -4,6 +4,7 @@
 
 #include FT_GLYPH_H
 
+#include "GlyphCoverage.h"
 #include "ImageBuff.h"
 #include "ResultCodes.h"
 #include "Sys.h"
@@ -32,12 +33,6 @@ bool LoadAndRender(FT_Face face, char byte, FT_Vector* pen) {
 
 UInt32 ColorByte(float value) { return static_cast<UInt32>(static_cast<SInt32>(value * 255.0f)) & 0xFF; }
 
-UInt32 Coverage(const FT_Bitmap& bitmap, unsigned row, unsigned column) {
-  const unsigned char* line = bitmap.buffer + static_cast<long>(row) * bitmap.pitch;
-  if (bitmap.num_grays != 0 && bitmap.pixel_mode != FT_PIXEL_MODE_MONO) return line[column];
-  return (line[column / 8] >> (7 - column % 8)) & 1 ? 255 : 0;
-}
-
 // Blends the bitmap with its top-left at (left, top); what falls outside the
 // buffer is skipped.
 void BlendBitmap(ImageBuff* buffer, const FT_Bitmap& bitmap, SInt32 left, SInt32 top) {
@@ -53,7 +48,7 @@ void BlendBitmap(ImageBuff* buffer, const FT_Bitmap& bitmap, SInt32 left, SInt32
     for (unsigned column = 0; column < bitmap.width; ++column) {
       const SInt32 x = left + static_cast<SInt32>(column);
       if (x < 0 || x >= buffer->width) continue;
-      const UInt32 c = Coverage(bitmap, row, column);
+      const UInt32 c = GlyphCoverage(bitmap, row, column);
       const UInt32 a = static_cast<UInt32>(static_cast<SInt32>(static_cast<float>(c) * alphaScale / 255.0f));
       const UInt32 n = 255 - a;
       const UInt32 d = line[x];

@@ -1,20 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "AppGlobals.h"
+#include "DialogDefaults.h"
 #include "DisplayHooks.h"
 #include "DisplayList.h"
 #include "MainPrefs.h"
 #include "MonitorChecks.h"
+#include "NibWindows.h"
 #include "PortsTestSupport.h"
 #include "RefObjects.h"
 #include "ResultCodes.h"
 #include "ScriptedBackend.h"
 #include "Strings.h"
+#include "SystemCalls.h"
 
 namespace {
 
@@ -269,6 +274,91 @@ void ExpectRequirementText(SInt16 depth, const std::string& expected) {
 TEST_F(MonitorChecks, RequirementTellsTheUserAndFails) {
   ExpectRequirementText(16, "Sorry, Kestrova requires a monitor at least 640x480 capable of displaying 16 bit color.");
   ExpectRequirementText(8, "Sorry, Kestrova requires a monitor at least 640x480 capable of displaying 256 colors/grays.");
+}
+
+// The shell's dialog calls with nothing behind them: each control made and each
+// modal run is printed, for a child's parent to read.
+void PrintDialogCalls() {
+  InitDialogDefaults();
+  InitNibHandlers();
+  gSystemCalls.newControl = [](WindowRef, const Rect* r, ConstStr255Param title, Boolean, SInt16, SInt16, SInt16,
+                               SInt16 kind, SInt32) -> ControlRef {
+    char text[256];
+    PToCStr(title, text);
+    std::fprintf(stderr, "[%d %d,%d,%d,%d %s]\n", kind, r->top, r->left, r->bottom, r->right, text);
+    static int controls = 0;
+    return reinterpret_cast<ControlRef>(static_cast<intptr_t>(++controls));
+  };
+  gSystemCalls.setControlData = [](ControlRef, SInt16, OSType, SInt32, const void*) -> OSErr { return 0; };
+  gSystemCalls.runAppModalLoop = [](WindowRef) -> OSStatus {
+    std::fputs("[modal]\n", stderr);
+    return 0;
+  };
+}
+
+// Without a seam the question is the shell's alert in style 2: its OK button
+// and the other one ("No"), no Cancel, the question as its message.
+TEST_F(MonitorChecks, TheDefaultQuestionIsTheShellsAlert) {
+  auto child = testsupport::RunInChild([] {
+    ScriptedBackend backend;
+    SetBackend(&backend);
+    PrintDialogCalls();
+    SetMonitorDialogSeam(nullptr);
+    gMainPrefs.monitorMode = 1;
+    std::exit(AskToChangeResolution(1024, 768) == 0 ? 0 : 9);
+  });
+  EXPECT_TRUE(child.exited);
+  EXPECT_EQ(child.exitStatus, 0) << child.stderrText;
+  const std::string& out = child.stderrText;
+  EXPECT_NE(out.find(" OK]"), std::string::npos) << out;
+  EXPECT_NE(out.find(" No]"), std::string::npos) << out;
+  EXPECT_EQ(out.find(" Cancel]"), std::string::npos) << out;
+  EXPECT_NE(out.find(" Kestrova will look better displayed at a resolution of 1024x768.  Is it OK to change?]"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("[modal]"), std::string::npos) << out;
+}
+
+// Without a seam the requirement dialog is laid out by the shell: its first
+// button, icon and message places in a 384 x 104 dialog, then run modally.
+TEST_F(MonitorChecks, TheDefaultRequirementDialogIsTheShells) {
+  auto child = testsupport::RunInChild([] {
+    ScriptedBackend backend;
+    SetBackend(&backend);
+    PrintDialogCalls();
+    SetMonitorDialogSeam(nullptr);
+    ShowMonitorRequirement(640, 480, 16);
+  });
+  EXPECT_TRUE(child.exited);
+  EXPECT_EQ(child.exitStatus, 1);
+  const std::string& out = child.stderrText;
+  EXPECT_NE(out.find("[368 64,294,84,364 OK]"), std::string::npos) << out;
+  EXPECT_NE(out.find("[320 10,20,42,52 ]"), std::string::npos) << out;
+  EXPECT_NE(out.find("[272 10,75,57,361 Sorry, Kestrova requires a monitor at least 640x480 capable of displaying "
+                     "16 bit color.]"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("[modal]"), std::string::npos) << out;
+}
+
+TEST(UpTime, SecondsSaturateToTheSigned64BitRange) {
+  constexpr SInt64 kMax = std::numeric_limits<SInt64>::max();
+  constexpr SInt64 kMin = std::numeric_limits<SInt64>::min();
+  const struct {
+    double seconds;
+    SInt64 upTime;
+  } cases[] = {
+      {1.5, 1500000000},
+      {-3.0, -3000000000},  // a step back: it wraps, and an addition subtracts it
+      {9.2e9, 9200000000000000000},
+      {9.3e9, kMax},
+      {1e300, kMax},
+      {HUGE_VAL, kMax},
+      {-1e300, kMin},
+      {-HUGE_VAL, kMin},
+      {std::nan(""), 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SecondsToUpTime(c.seconds), static_cast<UInt64>(c.upTime)) << c.seconds;
 }
 
 // VBL tasks ---------------------------------------------------------------------------

@@ -130,6 +130,52 @@ TEST(ImageBuff, RectFillAndFrame) {
   for (int i = 0; i < 30; ++i) ASSERT_EQ(buffer.pixels[i], 0u);
 }
 
+// A rect turned inside out, or reaching past the buffer, touches only the
+// buffer's pixels inside it: the buffer lies in a larger block whose guard
+// pixels on either side must stay as they were.
+TEST(ImageBuff, RectFillsAndFramesAreCutToTheBuffer) {
+  constexpr int kSide = 16, kGuard = 64;
+  constexpr UInt32 kGuardPixel = 0x5A5A5A5Au;
+  std::vector<UInt32> block(kGuard + kSide * kSide + kGuard, kGuardPixel);
+  ImageBuff buffer{};
+  buffer.width = buffer.height = kSide;
+  buffer.rowBytes = kSide * 4;
+  buffer.size = kSide * kSide * 4;
+  buffer.pixels = block.data() + kGuard;
+  buffer.red = buffer.alpha = 1.0f;
+  const UInt32 ink = PackImageBuffColor(1.0f, 0.0f, 0.0f, 1.0f);
+
+  const Rect cases[] = {
+      {0, 10, 2, 5},                   // right < left
+      {6, 3, 2, 9},                    // bottom < top
+      {5, 5, 5, 9},                    // empty
+      {2, -5, 4, 3},                   // past the left edge
+      {14, 14, 18, 18},                // past the bottom-right corner
+      {-3, -3, 20, 20},                // around the whole buffer
+      {20, 0, 30, 16},                 // wholly below
+      {-32768, -32768, 32767, 32767},  // the widest rect
+  };
+  for (const Rect& r : cases) {
+    for (bool frame : {false, true}) {
+      SCOPED_TRACE(testing::Message() << (frame ? "frame " : "fill ") << r.top << "," << r.left << "," << r.bottom
+                                      << "," << r.right);
+      ClearImageBuff(&buffer);
+      EXPECT_EQ(frame ? FrameImageBuffRect(&buffer, &r) : FillImageBuffRect(&buffer, &r), 0);
+      for (int row = 0; row < kSide; ++row)
+        for (int column = 0; column < kSide; ++column) {
+          const bool inside = row >= r.top && row < r.bottom && column >= r.left && column < r.right;
+          const bool edge = row == r.top || row == r.bottom - 1 || column == r.left || column == r.right - 1;
+          const bool inked = inside && (!frame || edge);
+          ASSERT_EQ(buffer.pixels[row * kSide + column], inked ? ink : 0u) << column << "," << row;
+        }
+      for (int i = 0; i < kGuard; ++i) {
+        ASSERT_EQ(block[i], kGuardPixel) << "before, " << i;
+        ASSERT_EQ(block[kGuard + kSide * kSide + i], kGuardPixel) << "after, " << i;
+      }
+    }
+  }
+}
+
 TEST(ImageBuff, LoadSmallImageIntoLargeBuffer) {
   TempDir dir;
   const std::string path = WriteRamp(dir, "small.png", 100, 50);

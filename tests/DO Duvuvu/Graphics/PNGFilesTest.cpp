@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "FileClass.h"
+#include "Memory.h"
 #include "PNGFixtures.h"
+#include "PortsTestSupport.h"
 #include "ResultCodes.h"
 #include "TestSupport.h"
 
@@ -72,6 +74,15 @@ struct TestPixMap {
     return v;
   }
   UInt8& Byte(int column, int row) { return pixels[size_t(row) * rowBytes() + size_t(column)]; }
+};
+
+// A temporary folder, and the FileClass of it that the saves take.
+struct SaveFolder : TempDir {
+  FileClass folder;
+  SaveFolder() {
+    std::memset(&folder, 0, sizeof folder);
+    FileClassFromPath(&folder, path().c_str());
+  }
 };
 
 std::vector<std::string> FolderEntries(const std::string& folder) {
@@ -346,15 +357,12 @@ TEST(PNGFiles, PlaceWithoutAPixMapIsFatal) {
 }
 
 TEST(PNGFiles, SavePixMapWidensFiveBitsAndNamesTheFileOnce) {
-  TempDir dir;
-  FileClass folder;
-  std::memset(&folder, 0, sizeof folder);
-  FileClassFromPath(&folder, dir.path().c_str());
+  SaveFolder dir;
   TestPixMap map(16, Rect{5, 5, 6, 7});
   const UInt16 pixels[2] = {UInt16((31 << 10) | (16 << 5) | 0), UInt16((1 << 10) | (2 << 5) | 3)};
   std::memcpy(map.pixels.data(), pixels, 4);
-  ASSERT_EQ(SavePixMapAsPNG("shot.png", map.handle(), nullptr, &folder, 0, 0), 1);
-  ASSERT_EQ(SavePixMapAsPNG("plain", map.handle(), nullptr, &folder, 0, 0), 1);
+  ASSERT_EQ(SavePixMapAsPNG("shot.png", map.handle(), nullptr, &dir.folder, 0, 0), 1);
+  ASSERT_EQ(SavePixMapAsPNG("plain", map.handle(), nullptr, &dir.folder, 0, 0), 1);
   std::vector<std::string> names = FolderEntries(dir.path());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"plain.png", "shot.png"}));
@@ -364,7 +372,7 @@ TEST(PNGFiles, SavePixMapWidensFiveBitsAndNamesTheFileOnce) {
 
   // A rect reaching outside the map saves only what lies inside.
   const Rect wide = {0, 6, 20, 20};
-  ASSERT_EQ(SavePixMapAsPNG("part", map.handle(), &wide, &folder, 0, 0), 1);
+  ASSERT_EQ(SavePixMapAsPNG("part", map.handle(), &wide, &dir.folder, 0, 0), 1);
   Decoded part;
   Read(dir / "part.png", false, &part);
   EXPECT_EQ(part.width, 1u);
@@ -372,10 +380,7 @@ TEST(PNGFiles, SavePixMapWidensFiveBitsAndNamesTheFileOnce) {
 }
 
 TEST(PNGFiles, SaveEightBitMapWithItsColourTable) {
-  TempDir dir;
-  FileClass folder;
-  std::memset(&folder, 0, sizeof folder);
-  FileClassFromPath(&folder, dir.path().c_str());
+  SaveFolder dir;
   TestPixMap map(8, Rect{0, 0, 1, 3});
   map.pixels = {0, 1, 2};
   // Seed, flags, size = entries - 1, then {value, red, green, blue}.
@@ -388,7 +393,7 @@ TEST(PNGFiles, SaveEightBitMapWithItsColourTable) {
   map.map.colorTable = &tablePointer;
   map.map.baseAddr = reinterpret_cast<Ptr>(map.pixels.data());
 
-  ASSERT_EQ(SavePixMapAsPNG("indexed", map.handle(), nullptr, &folder, 1, 0), 1);
+  ASSERT_EQ(SavePixMapAsPNG("indexed", map.handle(), nullptr, &dir.folder, 1, 0), 1);
   Decoded d;
   UInt8 palette[kPNGPaletteBytes];
   SInt32 count = 0;
@@ -399,13 +404,74 @@ TEST(PNGFiles, SaveEightBitMapWithItsColourTable) {
             (std::vector<UInt8>{0xFF, 0, 0x12, 0, 0xAB, 0, 0x80, 0x80, 0x80}));
 
   // noPalette: grey levels; 32-bit output: (b, b, b, 255).
-  ASSERT_EQ(SavePixMapAsPNG("grey", map.handle(), nullptr, &folder, 1, 1), 1);
+  ASSERT_EQ(SavePixMapAsPNG("grey", map.handle(), nullptr, &dir.folder, 1, 1), 1);
   const std::string grey = ReadFile(dir / "grey.png");
   EXPECT_EQ(UInt8(grey[pngfixtures::FindChunk(grey, "IHDR") + 17]), 0);
-  ASSERT_EQ(SavePixMapAsPNG("wide", map.handle(), nullptr, &folder, 0, 0), 1);
+  ASSERT_EQ(SavePixMapAsPNG("wide", map.handle(), nullptr, &dir.folder, 0, 0), 1);
   Decoded w;
   Read(dir / "wide.png", false, &w);
   EXPECT_EQ(w.Bytes(4), (std::vector<UInt8>{0, 0, 0, 255, 1, 1, 1, 255, 2, 2, 2, 255}));
+}
+
+// A table whose size field overstates its block (16 entries, size 255): the
+// palette stops at the block (ASan).
+TEST(PNGFiles, SavedPaletteStopsAtTheColourTablesBlock) {
+  SaveFolder dir;
+  TestPixMap map(8, Rect{0, 0, 1, 2});
+  map.pixels = {3, 15};
+  map.map.baseAddr = reinterpret_cast<Ptr>(map.pixels.data());
+  CTabHandle table = portstest::OverstatedTable();
+  for (int i = 0; i < 16; ++i)
+    (*table)->table[i] = ColorSpecEntry{SInt16(i), UInt16(i << 12), 0x8000, UInt16(0xFF00 - i)};
+  map.map.colorTable = reinterpret_cast<Handle>(table);
+
+  const UInt8 saved = SavePixMapAsPNG("overstated", map.handle(), nullptr, &dir.folder, 1, 0);
+  DisposeHandleBlock(reinterpret_cast<Handle>(table));
+  ASSERT_EQ(saved, 1);
+  Decoded d;
+  UInt8 palette[kPNGPaletteBytes];
+  SInt32 count = 0;
+  Read(dir / "overstated.png", true, &d, palette, &count);
+  EXPECT_EQ(d.Bytes(1), (std::vector<UInt8>{3, 15}));
+  ASSERT_EQ(count, 16);
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_EQ(palette[i * 3 + 0], i << 4) << i;
+    EXPECT_EQ(palette[i * 3 + 1], 0x80) << i;
+    EXPECT_EQ(palette[i * 3 + 2], (0xFF00 - i) >> 8) << i;
+  }
+}
+
+// The side limit guards the decode; the header queries allocate nothing and
+// answer for any valid file.
+TEST(PNGFiles, QueriesAnswerForImagesTooWideToDecode) {
+  TempDir dir;
+  constexpr UInt32 kWide = 20000;
+  const std::vector<UInt8> rgba(size_t{kWide} * 4, 9);
+  ASSERT_EQ(WritePNGFile((dir / "wide.png").c_str(), rgba.data(), kWide, 1, 0, nullptr, 0), 1);
+  const std::vector<UInt8> indices(kWide, 1);
+  const UInt8 entries[6] = {10, 20, 30, 40, 50, 60};
+  ASSERT_EQ(WritePNGFile((dir / "tall.png").c_str(), indices.data(), 1, kWide, 1, entries, 2), 1);
+
+  UInt32 width = 0, height = 0;
+  EXPECT_EQ(GetPNGFileSize((dir / "wide.png").c_str(), &width, &height), 0);
+  EXPECT_EQ(width, kWide);
+  EXPECT_EQ(height, 1u);
+  EXPECT_EQ(GetPNGFileSize((dir / "tall.png").c_str(), &width, &height), 0);
+  EXPECT_EQ(width, 1u);
+  EXPECT_EQ(height, kWide);
+  UInt8 palette[kPNGPaletteBytes];
+  SInt32 count = 0;
+  EXPECT_EQ(GetPNGFilePalette((dir / "tall.png").c_str(), palette, &count), 0);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(std::vector<UInt8>(palette, palette + 6), std::vector<UInt8>(entries, entries + 6));
+
+  for (const char* name : {"wide.png", "tall.png"})
+    for (bool eightBit : {false, true}) {
+      Decoded d;
+      Read(dir / name, eightBit, &d);
+      EXPECT_EQ(d.pixels, nullptr) << name;
+      EXPECT_EQ(d.width, 0u) << name;
+    }
 }
 
 TEST(PNGFiles, AlphaLevelConversions) {

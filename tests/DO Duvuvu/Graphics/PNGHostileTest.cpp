@@ -105,6 +105,9 @@ TEST(PNGHostileFiles, EveryReaderRefusesCleanly) {
   }
 }
 
+// The queries read the header alone: a whole one is answered however large
+// it claims the image to be (only decoding holds the engine's side limit),
+// up to the largest libpng accepts.
 TEST(PNGHostileFiles, QueriesRefuseDamagedHeaders) {
   TempDir dir;
   const std::string good = NoiseFile();
@@ -112,17 +115,19 @@ TEST(PNGHostileFiles, QueriesRefuseDamagedHeaders) {
     const char* name;
     std::string bytes;
     OSErr expected;
+    UInt32 width;
   } cases[] = {
-      {"truncated in the header", good.substr(0, 20), -1},
-      {"claims 100000 x 100000", pngfixtures::ClaimingFile(100000, 100000), -1},
-      {"sound", good, 0},
+      {"truncated in the header", good.substr(0, 20), -1, 0},
+      {"claims 100000 x 100000", pngfixtures::ClaimingFile(100000, 100000), 0, 100000},
+      {"claims 2000000 x 1", pngfixtures::ClaimingFile(2000000, 1), -1, 0},
+      {"sound", good, 0, 64},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(WriteFile(dir / "q.png", c.bytes));
     UInt32 width = 1, height = 1;
     EXPECT_EQ(GetPNGFileSize((dir / "q.png").c_str(), &width, &height), c.expected);
-    EXPECT_EQ(width, c.expected == 0 ? 64u : 0u);
+    EXPECT_EQ(width, c.width);
     UInt8 palette[kPNGPaletteBytes];
     SInt32 count = 0;
     EXPECT_EQ(GetPNGFilePalette((dir / "q.png").c_str(), palette, &count), c.expected);

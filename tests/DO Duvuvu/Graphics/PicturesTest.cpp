@@ -114,6 +114,17 @@ TEST_F(Pictures, PlacingByAPoint) {
   DisposeHandleBlock(picture);
 }
 
+TEST_F(Pictures, ResettingThePlacementStateForgetsTheLastSize) {
+  UseFakePicture();
+  PicHandle picture = NewHandleBlockClear(16);
+  PlacePicture_Point(picture, pm, 10, 20, 1, nullptr, nullptr);
+  ASSERT_EQ(LastPictureHeight, 20);
+  ResetPlacementState();
+  EXPECT_EQ(LastPictureHeight, 0);
+  EXPECT_EQ(LastPictureWidth, 0);
+  DisposeHandleBlock(picture);
+}
+
 TEST_F(Pictures, PlacingOnTheBottomOfAnArea) {
   UseFakePicture();
   PicHandle picture = NewHandleBlockClear(16);

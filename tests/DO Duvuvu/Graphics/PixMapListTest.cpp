@@ -175,6 +175,20 @@ TEST_F(PixMapList, HooksRouteMakeAndReleaseThroughTheList) {
   EXPECT_EQ(pm, nullptr);
 }
 
+TEST_F(PixMapList, SettingThePortToAPixMapAnswersItsWorld) {
+  InstallPixMapHooks();
+  const Rect bounds{0, 0, 4, 4};
+  PixMapHandle pm = nullptr;
+  ASSERT_EQ(MakePixMap(16, &pm, &bounds, 1, 1, 1), 0);
+  GWorldPtr world = GetPixMapGWorld(pm);
+  SetCurrentPort(nullptr);
+  EXPECT_EQ(SetPortToPixMapGWorld(pm), world);
+  GWorldPtr port = nullptr;
+  GetCurrentPort(&port, nullptr);
+  EXPECT_EQ(port, world);
+  ReleasePixMap(&pm);
+}
+
 TEST_F(PixMapList, WindowWorldsKeepTheirOwnPixels) {
   InstallGraphicsDisplayServices();
   InstallPixMapHooks();

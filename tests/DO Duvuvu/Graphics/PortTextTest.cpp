@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "FileSpec.h"
+#include "GreyBDF.h"
 #include "PixMapDrawing.h"
 #include "PortDrawing.h"
 #include "PortText.h"
@@ -188,7 +190,7 @@ TEST_F(PortText, ParamsStackLimits) {
         std::fputs("[32 pushed]\n", stderr);
         PushTextParams();
       },
-      "PushTextParams()", "Error: Text params stack is full!");
+      "PushTextParams()", "Error: Text params stack is full!", "[32 pushed]");
   ExpectFatalBox([] { PopTextParams(); }, "PopTextParams()", "Error: Text params stack is empty!");
 }
 
@@ -276,6 +278,189 @@ TEST_F(PortText, EveryLineHoldsOneCharacter) {
   EXPECT_EQ(CountLinesBefore("abc", 3, 2, 100), 2);
   EXPECT_EQ(LineStartOfIndex("abc", 3, 2, 100), 2);
   EXPECT_EQ(ColumnInLine("abc", 3, 2, 100), 0);
+}
+
+// Grey BDF fonts --------------------------------------------------------------------
+
+// Each depth of strike draws the same glyph into 16- and 32-bit maps, every
+// pixel read from its own bits: 2- and 4-bit strikes pack their pixels four or
+// two to a byte, and reading them a byte a pixel runs past the glyph's rows.
+TEST_F(PortText, GreyStrikesOfEveryDepthDrawTheSameGlyph) {
+  for (int bits : {1, 2, 4, 8}) {
+    const std::string name = "Grey" + std::to_string(bits);
+    ASSERT_TRUE(testsupport::WriteFile(dir_ / (name + ".bdf"), greybdf::Text(bits)));
+    const SInt16 font = OpenFontByName(PString(name.c_str()));
+    ASSERT_NE(font, 0) << name;
+    for (SInt16 depth : {16, 32}) {
+      SCOPED_TRACE(testing::Message() << bits << "-bit strike, " << depth << "-bit map");
+      GWorldPtr world = UseNewWorld(depth, Rect{0, 0, 30, 30});
+      SetCurrentTextFont(static_cast<UInt16>(font));
+      SetCurrentTextSize(8);
+      world->foreColor = ColorRGB{65535, 65535, 65535};
+      MovePenTo(10, 20);
+      DrawPString(PString("A"));
+      for (int v = 0; v < 30; ++v)
+        for (int h = 0; h < 30; ++h) {
+          const bool inGlyph = v >= 13 && v < 21 && h >= 10 && h < 18;
+          const UInt32 c = inGlyph ? greybdf::Coverage(bits, h - 10, v - 13) : 0;
+          const UInt32 field = 31 * c / 255;
+          if (depth == 16)
+            ASSERT_EQ(Pixel16(world, h, v), field << 10 | field << 5 | field) << h << "," << v;
+          else
+            ASSERT_EQ(portstest::Pixel32(world, h, v), c << 16 | c << 8 | c) << h << "," << v;
+        }
+      SetCurrentPort(world_);
+      DestroyGWorld(world);
+    }
+  }
+}
+
+// The pen's h and v are the map's own column and row whatever its bounds, as
+// for the other port primitives.
+TEST_F(PortText, ThePenIndexesTheMapWhateverItsBounds) {
+  ASSERT_TRUE(testsupport::WriteFile(dir_ / "Grey1.bdf", greybdf::Text(1)));
+  const SInt16 font = OpenFontByName(PString("Grey1"));
+  ASSERT_NE(font, 0);
+  std::vector<std::vector<UInt16>> drawn;
+  for (const Rect& bounds : {Rect{0, 0, 40, 40}, Rect{10, 20, 50, 60}}) {
+    GWorldPtr world = UseNewWorld(16, bounds);
+    SetCurrentTextFont(static_cast<UInt16>(font));
+    SetCurrentTextSize(8);
+    world->foreColor = ColorRGB{65535, 65535, 65535};
+    MovePenTo(10, 20);
+    DrawPString(PString("A"));
+    std::vector<UInt16> pixels;
+    for (int v = 0; v < 40; ++v)
+      for (int h = 0; h < 40; ++h) pixels.push_back(Pixel16(world, h, v));
+    drawn.push_back(pixels);
+    SetCurrentPort(world_);
+    DestroyGWorld(world);
+  }
+  for (int v = 0; v < 40; ++v)
+    for (int h = 0; h < 40; ++h) {
+      const bool inGlyph = v >= 13 && v < 21 && h >= 10 && h < 18;
+      const bool ink = inGlyph && greybdf::Coverage(1, h - 10, v - 13) > 0;
+      ASSERT_EQ(drawn[0][v * 40 + h], ink ? 0x7FFF : 0) << h << "," << v;
+      ASSERT_EQ(drawn[1][v * 40 + h], drawn[0][v * 40 + h]) << h << "," << v;
+    }
+}
+
+// Line layout -------------------------------------------------------------------------
+
+// Six one-character lines of the 8 x 8 glyph, ten rows apart, in a box that
+// does not touch the map's edges.
+class WrappedText : public PortText {
+ protected:
+  void SetUp() override {
+    PortText::SetUp();
+    ASSERT_TRUE(testsupport::WriteFile(dir_ / "Grey1.bdf", greybdf::Text(1)));
+    const SInt16 font = OpenFontByName(PString("Grey1"));
+    ASSERT_NE(font, 0);
+    world16_ = UseNewWorld(16, Rect{0, 0, 80, 60});
+    SetCurrentTextFont(static_cast<UInt16>(font));
+    SetCurrentTextSize(8);
+    world16_->foreColor = ColorRGB{65535, 65535, 65535};
+  }
+  void TearDown() override {
+    SetCurrentPort(world_);
+    DestroyGWorld(world16_);
+    PortText::TearDown();
+  }
+  // The rows and the columns that hold any ink.
+  std::pair<std::set<int>, std::set<int>> Inked() const {
+    std::pair<std::set<int>, std::set<int>> inked;
+    for (int v = 0; v < 80; ++v)
+      for (int h = 0; h < 60; ++h)
+        if (Pixel16(world16_, h, v)) {
+          inked.first.insert(v);
+          inked.second.insert(h);
+        }
+    return inked;
+  }
+  static std::set<int> Spans(std::initializer_list<std::pair<int, int>> spans) {
+    std::set<int> out;
+    for (const auto& [first, last] : spans)
+      for (int i = first; i <= last; ++i) out.insert(i);
+    return out;
+  }
+  GWorldPtr world16_ = nullptr;
+};
+
+// Clipped, the lines stay inside the box and those starting below it are not
+// drawn, wherever the scroll and the margin put them; each is still counted.
+TEST_F(WrappedText, ClipAndScrollChooseTheInkedRows) {
+  const Rect box{10, 5, 30, 45};
+  struct Case {
+    UInt8 clip;
+    SInt16 hScroll, vScroll, margin;
+    std::set<int> rows, columns;
+  } cases[] = {
+      {0, 0, 0, 0, Spans({{10, 17}, {20, 27}, {30, 37}, {40, 47}, {50, 57}, {60, 67}}), Spans({{5, 12}})},
+      {1, 0, 0, 0, Spans({{10, 17}, {20, 27}}), Spans({{5, 12}})},
+      {0, 0, 30, 0, Spans({{0, 7}, {10, 17}, {20, 27}, {30, 37}}), Spans({{5, 12}})},
+      {1, 0, 30, 0, Spans({{10, 17}, {20, 27}}), Spans({{5, 12}})},
+      {1, 0, 5, 0, Spans({{10, 12}, {15, 22}, {25, 29}}), Spans({{5, 12}})},
+      {0, 4, 0, 0, Spans({{10, 17}, {20, 27}, {30, 37}, {40, 47}, {50, 57}, {60, 67}}), Spans({{1, 8}})},
+      {1, 4, 0, 0, Spans({{10, 17}, {20, 27}}), Spans({{5, 8}})},
+      {1, 0, 0, 2, Spans({{12, 19}, {22, 29}}), Spans({{7, 14}})},
+  };
+  const Rect all{0, 0, 80, 60};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "clip " << int(c.clip) << ", scroll " << c.hScroll << "," << c.vScroll
+                                    << ", margin " << c.margin);
+    const ColorRGB ink = world16_->foreColor;
+    world16_->foreColor = ColorRGB{0, 0, 0};
+    FillRectForeColor(&all);
+    world16_->foreColor = ink;
+    EXPECT_EQ(DrawWrappedText("AAAAAA", 6, &box, 10, c.hScroll, c.vScroll, c.clip, c.margin, -1), 6);
+    const auto [rows, columns] = Inked();
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(columns, c.columns);
+  }
+}
+
+// Lines hold one character each here (the line breaker answers no length),
+// 9 pixels wide; the box's text starts at (box + margin - scroll).
+TEST_F(WrappedText, LineStartsCaretsAndHits) {
+  const char* text = "AAA";
+  struct StartCase {
+    SInt32 offset, start;
+  } starts[] = {{-1, 0}, {0, 0}, {1, 1}, {2, 2}, {3, 2}, {7, 2}};
+  for (const StartCase& c : starts) EXPECT_EQ(LineStartBefore(text, 3, c.offset, 40), c.start) << c.offset;
+  EXPECT_EQ(LineStartBefore(text, 0, 0, 40), 0);
+
+  const Rect box{10, 5, 70, 45};
+  struct CaretCase {
+    SInt32 offset;
+    SInt16 lineHeight;
+    Rect caret;
+  } carets[] = {
+      {0, 10, {8, 4, 18, 5}},
+      {1, 10, {18, 4, 28, 5}},
+      {3, 10, {28, 13, 38, 14}},   // the end: after the last line's character
+      {10, 10, {28, 13, 38, 14}},  // past the end: the end
+      {1, -1, {20, 4, 32, 5}},     // ascent 7 + descent 1 + 2 x margin
+  };
+  for (const CaretCase& c : carets) {
+    SCOPED_TRACE(testing::Message() << "caret at " << c.offset << ", line height " << c.lineHeight);
+    const Rect r = CaretRectInBox(text, 3, c.offset, &box, c.lineHeight, 3, 4, 2);
+    EXPECT_EQ(r.top, c.caret.top);
+    EXPECT_EQ(r.left, c.caret.left);
+    EXPECT_EQ(r.bottom, c.caret.bottom);
+    EXPECT_EQ(r.right, c.caret.right);
+  }
+
+  struct HitCase {
+    Point point;
+    SInt32 offset;
+  } hits[] = {
+      {{9, 4}, 0},    {{9, 8}, 0},   {{9, 9}, 1},  // nearest boundary within the first line
+      {{19, 4}, 1},   {{19, 20}, 2},               // the second line
+      {{29, 100}, 3},                              // past the last character
+      {{200, 4}, 2},  {{-30, 4}, 0},               // below the text, above the box
+  };
+  for (const HitCase& c : hits)
+    EXPECT_EQ(OffsetAtPoint(text, 3, c.point, &box, 10, 3, 4, 2), c.offset) << c.point.v << "," << c.point.h;
 }
 
 }  // namespace

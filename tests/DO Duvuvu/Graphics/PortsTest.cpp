@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 #include "AppGlobals.h"
 #include "Bundle.h"
 #include "Memory.h"
@@ -7,6 +10,8 @@
 #include "Ports.h"
 #include "PortsTestSupport.h"
 #include "ResultCodes.h"
+#include "Sys.h"
+#include "System.h"
 
 namespace {
 
@@ -52,7 +57,7 @@ TEST_F(PortStack, The129thPushIsFatal) {
         std::fputs("[128 pushed]\n", stderr);
         PushPort();
       },
-      "", "Error: GWorld stack is full!");
+      "", "Error: GWorld stack is full!", "[128 pushed]");
 }
 
 TEST_F(PortStack, PoppingAnEmptyStackIsFatal) { ExpectFatalBox([] { PopPort(); }, "PopPort()", "Error: GWorld stack is empty!"); }
@@ -134,6 +139,48 @@ TEST(EngineGraphics, DefaultColorsAndGreyRamps) {
   });
   EXPECT_TRUE(child.exited);
   EXPECT_EQ(child.exitStatus, 0) << child.stderrText;
+}
+
+TEST(EngineGraphics, StartUpKeepsThisProcessSerial) {
+  auto child = testsupport::RunInChild([] {
+    gUseBundle = 0;
+    InitGWorldStack();
+    EngineGraphics.processSerial = ProcessSerialNumber{77, 77};
+    InitEngineGraphics();
+    ProcessSerialNumber current{};
+    GetCurrentProcessSerial(&current);
+    Boolean same = 0;
+    SameProcessSerial(&EngineGraphics.processSerial, &current, &same);
+    std::exit(same ? 0 : 3);
+  });
+  EXPECT_TRUE(child.exited);
+  EXPECT_EQ(child.exitStatus, 0) << child.stderrText;
+}
+
+// Run from a bundle, shut-down asks the catalogue of the bundle folder that
+// the start-up activated: flag2 is cleared when it answers (the file layer
+// answers for any folder it can name), kept when no bundle folder is held;
+// the bundle's folder objects are released.
+TEST(EngineGraphics, ShutdownAsksTheBundleFoldersCatalogue) {
+  for (bool activated : {true, false}) {
+    SCOPED_TRACE(activated ? "activated" : "never activated");
+    testsupport::TempDir dir;
+    const std::string bundle = dir / "Kestrova";
+    for (const char* sub : {"", "/Contents", "/Contents/MacOS", "/Contents/Resources", "/Contents/Resources/Fonts"})
+      ASSERT_TRUE(std::filesystem::create_directory(bundle + sub)) << sub;
+    ASSERT_TRUE(testsupport::WriteFile(bundle + "/Contents/MacOS/Kestrova", "#!"));
+    auto child = testsupport::RunInChild([&] {
+      SetExecutablePathForTesting(bundle + "/Contents/MacOS/Kestrova");
+      gUseBundle = 1;
+      if (activated && (ActivateBundleResources(nullptr) != noErr || !GetBundleFolderURL())) std::exit(3);
+      EngineGraphics.flag2 = 1;
+      ShutdownApplication(1);
+      if (GetBundleFolderURL()) std::exit(4);
+      std::exit(EngineGraphics.flag2 == (activated ? 0 : 1) ? 0 : 5);
+    });
+    EXPECT_TRUE(child.exited);
+    EXPECT_EQ(child.exitStatus, 0) << child.stderrText;
+  }
 }
 
 TEST(EngineGraphics, ShutdownEndsWithStatusZeroUnlessKeptRunning) {

@@ -52,8 +52,9 @@ class OverstatedGlobalTable {
 };
 
 // Runs body in a child that must end through a fatal box with exactly that
-// caption and text.
-inline void ExpectFatalBox(const std::function<void()>& body, const std::string& caption, const std::string& text) {
+// caption and text, after printing marker to stderr when one is given.
+inline void ExpectFatalBox(const std::function<void()>& body, const std::string& caption, const std::string& text,
+                           const std::string& marker = "") {
   auto child = testsupport::RunInChild([&] {
     testsupport::RecordingMessageBox boxes;
     boxes.onBox = [&](const testsupport::RecordingMessageBox::Box& box) {
@@ -64,6 +65,9 @@ inline void ExpectFatalBox(const std::function<void()>& body, const std::string&
   EXPECT_TRUE(child.exited);
   EXPECT_EQ(child.exitStatus, 1);
   EXPECT_NE(child.stderrText.find("[box ok]"), std::string::npos) << child.stderrText;
+  if (!marker.empty()) {
+    EXPECT_NE(child.stderrText.find(marker), std::string::npos) << child.stderrText;
+  }
 }
 
 // The tables of the start-up list, and the pixmap slots empty before and

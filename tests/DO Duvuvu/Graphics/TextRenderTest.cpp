@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "GreyBDF.h"
 #include "ImageBuff.h"
 #include "ResultCodes.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -215,6 +217,30 @@ TEST(TextRenderBDF, BitmapGlyphIsPlacedByThePen) {
     }
   EXPECT_EQ(MeasureText("AA", face, 8.0f), 18);
   FT_Done_Face(face);
+}
+
+// The game's text takes the same coverage as the port text: each depth of
+// strike draws the same glyph, every pixel from its own bits and never past
+// the glyph's rows (ASan).
+TEST(TextRenderBDF, GreyStrikesOfEveryDepthDrawTheSameGlyph) {
+  ASSERT_EQ(InitTextRenderer(), 0);
+  testsupport::TempDir dir;
+  for (int bits : {1, 2, 4, 8}) {
+    SCOPED_TRACE(testing::Message() << bits << "-bit strike");
+    const std::string path = dir / ("Grey" + std::to_string(bits) + ".bdf");
+    ASSERT_TRUE(testsupport::WriteFile(path, greybdf::Text(bits)));
+    FT_Face face = OpenFontFace(path.c_str());
+    ASSERT_NE(face, nullptr);
+    TextBuffer buffer(32);
+    ASSERT_EQ(DrawTextToImage(&buffer, "A", face, 8.0f, 10.0f, 20.0f, 0), 0);
+    for (int row = 0; row < 32; ++row)
+      for (int column = 0; column < 32; ++column) {
+        const bool inGlyph = row >= 13 && row < 21 && column >= 10 && column < 18;
+        const UInt32 c = inGlyph ? greybdf::Coverage(bits, column - 10, row - 13) : 0;
+        ASSERT_EQ(buffer.At(column, row), c * 0x01010101u) << column << "," << row;
+      }
+    FT_Done_Face(face);
+  }
 }
 
 }  // namespace
