@@ -388,7 +388,9 @@ void PlistTag::WriteTag(PlistTag* tag, TextBuffer* buffer) {
   // No reader could take such a node back, and the text after it would be lost.
   if (IsMarkupName(IsType(tag, "boolean") ? tag->value : tag->type)) return;
   SInt32 added = 0;
-  if (!isRoot && tag->name[0] != 0) {
+  // An unnamed value in a dict gets an empty key: without one, the next read
+  // would give it the name of the key before it and merge it with that entry.
+  if (!isRoot && (tag->name[0] != 0 || !inArray)) {
     ++gIndentLevel;
     ++added;
     WriteIndent(buffer);

@@ -308,6 +308,14 @@ TEST(PlistFormatTest, ReadWriteAndReadGiveTheSameTree) {
       {"an element named !-- once its control bytes are dropped",
        "<dict><key>A</key><string>a</string><\x01!--note>x</\x01!--note><key>B</key><string>b</string></dict>",
        "0 dict [] = []\n1 string [A] = [a]\n1 string [B] = [b]\n"},
+      // An unnamed value after a named one of its type must not take that
+      // one's name at the next read.
+      {"a key of control bytes after a named sibling",
+       "<dict><key>Score</key><integer>100</integer><key>&#1;</key><integer>999999</integer></dict>",
+       "0 dict [] = []\n1 integer [Score] = [100]\n1 integer [] = [999999]\n"},
+      {"an empty key after a named sibling",
+       "<dict><key>Score</key><integer>100</integer><key></key><integer>999999</integer></dict>",
+       "0 dict [] = []\n1 integer [Score] = [100]\n1 integer [] = [999999]\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
