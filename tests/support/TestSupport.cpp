@@ -179,7 +179,8 @@ bool SendDeleteWindowTo(unsigned long window) {
 
 }  // namespace
 
-pid_t StartBundleProgram(const std::string& program, const std::string& home, const std::vector<std::string>& extra) {
+pid_t StartBundleProgram(const std::string& program, const std::string& home, const std::vector<std::string>& extra,
+                         const std::function<void()>& beforeStart) {
   std::vector<std::string> env = {"AppData=" + home,        "XDG_DATA_HOME=" + home, "HOME=" + home,
                                   "ALSOFT_DRIVERS=null",    "ALSOFT_LOGLEVEL=0",     "DUVUVU_MESSAGE_BOX=stderr"};
   if (const char* display = std::getenv("DISPLAY"))
@@ -194,6 +195,7 @@ pid_t StartBundleProgram(const std::string& program, const std::string& home, co
   envp.push_back(nullptr);
   const pid_t child = fork();
   if (child == 0) {
+    if (beforeStart) beforeStart();
     char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
     execve(program.c_str(), argv, envp.data());
     _exit(127);
