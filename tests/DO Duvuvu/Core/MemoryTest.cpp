@@ -194,8 +194,12 @@ TEST_F(MemoryRegistryTest, DuplicateStoresACopyThroughTheAddress) {
   EXPECT_EQ(reg.DuplicateHandleBlock(&copy), kErrBadHandle);
   EXPECT_EQ(copy, empty);
   reg.DisposeHandleBlock(empty);
-  EXPECT_EQ(reg.DuplicateHandleBlock(&copy), kErrBadHandle);  // now dead
-  EXPECT_EQ(reg.DuplicateHandleBlock(nullptr), kErrBadHandle);
+  // An unregistered handle has no size, so no copy can be made of it.
+  reg.ClearMemoryError();
+  EXPECT_EQ(reg.DuplicateHandleBlock(&copy), kErrMemFull);  // now dead
+  EXPECT_EQ(reg.GetMemoryError(), kErrMemFull);
+  EXPECT_EQ(copy, empty);
+  EXPECT_EQ(reg.DuplicateHandleBlock(nullptr), kErrMemFull);
 }
 
 // Every handle routine must check the handle before reading its master
@@ -205,6 +209,7 @@ TEST_F(MemoryRegistryTest, DeadOrForeignHandlesSetNotRegisteredAndTouchNothing) 
     const char* routine;
     std::function<SInt32(MemoryRegistry&, Handle)> call;  // the result, when it has one
     SInt32 expected;
+    OSErr error = kErrBadHandle;  // the last error it leaves
   };
   const char bytes[] = "abc";
   const std::vector<Row> rows = {
@@ -218,8 +223,10 @@ TEST_F(MemoryRegistryTest, DeadOrForeignHandlesSetNotRegisteredAndTouchNothing) 
       {"SetHandleBlockSize", [](MemoryRegistry& r, Handle h) { r.SetHandleBlockSize(h, 64); return -111; }, -111},
       {"AppendToHandleBlock",
        [&bytes](MemoryRegistry& r, Handle h) { return SInt32{r.AppendToHandleBlock(bytes, h, 3)}; }, -111},
+      // No copy can be made of it: out of memory, as for a failed copy.
       {"DuplicateHandleBlock",
-       [](MemoryRegistry& r, Handle h) { Handle copy = h; return SInt32{r.DuplicateHandleBlock(&copy)}; }, -111},
+       [](MemoryRegistry& r, Handle h) { Handle copy = h; return SInt32{r.DuplicateHandleBlock(&copy)}; }, -108,
+       kErrMemFull},
   };
 
   for (const Row& row : rows) {
@@ -229,7 +236,7 @@ TEST_F(MemoryRegistryTest, DeadOrForeignHandlesSetNotRegisteredAndTouchNothing) 
     reg.DisposeHandleBlock(dead);
     reg.ClearMemoryError();
     EXPECT_EQ(row.call(reg, dead), row.expected);
-    EXPECT_EQ(reg.GetMemoryError(), kErrBadHandle);
+    EXPECT_EQ(reg.GetMemoryError(), row.error);
 
     // A plain pointer block whose first word happens to be a live handle's
     // data address: it must not be taken for that handle.
@@ -237,13 +244,13 @@ TEST_F(MemoryRegistryTest, DeadOrForeignHandlesSetNotRegisteredAndTouchNothing) 
     Ptr impostor = reg.NewPtrBlock(sizeof(Ptr));
     std::memcpy(impostor, live, sizeof(Ptr));
     EXPECT_EQ(row.call(reg, reinterpret_cast<Handle>(impostor)), row.expected);
-    EXPECT_EQ(reg.GetMemoryError(), kErrBadHandle);
+    EXPECT_EQ(reg.GetMemoryError(), row.error);
     EXPECT_EQ(reg.GetHandleBlockSize(live), 8) << "the live handle was changed";
     EXPECT_EQ(reg.GetHandleBlockState(live), 0);
 
     // Nil.
     EXPECT_EQ(row.call(reg, nullptr), row.expected);
-    EXPECT_EQ(reg.GetMemoryError(), kErrBadHandle);
+    EXPECT_EQ(reg.GetMemoryError(), row.error);
 
     reg.DisposePtrBlock(impostor);
     reg.DisposeHandleBlock(live);
