@@ -1,7 +1,9 @@
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "AppCallbacks.h"
+#include "AppGlobals.h"
 #include "Menus.h"
 #include "ShellTestSupport.h"
 #include "Strings.h"
@@ -60,6 +62,29 @@ TEST_F(MenusTest, AlphabeticOrderIgnoresCaseAndKeepsEqualNamesInOrder) {
   list->count = 0;
   BuildMenuAlphabetic(nullptr, list);
   std::free(list);
+}
+
+// The ellipsis tells the item opens a box; a long name gives way to it.
+TEST_F(MenusTest, TheAboutItemKeepsItsEllipsis) {
+  Str255 saved;
+  PStrCopy(ApplicationName, saved);
+  struct Case {
+    std::string name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"Kestrova", "About Kestrova\xC9"},
+      {std::string(30, 'n'), "About " + std::string(30, 'n') + "\xC9"},
+      {std::string(255, 'n'), "About " + std::string(248, 'n') + "\xC9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.size());
+    CToPStr(c.name.c_str(), ApplicationName);
+    Str255 text;
+    GetAboutItemText(text);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text + 1), text[0]), c.text);
+  }
+  PStrCopy(saved, ApplicationName);
 }
 
 }  // namespace
