@@ -1,6 +1,7 @@
 #include "Memory.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -356,21 +357,44 @@ TEST(OperatorNewTest, OverAlignedBlocksAreAlignedAndZeroed) {
 }
 
 TEST(OperatorNewTest, ExhaustedHeapIsFatalWithTheMemoryMessage) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reports an impossible size itself";
-#else
-  testsupport::ChildResult child = testsupport::RunInChild([] {
+  auto exhaust = [] {
     volatile size_t huge = SIZE_MAX / 2;
     void* block = ::operator new(huge, std::nothrow);
     std::printf("returned %p\n", block);
+  };
+  // The case's own child, started below: the size cannot be had.
+  if (std::getenv("DUVUVU_EXHAUST_HEAP")) {
+    exhaust();
+    return;
+  }
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer reports an impossible size itself unless told at start
+  // to answer nil: the child is this program again, with this case alone.
+  testsupport::ChildResult child = testsupport::RunInChild([] {
+    const char* options = std::getenv("ASAN_OPTIONS");
+    const std::string told = std::string(options ? options : "") + ":allocator_may_return_null=1";
+    setenv("ASAN_OPTIONS", told.c_str(), 1);
+    setenv("DUVUVU_EXHAUST_HEAP", "1", 1);
+    const std::string filter = std::string("--gtest_filter=") +
+                               ::testing::UnitTest::GetInstance()->current_test_suite()->name() + "." +
+                               ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    execl("/proc/self/exe", "core_tests", filter.c_str(), static_cast<char*>(nullptr));
+    std::perror("execl");
   });
+  // Its own warning of the refused size comes first.
+  const std::string warning = "WARNING: AddressSanitizer failed to allocate";
+  const size_t warned = child.stderrText.find(warning);
+  if (child.stderrText.rfind("==", 0) == 0 && warned != std::string::npos)
+    child.stderrText.erase(0, child.stderrText.find('\n', warned) + 1);
+#else
+  testsupport::ChildResult child = testsupport::RunInChild(exhaust);
+#endif
   EXPECT_TRUE(child.exited);
   EXPECT_EQ(child.exitStatus, 1);
-  EXPECT_EQ(child.stdoutText, "");
+  EXPECT_EQ(child.stdoutText.find("returned"), std::string::npos) << child.stdoutText;
   EXPECT_EQ(child.stderrText,
             "Error: Sorry, a memory error has occured.  Please increase the application's \"Preferred size\" "
             "requirements, and try again.\n");
-#endif
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "AppCallbacks.h"
 #include "AppGlobals.h"
+#include "Memory.h"
 #include "Menus.h"
 #include "ShellTestSupport.h"
 #include "Strings.h"
@@ -58,9 +59,28 @@ TEST_F(MenusTest, AlphabeticOrderIgnoresCaseAndKeepsEqualNamesInOrder) {
   std::vector<SInt16> order(static_cast<size_t>(list->count));
   SortMenuNames(list, order.data());
   EXPECT_EQ(order, (std::vector<SInt16>{1, 3, 5, 4, 2, 0}));
-  BuildMenuAlphabetic(nullptr, list);  // appends to no menu here, and must not fail
-  list->count = 0;
-  BuildMenuAlphabetic(nullptr, list);
+  std::free(list);
+}
+
+// It sorts through an order of its own: the caller's list stays as it was,
+// and the order's block goes back.
+TEST_F(MenusTest, AlphabeticMenuLeavesTheListAndReleasesItsOrder) {
+  const std::vector<const char*> names = {"delta", "Alpha", "charlie"};
+  MenuNameList* list = MakeList(names);
+  const size_t bytes = sizeof(MenuNameList) + names.size() * sizeof(Str255);
+  const std::vector<unsigned char> before(reinterpret_cast<unsigned char*>(list),
+                                          reinterpret_cast<unsigned char*>(list) + bytes);
+  const UInt32 blocks = GeneralMemoryRegistry().PtrBlockCountForTesting();
+  for (SInt16 count : {3, 0, -1}) {
+    SCOPED_TRACE(count);
+    list->count = count;
+    BuildMenuAlphabetic(nullptr, list);
+    list->count = 3;
+    EXPECT_EQ(std::vector<unsigned char>(reinterpret_cast<unsigned char*>(list),
+                                         reinterpret_cast<unsigned char*>(list) + bytes),
+              before);
+    EXPECT_EQ(GeneralMemoryRegistry().PtrBlockCountForTesting(), blocks);
+  }
   std::free(list);
 }
 
