@@ -331,6 +331,22 @@ TEST(PlistFormatTest, ReadWriteAndReadGiveTheSameTree) {
     EXPECT_EQ(Dump(again), Dump(read));
   }
 
+  // The scores file the fuzzer found, whole: its "?xml" element lost the rows
+  // after it once saved.
+  {
+    SCOPED_TRACE("the fuzzer's scores file");
+    const std::string found = testsupport::ReadFile(std::string(DUVUVU_TESTS_DIR) +
+                                                    "/../fuzz/corpus/ScoresFile/element-named-xml-once-control-bytes-drop");
+    ASSERT_FALSE(found.empty());
+    PlistTag read;
+    Read(&read, found);
+    const std::string written = Write(&read);
+    EXPECT_EQ(written.find("<?"), std::string::npos) << written;
+    PlistTag again;
+    Read(&again, written);
+    EXPECT_EQ(Dump(again), Dump(read));
+  }
+
   // Nor does a tree made in memory put one in an element name, or write an
   // instruction or a comment for a node.
   PlistTag root;
