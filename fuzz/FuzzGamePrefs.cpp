@@ -1,10 +1,12 @@
 // The preferences file from an untrusted text, through the game's own load:
 // the engine's display keys, the audio dictionary, the window size and the
-// custom keys. What it takes must survive a save and a second load, every
-// key must be one a keyboard gives, and two actions share a key only when
-// the file named that key for one of them.
+// custom keys. What it takes must survive a save and a second load, and every
+// key must be one a keyboard gives: a key the file names validly keeps that
+// code, a key it does not mention keeps its own default, and a key that falls
+// back holds one of the ten defaults that no other action holds.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -48,23 +50,42 @@ void WriteWhole(const std::string& path, const uint8_t* data, size_t size) {
   std::fclose(file);
 }
 
-// Whether the file's value for that action is a number naming the code: signs
-// and digits only, around blanks.
-bool FileNames(PlistTag* prefs, int player, int key, UInt8 code) {
+// What the file says for an action: nothing (no integer for it), a code a
+// keyboard gives, or a value that is no such code. A valid value is one
+// decimal number, blanks around it allowed, that fits a signed or unsigned
+// byte.
+enum class Named { kNothing, kValid, kInvalid };
+
+Named FileNames(PlistTag* prefs, int player, int key, UInt8* code) {
   PlistTag* keys = PlistTag::FindTag(prefs, "dict", "Custom Keys", 0);
   const std::string playerName = "Player " + std::to_string(player);
   PlistTag* dict = keys ? PlistTag::FindTag(keys, "dict", playerName.c_str(), 0) : nullptr;
   const std::string keyName = "Key " + std::to_string(key);
   PlistTag* tag = dict ? PlistTag::FindTag(dict, "integer", keyName.c_str(), 0) : nullptr;
-  if (!tag) return false;
+  if (!tag) return Named::kNothing;
   const std::string text(reinterpret_cast<const char*>(tag->value + 1), tag->value[0]);
   const size_t first = text.find_first_not_of(" \t\r\n");
   const size_t last = text.find_last_not_of(" \t\r\n");
-  if (first == std::string::npos) return false;
-  const std::string number = text.substr(first, last - first + 1);
-  if (number.find_first_not_of("+-0123456789") != std::string::npos) return false;
-  if (number.find_first_of("0123456789") == std::string::npos) return false;
-  return static_cast<UInt8>(std::strtoll(number.c_str(), nullptr, 10) & 0xFF) == code;
+  if (first == std::string::npos) return Named::kInvalid;
+  std::string number = text.substr(first, last - first + 1);
+  bool negative = false;
+  if (number[0] == '+' || number[0] == '-') {
+    negative = number[0] == '-';
+    number.erase(0, 1);
+  }
+  if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return Named::kInvalid;
+  number.erase(0, std::min(number.find_first_not_of('0'), number.size() - 1));
+  if (number.size() > 3) return Named::kInvalid;
+  const int value = (negative ? -1 : 1) * std::atoi(number.c_str());
+  if (value < -128 || value > 255) return Named::kInvalid;
+  *code = static_cast<UInt8>(value & 0xFF);
+  return KeyCodeToKeyBit(*code) == kNoKeyCode ? Named::kInvalid : Named::kValid;
+}
+
+bool IsADefault(UInt8 code) {
+  for (int a = 0; a < 10; ++a)
+    if (DefaultKeyCode(a / 5, a % 5) == code) return true;
+  return false;
 }
 
 struct Taken {
@@ -105,10 +126,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   buffer.SetData(data, static_cast<SInt32>(size));
   PlistTag prefs;
   PlistTag::ReadBuffer(&prefs, &buffer);
+  const UInt8* const binding = &KeyBindings[0][0];
   for (int a = 0; a < 10; ++a) {
-    const UInt8 code = KeyBindings[a / 5][a % 5];
+    const UInt8 code = binding[a];
     if (KeyCodeToKeyBit(code) == kNoKeyCode) std::abort();
-    if (code != DefaultKeyCode(a / 5, a % 5) && !FileNames(&prefs, a / 5, a % 5, code)) std::abort();
+    UInt8 named = 0;
+    switch (FileNames(&prefs, a / 5, a % 5, &named)) {
+      case Named::kValid:
+        if (code != named) std::abort();
+        break;
+      case Named::kNothing:
+        if (code != DefaultKeyCode(a / 5, a % 5)) std::abort();
+        break;
+      case Named::kInvalid:
+        if (!IsADefault(code)) std::abort();
+        for (int other = 0; other < 10; ++other)
+          if (other != a && binding[other] == code) std::abort();
+        break;
+    }
   }
 
   const Taken loaded = Current();

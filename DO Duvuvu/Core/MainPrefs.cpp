@@ -12,6 +12,7 @@
 #include "ResultCodes.h"
 #include "SafeSave.h"
 #include "Strings.h"
+#include "TextBuffer.h"
 
 MainPrefs gMainPrefs;
 
@@ -75,13 +76,18 @@ OSErr MainPrefs::Load(PlistTag* root) {
   CheckArguments(*this, root);
   char path[4096];
   FILE* file = GetFilePath(path, sizeof path) ? std::fopen(path, "rb") : nullptr;
-  if (!file) {
+  // What cannot be read (a folder left in the file's place, say) counts as
+  // no file: the defaults stand.
+  TextBuffer text;
+  const bool read = file && text.LoadFile(file, 0) == noErr;
+  if (file) std::fclose(file);
+  if (!read) {
     monitorMode = 1;
     fullScreen = 1;
     graphicsMode = 1;
     return kErrPrefsFile;
   }
-  PlistTag::ReadStdFile(root, file);
+  PlistTag::ReadBuffer(root, &text);
   Str255 value;
   if (PlistTag::FindTagValue(root, "integer", "Monitor Mode", value, 0))
     monitorMode = static_cast<UInt8>(PStrToNum(value) & 0xFF);
@@ -89,7 +95,6 @@ OSErr MainPrefs::Load(PlistTag* root) {
   ReadFlag(root, "Graphics Mode", &graphicsMode);
   if (EngineSettings[kSettingOnlinePrefs]) GetOnlinePrefs(root);
   CallReadAudioPrefs(root);
-  std::fclose(file);
   return noErr;
 }
 

@@ -17,7 +17,8 @@ class MainPrefs {
   void SetFileName(const char* text);
   // 0, or -3 when the file cannot be saved (the old file then stays whole).
   OSErr Save(PlistTag* root);
-  // 0, or -3 when the file cannot be opened (the three values become 1).
+  // 0, or -3 when the file cannot be opened or read, a folder in its place
+  // among them (the three values become 1).
   OSErr Load(PlistTag* root);
   void SetDefaults(UInt8 fullScreenOn);
   PlistTag* GetOnlinePrefs(PlistTag* root);

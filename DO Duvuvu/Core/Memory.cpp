@@ -211,9 +211,11 @@ Handle MemoryRegistry::FindHandleOfBlock(const void* block) {
 }
 
 OSErr MemoryRegistry::DuplicateHandleBlock(Handle* handle) {
+  // Checked before its master pointer is read, which a dispose has freed;
+  // no copy can be made of what is not there.
   if (!handle || !LiveHandle(*handle)) {
-    lastError_ = kErrBadHandle;
-    return kErrBadHandle;
+    lastError_ = kErrMemFull;
+    return kErrMemFull;
   }
   SInt32 size = GetHandleBlockSize(*handle);
   if (size == 0) {

@@ -47,7 +47,8 @@ class MemoryRegistry {
   OSErr AppendToHandleBlock(const void* source, Handle handle, SInt32 count);
   Handle FindHandleOfBlock(const void* block);
   // Stores a new handle holding a copy through the address given; the
-  // original stays registered.
+  // original stays registered. -111 for an empty block, -108 when no copy
+  // can be made (an unregistered handle among them).
   OSErr DuplicateHandleBlock(Handle* handle);
 
   UInt32 PtrBlockCountForTesting() const { return ptrBlocks_.Count(); }

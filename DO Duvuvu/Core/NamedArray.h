@@ -21,6 +21,16 @@ SInt32 SetName(StringPtr buffer, ConstStr255Param name, SInt16 index);
 [[noreturn]] void CannotRemove(SInt32 n, ConstStr255Param name, UInt32 count);
 }  // namespace namedarray
 
+// What an element holds beyond its own bytes (a texture, say) is let go when
+// the array drops the element: disposed, re-initialised, shrunk past it or
+// removed, last first. An element that only moves within the array keeps it.
+// A type with such a hold specialises this beside its own declaration.
+template <typename T>
+struct NamedArrayElement {
+  static constexpr bool kReleases = false;
+  static void Release(T&) {}
+};
+
 template <typename T>
 class NamedArray {
  public:
@@ -40,6 +50,7 @@ class NamedArray {
   }
   // The name stays as it was.
   NamedArray& operator=(const NamedArray& source) {
+    static_assert(!NamedArrayElement<T>::kReleases, "two arrays would let go of one hold");
     if (this == &source) return *this;
     Reinit(source.count);
     for (UInt32 i = 0; i < count; ++i) data[i] = source.data[i];
@@ -77,6 +88,7 @@ class NamedArray {
 
   void Dispose() {
     if (!data) return;
+    ReleaseRange(data, 0, count);
     FreeBlock(data, count);
     data = nullptr;
     count = 0;
@@ -103,7 +115,10 @@ class NamedArray {
     if (newCount < count) {
       if (keepAtEnd) {
         UInt32 from = count - newCount;
+        ReleaseRange(data, 0, from);
         for (UInt32 i = 0; i < newCount; ++i) data[i] = std::move(data[from + i]);
+      } else {
+        ReleaseRange(data, newCount, count);
       }
       DestroyRange(data, newCount, count);
       count = newCount;
@@ -135,6 +150,7 @@ class NamedArray {
       Dispose();
       return;
     }
+    ReleaseRange(data, start, start + static_cast<UInt32>(n));
     for (UInt32 i = start; i < newCount; ++i) data[i] = std::move(data[i + static_cast<UInt32>(n)]);
     DestroyRange(data, newCount, count);
     count = newCount;
@@ -188,7 +204,14 @@ class NamedArray {
     }
   }
 
-  // Destroyed last first.
+  static void ReleaseRange(T* block, UInt32 from, UInt32 to) {
+    if constexpr (NamedArrayElement<T>::kReleases) {
+      for (UInt32 i = to; i-- > from;) NamedArrayElement<T>::Release(block[i]);
+    }
+  }
+
+  // Destroyed last first; what they held is released first by the caller,
+  // unless it moved with them.
   static void DestroyRange(T* block, UInt32 from, UInt32 to) {
     if constexpr (!std::is_trivially_destructible_v<T>) {
       for (UInt32 i = to; i-- > from;) block[i].~T();

@@ -81,6 +81,14 @@ void WriteName(TextBuffer* buffer, ConstStringPtr name) {
   buffer->WriteData(kept, length);
 }
 
+// A name that a save would write as "<?..." or "<!...": no element, but an
+// instruction, comment or declaration to a reader.
+bool IsMarkupName(ConstStringPtr name) {
+  for (int i = 1; i <= name[0]; ++i)
+    if (!CannotBeXml(name[i])) return name[i] == '?' || name[i] == '!';
+  return false;
+}
+
 void WriteTypeTag(TextBuffer* buffer, const PlistTag* tag, bool closing) {
   WriteText(buffer, closing ? "</" : "<");
   WriteName(buffer, tag->type);
@@ -90,7 +98,8 @@ void WriteTypeTag(TextBuffer* buffer, const PlistTag* tag, bool closing) {
 // Reading ---------------------------------------------------------------------
 
 struct ReadState {
-  bool failed = false;
+  bool failed = false;      // a limit broken: nothing read is kept
+  bool unfinished = false;  // the text ended inside an instruction or comment
 };
 
 bool IsBlank(UInt8 c) {
@@ -300,7 +309,15 @@ void ParseContainer(PlistTag* tag, TextBuffer* buffer, SInt32 depth, ReadState* 
     }
     if (p < end && (*p == '!' || *p == '?')) {
       const char* close = *p == '?' ? "?>" : (end - p >= 3 && p[1] == '-' && p[2] == '-') ? "-->" : ">";
-      buffer->SetCursorPtr(const_cast<UInt8*>(SkipPast(p + 1, end, close)));
+      const UInt8* closed = Find(p + 1, end, close);
+      // Still open at the end: whatever followed it was taken for its text,
+      // so the text read is not the whole file.
+      if (!closed) {
+        state->unfinished = true;
+        buffer->CursorToEnd();
+        return;
+      }
+      buffer->SetCursorPtr(const_cast<UInt8*>(closed + std::strlen(close)));
       continue;
     }
     p = ReadName(p, end, &element);
@@ -313,7 +330,9 @@ void ParseContainer(PlistTag* tag, TextBuffer* buffer, SInt32 depth, ReadState* 
     const bool selfClosing = p < end && *p == '>' && last == '/';
     if (p < end && *p == '>') ++p;
     buffer->SetCursorPtr(const_cast<UInt8*>(p));
-    if (element.empty()) continue;
+    // A name that began "?" or "!" only once its control bytes were dropped is
+    // damage, and a save would make an instruction or a comment of it.
+    if (element.empty() || element[0] == '?' || element[0] == '!') continue;
 
     if (element == "key") {
       // As a save would write it: a key keeping such bytes would name another
@@ -366,8 +385,12 @@ void PlistTag::WriteTag(PlistTag* tag, TextBuffer* buffer) {
   const bool inArray = !isRoot && tag->parent && IsType(tag->parent, "array");
   if (IsType(tag, "array") && tag->name[0] == 0 && !inArray)
     FatalError("PlistTag::WriteTag() failed because an array was unnamed.", "");
+  // No reader could take such a node back, and the text after it would be lost.
+  if (IsMarkupName(IsType(tag, "boolean") ? tag->value : tag->type)) return;
   SInt32 added = 0;
-  if (!isRoot && tag->name[0] != 0) {
+  // An unnamed value in a dict gets an empty key: without one, the next read
+  // would give it the name of the key before it and merge it with that entry.
+  if (!isRoot && (tag->name[0] != 0 || !inArray)) {
     ++gIndentLevel;
     ++added;
     WriteIndent(buffer);
@@ -448,7 +471,7 @@ SInt32 PlistTag::ReadBuffer(PlistTag* root, TextBuffer* buffer) {
     DeleteChildren(root);
     return kErrFailed;
   }
-  return 0;
+  return state.unfinished ? kErrFailed : 0;
 }
 
 void PlistTag::ParseTags(PlistTag* tag, TextBuffer* buffer) {

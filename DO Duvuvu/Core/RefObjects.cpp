@@ -28,14 +28,19 @@ URLObject* NewURL(const std::string& text, const std::string* base) {
   return url;
 }
 
+bool IsFileURLText(const std::string& text) { return text.compare(0, 7, "file://") == 0; }
+
 bool URLPathText(const URLObject* url, std::string* out) {
   const std::string& text = url->string->text;
-  if (text.compare(0, 7, "file://") == 0) {
+  if (IsFileURLText(text)) {
     *out = text.substr(7);
     return true;
   }
   if (!url->base) return false;
-  *out = url->base->text + text;
+  // A base taken from a folder's file URL holds the scheme, which is no part
+  // of the path.
+  const std::string& base = url->base->text;
+  *out = (IsFileURLText(base) ? base.substr(7) : base) + text;
   return true;
 }
 
@@ -201,9 +206,10 @@ URLObject* CopyBundleURL(const BundleObject* bundle) {
 
 BundleObject* CFBundleGetMainBundle() {
   std::string path(GetAppExePath());
+  // Cut down to the leading '/', the bundle's folder is the root itself.
   for (int i = 0; i < 3; ++i) {
     size_t slash = path.rfind('/');
-    if (slash == std::string::npos || slash == 0) return nullptr;
+    if (slash == std::string::npos) return nullptr;
     path.resize(slash);
   }
   path += '/';

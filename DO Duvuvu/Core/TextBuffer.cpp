@@ -1,5 +1,7 @@
 #include "TextBuffer.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -268,6 +270,14 @@ void TextBuffer::DeleteNum() {
 OSErr TextBuffer::LoadFile(FILE* file, UInt32 length) {
   if (!file) FatalError(kNilFile, "TextBuffer::LoadFile()");
   RequireStorage("TextBuffer::LoadFile()");
+  // A folder opens as a stream here, and on some file systems its end
+  // position is near 2^63: taken for its length, it cost a 2 GiB block
+  // before the first read failed. It holds no text to read.
+  struct stat info;
+  if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+    SetBufferSize(kGrowStep);
+    return kErrIO;
+  }
   OSErr result = noErr;
   const bool wholeFile = length == 0;
   if (wholeFile) {

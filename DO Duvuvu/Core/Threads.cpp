@@ -3,10 +3,12 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <future>
 #include <mutex>
 
+#include "ResultCodes.h"
 #include "Sys.h"
 
 struct CriticalRegionRecord {
@@ -15,6 +17,8 @@ struct CriticalRegionRecord {
 };
 
 namespace {
+
+bool gThreadStartsFail = false;
 
 struct ThreadStart {
   ThreadTaskRoutine routine;
@@ -48,12 +52,12 @@ OSErr CreateThreadTask(ThreadTaskRoutine routine, void* argument, UInt32 stackSi
     pthread_attr_setstacksize(&attributes, size);
   }
   pthread_t thread;
-  int failed = pthread_create(&thread, &attributes, RunThreadTask, start);
+  int failed = gThreadStartsFail ? EAGAIN : pthread_create(&thread, &attributes, RunThreadTask, start);
   pthread_attr_destroy(&attributes);
   if (failed) {
     delete start;
     if (outThreadID) *outThreadID = 0;
-    return 0;
+    return kErrMemFull;
   }
   UInt32 id = threadID.get();
   if (outThreadID) *outThreadID = id;
@@ -61,6 +65,8 @@ OSErr CreateThreadTask(ThreadTaskRoutine routine, void* argument, UInt32 stackSi
 }
 
 UInt32 GetCurrentThreadID() { return CurrentThreadId(); }
+
+void SetThreadStartsFailForTesting(bool fail) { gThreadStartsFail = fail; }
 
 OSErr CreateCriticalRegion(CriticalRegion* outRegion) {
   *outRegion = new CriticalRegionRecord;

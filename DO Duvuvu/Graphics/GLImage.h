@@ -4,6 +4,7 @@
 #pragma once
 
 #include "MacTypes.h"
+#include "NamedArray.h"
 #include "PixMap.h"
 
 struct ImageBuff;
@@ -74,6 +75,13 @@ void RemakeGLImageFromBuffer(GLImage* image, const ImageBuff* buffer, const Rect
 SInt32 LoadGLImageFromPNG(GLImage* image, ImageBuff* buffer, const char* path, UInt8 premultiply, float fifth);
 // Without a current GL context only the name is zeroed.
 void DeleteGLImageTexture(GLImage* image);
+
+// An array of images owns their textures.
+template <>
+struct NamedArrayElement<GLImage> {
+  static constexpr bool kReleases = true;
+  static void Release(GLImage& image) { DeleteGLImageTexture(&image); }
+};
 
 // Drawing, between BeginFrameGL and EndFrameGL --------------------------------
 

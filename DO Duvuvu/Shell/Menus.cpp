@@ -1,5 +1,7 @@
 #include "Menus.h"
 
+#include <cstring>
+
 #include "AppCallbacks.h"
 #include "AppGlobals.h"
 #include "DisplayHooks.h"
@@ -27,13 +29,21 @@ MenuItemIndex AppendItem(MenuRef menu, const char* text) {
 
 }  // namespace
 
+void GetAboutItemText(StringPtr text) {
+  CToPStr("About ", text);
+  // The name gives way to the ellipsis when the two would not fit.
+  const size_t room = 255 - text[0] - 1;
+  const size_t kept = ApplicationName[0] < room ? ApplicationName[0] : room;
+  std::memcpy(text + 1 + text[0], ApplicationName + 1, kept);
+  text[0] = static_cast<UInt8>(text[0] + kept);
+  text[++text[0]] = 0xC9;  // the ellipsis
+}
+
 void BuildApplicationMenu(UInt8 hideTaskbar) {
   const unsigned char title[] = {1, 0x14};
   MenuRef menu = NewMenu(kApplicationMenuID, title);
   Str255 about;
-  CToPStr("About ", about);
-  PStrAppend(ApplicationName, about);
-  PStrAppendChar31(0xC9, about);  // the ellipsis
+  GetAboutItemText(about);
   InsertMenuItem(menu, about, 0);
   InsertMenu(menu, 0);
   if (AppCallbacks.menuSetup) AppCallbacks.menuSetup();

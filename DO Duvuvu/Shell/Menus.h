@@ -29,6 +29,9 @@ struct MenuBarState {
 extern MenuBarState gMenuBar;
 
 void BuildApplicationMenu(UInt8 hideTaskbar);
+// The application menu's About item: "About ", the application's name and an
+// ellipsis (0xC9).
+void GetAboutItemText(StringPtr outText);
 void BuildWindowMenu(MenuID menuID);
 // The play state's additions to the application menu (and menu 1000).
 void AddPlayStateMenuItems(Boolean withQuitMenu);

@@ -14,10 +14,15 @@ std::map<UInt32, TimerTask*>& TimerMap() {
   return *gTimerMap;
 }
 
+// Only a timer the map gives to this record is its own: a record that was
+// never cleared may hold any id, another task's live one among them.
 void KillRunningTimer(TimerTask* task) {
   if (task->timerId == 0) return;
-  GetBackend().KillTimer(task->timerId);
-  TimerMap().erase(task->timerId);
+  auto it = TimerMap().find(task->timerId);
+  if (it != TimerMap().end() && it->second == task) {
+    GetBackend().KillTimer(task->timerId);
+    TimerMap().erase(it);
+  }
   task->timerId = 0;
 }
 

@@ -155,18 +155,13 @@ void MakePlayerArray(NamedArray<T>& array, UInt32 count, SInt32 player, const ch
   MakeArray(array, count, name);
 }
 
-void DeleteKeyImages(NamedArray<KeyBox>& boxes) {
-  for (UInt32 p = 0; p < boxes.count; ++p)
-    for (UInt32 k = 0; k < boxes.data[p].image.count; ++k) DeleteGLImageTexture(&boxes.data[p].image.data[k]);
-}
-
 }  // namespace
 
 KeyPanel::KeyPanel() { boxes.SetName(kUnnamed, -1); }
 
+// The key images go with their arrays.
 KeyPanel::~KeyPanel() {
   for (GLImage& piece : framePieces) DeleteGLImageTexture(&piece);
-  DeleteKeyImages(boxes);
 }
 
 void InitKeyPanel(UInt8 construct) {
@@ -211,8 +206,7 @@ SInt32 KeyPanelConstant() { return 95; }
 void SetupKeyPanel(KeyPanel* panel) {
   panel->playerCount = 2;
   panel->keyCount = 5;
-  // The images of the last opening go before their records do.
-  DeleteKeyImages(panel->boxes);
+  // The images of the last opening go with their records.
   MakeArray(panel->boxes, static_cast<UInt32>(panel->playerCount), kPlayerName);
   for (SInt32 p = 0; p < panel->playerCount; ++p) {
     KeyBox& box = panel->boxes.data[p];

@@ -101,30 +101,30 @@ class FullScreenButtonTest : public ::testing::Test {
       ASSERT_EQ(waitpid(child_, nullptr, WNOHANG), 0) << "the program ended";
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    // A screen drops the input queued when it opens, and the logo and the
-    // title give way to the next at a click: a click on the button while the
-    // next one opens, late on a loaded machine, would be lost. The clicks
-    // wait for the main screen; a key skips the two before it. The keys go to
-    // the window under the pointer.
-    ASSERT_TRUE(testsupport::RunXdotool("mousemove --sync 600 500"));
-    for (const char* screen : {"QVLogoScreen", "TitleScreen"}) {
-      ASSERT_NO_FATAL_FAILURE(WaitForScreen(screen));
-      ASSERT_TRUE(testsupport::RunXdotool("keydown space"));
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      ASSERT_TRUE(testsupport::RunXdotool("keyup space"));
-    }
-    ASSERT_NO_FATAL_FAILURE(WaitForScreen("MainScreen"));
+    ASSERT_NO_FATAL_FAILURE(WaitForTheMainScreen());
   }
 
-  // Until the last step of the trace shows the screen at full brightness.
-  void WaitForScreen(const std::string& screen) {
+  // The logo leaves by itself 5 s after it opens, and a key still held as
+  // the title opens ends that at once: on a loaded machine either can come
+  // and go between two looks at the trace. So a key goes whenever one of
+  // them is up, until the main screen stands at full brightness; the clicks
+  // wait for that, as a screen drops the input queued while it opens. The
+  // keys go to the window under the pointer.
+  void WaitForTheMainScreen() {
+    ASSERT_TRUE(testsupport::RunXdotool("mousemove --sync 600 500"));
     const auto deadline = Clock::now() + std::chrono::seconds(60);
     for (;;) {
       const std::string step = LastStep(trace_);
-      if (step.find(" screen=" + screen + " ") != std::string::npos && step.find(" fade=255 ") != std::string::npos)
+      if (step.find(" screen=MainScreen ") != std::string::npos && step.find(" fade=255 ") != std::string::npos)
         return;
-      ASSERT_LT(Clock::now(), deadline) << "no " << screen << " at full brightness; last step: " << step;
+      ASSERT_LT(Clock::now(), deadline) << "no main screen at full brightness; last step: " << step;
       ASSERT_EQ(waitpid(child_, nullptr, WNOHANG), 0) << "the program ended";
+      if (step.find(" screen=QVLogoScreen ") != std::string::npos ||
+          step.find(" screen=TitleScreen ") != std::string::npos) {
+        ASSERT_TRUE(testsupport::RunXdotool("keydown space"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(testsupport::RunXdotool("keyup space"));
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   }

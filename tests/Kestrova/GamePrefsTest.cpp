@@ -314,6 +314,27 @@ TEST_F(GamePrefsTest, AKeyThatFallsBackTakesNoKeyAnotherBindingHolds) {
   EXPECT_EQ(read.out, "(10, 49)");
 }
 
+// Elements whose names begin "?" or "!" once their control bytes are dropped
+// hide no key after them, and the keys taken survive a save and a load.
+TEST_F(GamePrefsTest, ElementsNamedLikeInstructionsHideNoKeyAfterThem) {
+  WritePrefs("<key>Custom Keys</key><dict><key>Player 0</key><dict><key>Key 0</key><integer>0</integer><" +
+             std::string(2, '\0') + "?xml><key>Key 1</key><integer>1</integer><\x01!--note>"
+             "<key>Key 2</key><integer>2</integer></dict></dict>");
+  std::vector<UInt8> expected = Keys();  // the defaults
+  expected[0] = 0;
+  expected[1] = 1;
+  expected[2] = 2;
+  LoadGamePrefs();
+  EXPECT_EQ(Keys(), expected);
+  SaveGamePrefs();
+  const std::string saved = testsupport::ReadFile(PrefsPath());
+  EXPECT_EQ(saved.find("<?"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("<!"), std::string::npos) << saved;
+  SetDefaultKeys();
+  LoadGamePrefs();
+  EXPECT_EQ(Keys(), expected);
+}
+
 TEST_F(GamePrefsTest, FirstPlayTakesOnlyTrueOrFalse) {
   struct Case {
     const char* value;

@@ -271,6 +271,15 @@ class NewUserTest : public ::testing::Test {
     EXPECT_EQ(PlistValue("Kestrova Preferences.plist", "d['Audio Prefs']['Sound Volume']"), "96");
   }
 
+  // The most address space the running program has held, in kB; 0 when
+  // the system does not tell.
+  long PeakAddressSpaceKb() {
+    std::ifstream status("/proc/" + std::to_string(child_) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("VmPeak:", 0) == 0) return std::atol(line.c_str() + 7);
+    return 0;
+  }
+
   // The program's wait status once it ended; fails when it runs on.
   int WaitForExit(int seconds) {
     int status = -1;
@@ -511,4 +520,41 @@ TEST_F(NewUserTest, AnAccentedNameTypedOnTheKeyboardIsKept) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(PlistValue("Kestrova Scores.plist", "[r['Name'] for r in d['Scores'] if r['Score'] > 0]"),
             "['Zo\xC3\xAB']");
+}
+
+// A folder a user left where the preferences or the scores file should be:
+// the game starts with the defaults, reaches the main screen and ends
+// cleanly, and takes no more address space than a start with neither file
+// (reading a folder as a file once cost a 2 GiB block). Nothing in the
+// folders is lost; the one in the scores file's place may be set aside as a
+// damaged file is.
+TEST_F(NewUserTest, FoldersInPlaceOfItsFilesCostNoMemoryAndLoseNothing) {
+  const std::string prefs = home_ / "Kestrova Preferences.plist";
+  const std::string scores = home_ / "Kestrova Scores.plist";
+  long peak[2] = {0, 0};
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run == 0 ? "neither file" : "folders in their places");
+    std::filesystem::remove_all(prefs);
+    std::filesystem::remove_all(scores);
+    if (run == 1) {
+      for (const std::string& folder : {prefs, scores}) {
+        ASSERT_TRUE(std::filesystem::create_directory(folder));
+        ASSERT_TRUE(testsupport::WriteFile(folder + "/inside", "kept"));
+      }
+    }
+    Start();
+    ReachMainScreen();
+    if (HasFailure()) return;
+    peak[run] = PeakAddressSpaceKb();
+    ASSERT_GT(peak[run], 0);
+    ASSERT_EQ(kill(child_, SIGTERM), 0);
+    const int status = WaitForExit(20);
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  // A start's own variation is a few megabytes.
+  EXPECT_LE(peak[1], peak[0] + 64 * 1024) << "kB of address space at the peak";
+  EXPECT_EQ(testsupport::ReadFile(prefs + "/inside"), "kept");
+  const std::string scoresFolder = std::filesystem::is_directory(scores) ? scores : scores + ".damaged";
+  EXPECT_EQ(testsupport::ReadFile(scoresFolder + "/inside"), "kept");
 }

@@ -1,16 +1,21 @@
 // The real program, started from the built bundle.
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "TestSupport.h"
@@ -89,6 +94,76 @@ TEST(ProgramTest, StartsFromTheBundleAndRunsItsLoop) {
   EXPECT_LT(at("display system"), at("game assets"));
   EXPECT_LT(at("game assets"), at("logo screen"));
   EXPECT_LT(at("logo screen"), at("first frame"));
+}
+
+// A bundle whose "Contents" lies at "/", as a container image that copies the
+// bundle to the root has it: the program finds its frameworks folder,
+// information and resources there, runs its loop and ends cleanly. The child
+// is given a root of its own in a mount namespace of its own: the machine's
+// top folders and links, and the built bundle's "Contents" beside them.
+TEST(ProgramTest, StartsFromABundleAtTheRoot) {
+  const std::string contents = std::string(DUVUVU_BUNDLE_DIR) + "/Contents";
+  ASSERT_EQ(access((contents + "/MacOS/Kestrova").c_str(), X_OK), 0) << contents;
+  testsupport::TempDir home;
+  testsupport::TempDir root;
+  // Source and mount point of each folder; the one holding the new root goes
+  // first, so that none of the others is bound again inside it.
+  std::vector<std::pair<std::string, std::string>> binds;
+  for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator("/")) {
+    const std::string name = entry.path().filename();
+    if (entry.is_symlink()) {
+      ASSERT_EQ(symlink(std::filesystem::read_symlink(entry.path()).c_str(), (root / name).c_str()), 0) << name;
+    } else if (entry.is_directory()) {
+      ASSERT_EQ(mkdir((root / name).c_str(), 0755), 0) << name;
+      const bool holdsRoot = root.path().rfind("/" + name + "/", 0) == 0;
+      binds.insert(holdsRoot ? binds.begin() : binds.end(), {"/" + name, root / name});
+    }
+  }
+  ASSERT_EQ(mkdir((root / "Contents").c_str(), 0755), 0);
+  binds.emplace_back(contents, root / "Contents");
+  constexpr int kNoRootOfItsOwn = 125;
+  constexpr int kRootNotMade = 124;
+  const std::string trace = home / "trace.txt";
+  const std::string newRoot = root.path();
+  const pid_t child = testsupport::StartBundleProgram(
+      "/Contents/MacOS/Kestrova", home.path(), {"KESTROVA_TRACE=" + trace}, "", [&] {
+        if (unshare(CLONE_NEWNS) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) _exit(kNoRootOfItsOwn);
+        // Private first: the binds below must not reach the machine's own tree.
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(kRootNotMade);
+        for (const auto& bind : binds)
+          if (mount(bind.first.c_str(), bind.second.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
+            _exit(kRootNotMade);
+        if (chroot(newRoot.c_str()) != 0 || chdir("/") != 0) _exit(kRootNotMade);
+      });
+  ASSERT_GE(child, 0);
+
+  int status = 0;
+  bool ended = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (CountLines(trace) <= 15 && std::chrono::steady_clock::now() < deadline) {
+    if (waitpid(child, &status, WNOHANG) == child) {
+      ended = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (ended && WIFEXITED(status) && WEXITSTATUS(status) == kNoRootOfItsOwn)
+    GTEST_SKIP() << "no mount namespace can be made here";
+  ASSERT_FALSE(ended) << "the program ended by itself, status " << status;
+  EXPECT_GT(CountLines(trace), 15);
+  // Ended as a log-out ends it: cleanly.
+  ASSERT_EQ(kill(child, SIGTERM), 0);
+  const auto exitDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!ended && std::chrono::steady_clock::now() < exitDeadline) {
+    ended = waitpid(child, &status, WNOHANG) == child;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (!ended) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  ASSERT_TRUE(ended) << "the program did not end";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 // A DISPLAY that names no server (or one that refuses us) ends the program

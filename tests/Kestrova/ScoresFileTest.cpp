@@ -374,6 +374,37 @@ TEST_F(ScoresFileTest, ABadlyHeldScoreRanksAsItIsReadAndStaysSoWhenSaved) {
   }
 }
 
+// An element in the top row whose name begins "?" or "!" once its control
+// bytes are dropped: the save after the next name wrote it as an instruction
+// or a comment, and the read after that lost every row below it.
+TEST_F(ScoresFileTest, AnElementNamedLikeAnInstructionCostsNoRowWhenANameIsEntered) {
+  const std::vector<Row> real = {
+      {"Nova", "138459", "12"}, {"Comet", "98620", "10"}, {"Quasar", "76325", "9"}, {"Nebula", "30025", "7"},
+      {"Pulsar", "9999", "5"},  {"Meteor", "8620", "4"},  {"Orbit", "3520", "3"},   {"Vega", "2300", "2"},
+      {"Lyra", "1250", "2"},    {"Rigel", "869", "1"},    {"Deneb", "700", "1"},    {"Altair", "600", "1"},
+      {"Sirius", "500", "1"},   {"Castor", "400", "1"},   {"Pollux", "300", "1"}};
+  const std::string damages[] = {"<" + std::string(2, '\0') + "?xml>", "<\x01!--note>"};
+  for (const std::string& damage : damages) {
+    SCOPED_TRACE(damage.substr(1));
+    std::string text = RowsText(real);
+    text.insert(text.find("<key>Score</key><integer>138459"), "<key>Note</key>" + damage);
+    ASSERT_TRUE(testsupport::WriteFile(Path(), text));
+    gScores->ClearPending();
+    LoadScoresFile();
+    ASSERT_EQ(Rows(&gScores->root), real);
+    ASSERT_EQ(Enter(0, 10001, 6), 1);
+    EXPECT_EQ(gScores->pending.data[0].insertIndex, 4);
+    RecordPlayerName(0, "NEW");
+
+    std::vector<Row> expected(real.begin(), real.begin() + 4);
+    expected.push_back(Row{"NEW", "10001", "6"});
+    expected.insert(expected.end(), real.begin() + 4, real.end() - 1);
+    EXPECT_EQ(Rows(&gScores->root), expected);
+    EXPECT_EQ(FileRows(), expected);
+    EXPECT_FALSE(std::filesystem::exists(DamagedPath()));
+  }
+}
+
 // A file-size limit makes every write fail, as a full or unwritable
 // preferences folder would; root ignores a read-only folder.
 void LimitFileSize() {

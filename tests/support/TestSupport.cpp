@@ -180,7 +180,7 @@ bool SendDeleteWindowTo(unsigned long window) {
 }  // namespace
 
 pid_t StartBundleProgram(const std::string& program, const std::string& home, const std::vector<std::string>& extra,
-                         const std::string& stderrPath) {
+                         const std::string& stderrPath, const std::function<void()>& beforeStart) {
   std::vector<std::string> env = {"AppData=" + home,        "XDG_DATA_HOME=" + home, "HOME=" + home,
                                   "ALSOFT_DRIVERS=null",    "ALSOFT_LOGLEVEL=0",     "DUVUVU_MESSAGE_BOX=stderr"};
   if (const char* display = std::getenv("DISPLAY"))
@@ -204,6 +204,7 @@ pid_t StartBundleProgram(const std::string& program, const std::string& home, co
       const int fd = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
       if (fd < 0 || dup2(fd, STDERR_FILENO) < 0) _exit(126);
     }
+    if (beforeStart) beforeStart();
     char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
     execve(program.c_str(), argv, envp.data());
     _exit(127);

@@ -98,11 +98,12 @@ std::string FindAndFocusXWindow(const std::string& title);
 // folder (AppData, XDG_DATA_HOME, HOME) at home, the null sound driver, boxes
 // on stderr, the test's display (or SDL's offscreen driver without one) and
 // the sanitizers' options; then the extra "NAME=value" entries, each in place
-// of any entry of that name. Its stderr
-// goes to the file `stderrPath` names, when one does. The child's process id,
-// or -1.
+// of any entry of that name. Its stderr goes to the file `stderrPath` names,
+// when one does. beforeStart runs in the child just before the program starts
+// (to give it a root of its own, say); it may call only what is safe after a
+// fork, and ends the child itself when it fails. The child's process id, or -1.
 pid_t StartBundleProgram(const std::string& program, const std::string& home, const std::vector<std::string>& extra,
-                         const std::string& stderrPath = "");
+                         const std::string& stderrPath = "", const std::function<void()>& beforeStart = {});
 // Asks the window to close as its close button does (WM_DELETE_WINDOW).
 bool SendDeleteWindow(const std::string& window);
 

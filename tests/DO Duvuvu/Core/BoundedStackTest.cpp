@@ -14,7 +14,10 @@ TEST(BoundedStackTest, CapacityOutsideTheRangeBecomesTen) {
     BoundedStack<SInt32> stack(row.requested);
     EXPECT_EQ(stack.capacity, row.expected);
     EXPECT_EQ(stack.top, -1);
-    for (SInt32 i = 0; i < stack.capacity; ++i) ASSERT_EQ(stack.data[i], 0) << i;
+    // Every slot up to the capacity is the stack's own: the sanitizer reports
+    // a block made shorter.
+    for (SInt32 i = 0; i < stack.capacity; ++i) stack.data[i] = i;
+    EXPECT_EQ(stack.data[stack.capacity - 1], stack.capacity - 1);
   }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "DisplayHooks.h"
 #include "Memory.h"
 #include "PixMap.h"
@@ -36,12 +38,18 @@ TEST_F(DisplayHooksTest, EmptySlotsGiveTheirFixedAnswers) {
   EXPECT_EQ(IsFullScreen(), 0);
   EXPECT_EQ(InMenuMode(), 0);
   EXPECT_EQ(DisplayHookSlot13(7), 0);
+  // The rest answer nothing: with their slots empty they do nothing, keep
+  // no state of their own and fill no slot.
   RestoreBrightness();
   SetPortToPixMap(pm);
   SetFullScreen(1);
   EnterMenuMode();
   LeaveMenuMode();
   DisplayHookSlot14();
+  EXPECT_EQ(IsFullScreen(), 0);
+  EXPECT_EQ(InMenuMode(), 0);
+  const DisplayHookTable empty{};
+  EXPECT_EQ(std::memcmp(&gDisplayHooks, &empty, sizeof empty), 0);
 }
 
 TEST_F(DisplayHooksTest, SetSlotsGetTheirArgumentsUnchanged) {

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "AudioPrefsHooks.h"
 #include "MainPrefs.h"
 #include "PlistTag.h"
+#include "ResultCodes.h"
 #include "Strings.h"
 #include "TestSupport.h"
 
@@ -86,15 +88,27 @@ TEST_F(MainPrefsTest, SaveThenLoadGivesTheValuesBack) {
   EXPECT_EQ(ListFolder(appData_), std::vector<std::string>{"Kestrova Preferences.plist"});
 }
 
+// A folder a user left in the file's place reads as no file at all, and
+// stays as it was.
 TEST_F(MainPrefsTest, LoadWithoutAFileSetsTheDefaults) {
-  PlistTag root;
-  PlistTag::NewTag(&root, "string", "Kept", "");
-  prefs_.monitorMode = 0;
-  EXPECT_EQ(prefs_.Load(&root), -3);
-  EXPECT_EQ(prefs_.monitorMode, 1);
-  EXPECT_EQ(prefs_.fullScreen, 1);
-  EXPECT_EQ(prefs_.graphicsMode, 1);
-  EXPECT_EQ(root.child.count, 1u) << "the root is untouched";
+  for (bool folder : {false, true}) {
+    SCOPED_TRACE(folder ? "a folder in the file's place" : "no file");
+    if (folder) {
+      ASSERT_EQ(mkdir(PrefsPath().c_str(), 0700), 0);  // the load made the folder it is in
+      ASSERT_TRUE(testsupport::WriteFile(PrefsPath() + "/inside", "kept"));
+    }
+    PlistTag root;
+    PlistTag::NewTag(&root, "string", "Kept", "");
+    prefs_.monitorMode = 0;
+    prefs_.fullScreen = 0;
+    prefs_.graphicsMode = 0;
+    EXPECT_EQ(prefs_.Load(&root), kErrPrefsFile);
+    EXPECT_EQ(prefs_.monitorMode, 1);
+    EXPECT_EQ(prefs_.fullScreen, 1);
+    EXPECT_EQ(prefs_.graphicsMode, 1);
+    EXPECT_EQ(root.child.count, 1u) << "the root is untouched";
+  }
+  EXPECT_EQ(testsupport::ReadFile(PrefsPath() + "/inside"), "kept");
 }
 
 // A <boolean> element with text in it reads as a boolean whose text is

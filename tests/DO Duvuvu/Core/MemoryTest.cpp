@@ -1,6 +1,7 @@
 #include "Memory.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -194,8 +195,12 @@ TEST_F(MemoryRegistryTest, DuplicateStoresACopyThroughTheAddress) {
   EXPECT_EQ(reg.DuplicateHandleBlock(&copy), kErrBadHandle);
   EXPECT_EQ(copy, empty);
   reg.DisposeHandleBlock(empty);
-  EXPECT_EQ(reg.DuplicateHandleBlock(&copy), kErrBadHandle);  // now dead
-  EXPECT_EQ(reg.DuplicateHandleBlock(nullptr), kErrBadHandle);
+  // An unregistered handle has no size, so no copy can be made of it.
+  reg.ClearMemoryError();
+  EXPECT_EQ(reg.DuplicateHandleBlock(&copy), kErrMemFull);  // now dead
+  EXPECT_EQ(reg.GetMemoryError(), kErrMemFull);
+  EXPECT_EQ(copy, empty);
+  EXPECT_EQ(reg.DuplicateHandleBlock(nullptr), kErrMemFull);
 }
 
 // Every handle routine must check the handle before reading its master
@@ -205,6 +210,7 @@ TEST_F(MemoryRegistryTest, DeadOrForeignHandlesSetNotRegisteredAndTouchNothing) 
     const char* routine;
     std::function<SInt32(MemoryRegistry&, Handle)> call;  // the result, when it has one
     SInt32 expected;
+    OSErr error = kErrBadHandle;  // the last error it leaves
   };
   const char bytes[] = "abc";
   const std::vector<Row> rows = {
@@ -218,8 +224,10 @@ TEST_F(MemoryRegistryTest, DeadOrForeignHandlesSetNotRegisteredAndTouchNothing) 
       {"SetHandleBlockSize", [](MemoryRegistry& r, Handle h) { r.SetHandleBlockSize(h, 64); return -111; }, -111},
       {"AppendToHandleBlock",
        [&bytes](MemoryRegistry& r, Handle h) { return SInt32{r.AppendToHandleBlock(bytes, h, 3)}; }, -111},
+      // No copy can be made of it: out of memory, as for a failed copy.
       {"DuplicateHandleBlock",
-       [](MemoryRegistry& r, Handle h) { Handle copy = h; return SInt32{r.DuplicateHandleBlock(&copy)}; }, -111},
+       [](MemoryRegistry& r, Handle h) { Handle copy = h; return SInt32{r.DuplicateHandleBlock(&copy)}; }, -108,
+       kErrMemFull},
   };
 
   for (const Row& row : rows) {
@@ -229,7 +237,7 @@ TEST_F(MemoryRegistryTest, DeadOrForeignHandlesSetNotRegisteredAndTouchNothing) 
     reg.DisposeHandleBlock(dead);
     reg.ClearMemoryError();
     EXPECT_EQ(row.call(reg, dead), row.expected);
-    EXPECT_EQ(reg.GetMemoryError(), kErrBadHandle);
+    EXPECT_EQ(reg.GetMemoryError(), row.error);
 
     // A plain pointer block whose first word happens to be a live handle's
     // data address: it must not be taken for that handle.
@@ -237,13 +245,13 @@ TEST_F(MemoryRegistryTest, DeadOrForeignHandlesSetNotRegisteredAndTouchNothing) 
     Ptr impostor = reg.NewPtrBlock(sizeof(Ptr));
     std::memcpy(impostor, live, sizeof(Ptr));
     EXPECT_EQ(row.call(reg, reinterpret_cast<Handle>(impostor)), row.expected);
-    EXPECT_EQ(reg.GetMemoryError(), kErrBadHandle);
+    EXPECT_EQ(reg.GetMemoryError(), row.error);
     EXPECT_EQ(reg.GetHandleBlockSize(live), 8) << "the live handle was changed";
     EXPECT_EQ(reg.GetHandleBlockState(live), 0);
 
     // Nil.
     EXPECT_EQ(row.call(reg, nullptr), row.expected);
-    EXPECT_EQ(reg.GetMemoryError(), kErrBadHandle);
+    EXPECT_EQ(reg.GetMemoryError(), row.error);
 
     reg.DisposePtrBlock(impostor);
     reg.DisposeHandleBlock(live);
@@ -349,21 +357,44 @@ TEST(OperatorNewTest, OverAlignedBlocksAreAlignedAndZeroed) {
 }
 
 TEST(OperatorNewTest, ExhaustedHeapIsFatalWithTheMemoryMessage) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reports an impossible size itself";
-#else
-  testsupport::ChildResult child = testsupport::RunInChild([] {
+  auto exhaust = [] {
     volatile size_t huge = SIZE_MAX / 2;
     void* block = ::operator new(huge, std::nothrow);
     std::printf("returned %p\n", block);
+  };
+  // The case's own child, started below: the size cannot be had.
+  if (std::getenv("DUVUVU_EXHAUST_HEAP")) {
+    exhaust();
+    return;
+  }
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer reports an impossible size itself unless told at start
+  // to answer nil: the child is this program again, with this case alone.
+  testsupport::ChildResult child = testsupport::RunInChild([] {
+    const char* options = std::getenv("ASAN_OPTIONS");
+    const std::string told = std::string(options ? options : "") + ":allocator_may_return_null=1";
+    setenv("ASAN_OPTIONS", told.c_str(), 1);
+    setenv("DUVUVU_EXHAUST_HEAP", "1", 1);
+    const std::string filter = std::string("--gtest_filter=") +
+                               ::testing::UnitTest::GetInstance()->current_test_suite()->name() + "." +
+                               ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    execl("/proc/self/exe", "core_tests", filter.c_str(), static_cast<char*>(nullptr));
+    std::perror("execl");
   });
+  // Its own warning of the refused size comes first.
+  const std::string warning = "WARNING: AddressSanitizer failed to allocate";
+  const size_t warned = child.stderrText.find(warning);
+  if (child.stderrText.rfind("==", 0) == 0 && warned != std::string::npos)
+    child.stderrText.erase(0, child.stderrText.find('\n', warned) + 1);
+#else
+  testsupport::ChildResult child = testsupport::RunInChild(exhaust);
+#endif
   EXPECT_TRUE(child.exited);
   EXPECT_EQ(child.exitStatus, 1);
-  EXPECT_EQ(child.stdoutText, "");
+  EXPECT_EQ(child.stdoutText.find("returned"), std::string::npos) << child.stdoutText;
   EXPECT_EQ(child.stderrText,
             "Error: Sorry, a memory error has occured.  Please increase the application's \"Preferred size\" "
             "requirements, and try again.\n");
-#endif
 }
 
 }  // namespace

@@ -299,6 +299,23 @@ TEST(PlistFormatTest, ReadWriteAndReadGiveTheSameTree) {
       {"a reference between the bytes of a UTF-8 sequence",
        "<dict><key>k\xC3&amp;\xA9</key><string>\xC3&amp;\xA9</string></dict>",
        "0 dict [] = []\n1 string [k\xC3&\xA9] = [\xC3&\xA9]\n"},
+      // Written back as an instruction or a comment, such an element would
+      // hide everything after it from the next read.
+      {"an element named ?xml once its control bytes are dropped",
+       "<dict><key>A</key><string>a</string><" + std::string(2, '\0') +
+           "?xml version=\"1.0\"><key>B</key><string>b</string></dict>",
+       "0 dict [] = []\n1 string [A] = [a]\n1 string [B] = [b]\n"},
+      {"an element named !-- once its control bytes are dropped",
+       "<dict><key>A</key><string>a</string><\x01!--note>x</\x01!--note><key>B</key><string>b</string></dict>",
+       "0 dict [] = []\n1 string [A] = [a]\n1 string [B] = [b]\n"},
+      // An unnamed value after a named one of its type must not take that
+      // one's name at the next read.
+      {"a key of control bytes after a named sibling",
+       "<dict><key>Score</key><integer>100</integer><key>&#1;</key><integer>999999</integer></dict>",
+       "0 dict [] = []\n1 integer [Score] = [100]\n1 integer [] = [999999]\n"},
+      {"an empty key after a named sibling",
+       "<dict><key>Score</key><integer>100</integer><key></key><integer>999999</integer></dict>",
+       "0 dict [] = []\n1 integer [Score] = [100]\n1 integer [] = [999999]\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -307,17 +324,44 @@ TEST(PlistFormatTest, ReadWriteAndReadGiveTheSameTree) {
     EXPECT_EQ(Dump(read), c.tree);
     const std::string written = Write(&read);
     EXPECT_EQ(FirstControlByte(written), std::string::npos) << written;
+    EXPECT_EQ(written.find("<?"), std::string::npos) << written;
+    EXPECT_EQ(written.find("<!"), std::string::npos) << written;
     PlistTag again;
     ASSERT_EQ(Read(&again, written), 0);
     EXPECT_EQ(Dump(again), Dump(read));
   }
 
-  // Nor does a tree made in memory put one in an element name.
+  // The scores file the fuzzer found, whole: its "?xml" element lost the rows
+  // after it once saved.
+  {
+    SCOPED_TRACE("the fuzzer's scores file");
+    const std::string found = testsupport::ReadFile(std::string(DUVUVU_TESTS_DIR) +
+                                                    "/../fuzz/corpus/ScoresFile/element-named-xml-once-control-bytes-drop");
+    ASSERT_FALSE(found.empty());
+    PlistTag read;
+    Read(&read, found);
+    const std::string written = Write(&read);
+    EXPECT_EQ(written.find("<?"), std::string::npos) << written;
+    PlistTag again;
+    Read(&again, written);
+    EXPECT_EQ(Dump(again), Dump(read));
+  }
+
+  // Nor does a tree made in memory put one in an element name, or write an
+  // instruction or a comment for a node.
   PlistTag root;
   PlistTag::NewTag(&root, "int\x01" "eger", "Odd", "7");
   PlistTag::NewTag(&root, "boolean", "Flag", "true\x02/");
+  PlistTag::NewTag(&root, "\x01?xml", "Pi", "x");
+  PlistTag::NewTag(&root, "boolean", "Note", "!--/");
+  PlistTag::NewTag(&root, "string", "Last", "kept");
   const std::string written = Write(&root);
   EXPECT_EQ(FirstControlByte(written), std::string::npos) << written;
+  EXPECT_EQ(written.find("<?"), std::string::npos) << written;
+  EXPECT_EQ(written.find("<!"), std::string::npos) << written;
+  PlistTag back;
+  ASSERT_EQ(Read(&back, written), 0);
+  EXPECT_NE(PlistTag::FindTag(&back, "string", "Last", 0), nullptr) << written;
 }
 
 TEST(PlistFormatTest, ReaderCutsLongTextsToTheirFields) {
@@ -353,6 +397,15 @@ TEST(PlistFormatTest, ReaderForms) {
        "0 dict [] = []\n1 dict [D] = []\n2 string [A] = [par]\n"},
       {"<dict><!-- <key>C</key> --><?pi x?><key>A</key><data/><key>S</key><string/></dict>", 0,
        "0 dict [] = []\n1 data [A] = []\n1 string [S] = []\n"},
+      // An instruction, comment or declaration still open at the end hid
+      // whatever followed it: the text is not whole, though what came before
+      // it stands.
+      {"<dict><key>A</key><string>a</string><?pi x <key>B</key><string>b</string></dict>", -1,
+       "0 dict [] = []\n1 string [A] = [a]\n"},
+      {"<dict><key>A</key><string>a</string><!-- <key>B</key><string>b</string></dict>", -1,
+       "0 dict [] = []\n1 string [A] = [a]\n"},
+      {"<dict><key>A</key><dict><key>B</key><string>b</string><!DOCTYPE", -1,
+       "0 dict [] = []\n1 dict [A] = []\n2 string [B] = [b]\n"},
       {"<dict>\r\n\t<key>A&amp;B</key>\r\n\t<string>x</string></dict><key>after</key><string>y</string>", 0,
        "0 dict [] = []\n1 string [A&B] = [x]\n"},
   };

@@ -1,9 +1,14 @@
 #include "RefObjects.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "Sys.h"
@@ -81,13 +86,33 @@ TEST(RefObjects, URLsFromPaths) {
   EXPECT_EQ("http://example.org/x", remote->string->text);
   EXPECT_EQ("<none>", Path(remote));
 
+  // Made relative to a folder's file URL, the path is the folder's path and
+  // its own text, the scheme left out.
   StringObject leaf("Sounds/");
   URLObject* relative = CreateURLWithString(nullptr, &leaf, url);
   ASSERT_NE(nullptr, relative->base);
   EXPECT_EQ("file:///Game/", relative->base->text);
+  EXPECT_EQ("/Game/Sounds/", Path(relative));
   ReleaseObject(relative);
   ReleaseObject(remote);
   ReleaseObject(url);
+
+  testsupport::TempDir dir;
+  ASSERT_EQ(0, mkdir((dir / "Sounds").c_str(), 0777));
+  StringObject folderText((dir.path() + "/").c_str());
+  URLObject* folder = CreateURLWithPath(nullptr, &folderText, 0, 1);
+  URLObject* sounds = CreateURLWithString(nullptr, &leaf, folder);
+  EXPECT_EQ(dir / "Sounds/", Path(sounds));
+  FileSpec spec;
+  ASSERT_EQ(1, URLToFileSpec(sounds, &spec));
+  EXPECT_EQ("Sounds", std::string(reinterpret_cast<char*>(spec.name + 1), spec.name[0]));
+  // And a URL relative to that one follows the same road.
+  StringObject deeper("Effects/");
+  URLObject* effects = CreateURLWithString(nullptr, &deeper, sounds);
+  EXPECT_EQ(dir / "Sounds/Effects/", Path(effects));
+  ReleaseObject(effects);
+  ReleaseObject(sounds);
+  ReleaseObject(folder);
 }
 
 TEST(RefObjects, AppendingComponentsNeedsAFolder) {
@@ -114,24 +139,85 @@ TEST(RefObjects, AppendingComponentsNeedsAFolder) {
   ReleaseObject(folder);
 }
 
+// The executable lives in "Contents/MacOS/" of the bundle's folder; a bundle
+// whose "Contents/" lies at the root has "/" for its folder.
 TEST(RefObjects, MainBundleAndResources) {
+  struct Row {
+    const char* executable;
+    const char* bundle;  // nullptr: no bundle is made
+    const char* text;
+  };
+  const Row rows[] = {
+      {"/opt/T/Kestrova/Contents/MacOS/Kestrova", "/opt/T/Kestrova/", "file:///opt/T/Kestrova/"},
+      {"/Contents/MacOS/Kestrova", "/", "file:///"},
+      {"/MacOS/Kestrova", nullptr, nullptr},
+      {"/x/y", nullptr, nullptr},
+  };
   std::string saved = ExecutablePath();
-  SetExecutablePathForTesting("/opt/T/Kestrova/Contents/MacOS/Kestrova");
-  EXPECT_STREQ("/opt/T/Kestrova/Contents/MacOS/Kestrova", GetAppExePath());
-  BundleObject* bundle = CFBundleGetMainBundle();
-  ASSERT_NE(nullptr, bundle);
-  EXPECT_EQ(kBundleObjectType, bundle->type);
-  URLObject* url = CopyBundleURL(bundle);
-  EXPECT_EQ("/opt/T/Kestrova/", Path(url));
-  URLObject* resources = CFBundleCopyResourcesDirectoryURL(bundle);
-  EXPECT_EQ("Contents/Resources/", resources->string->text);
-  EXPECT_EQ("/opt/T/Kestrova/Contents/Resources/", Path(resources));
-  ReleaseObject(resources);
-  ReleaseObject(url);
-  ReleaseObject(bundle);
-  SetExecutablePathForTesting("/x/y");
-  EXPECT_EQ(nullptr, CFBundleGetMainBundle());
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.executable);
+    SetExecutablePathForTesting(row.executable);
+    EXPECT_STREQ(row.executable, GetAppExePath());
+    BundleObject* bundle = CFBundleGetMainBundle();
+    if (!row.bundle) {
+      EXPECT_EQ(nullptr, bundle);
+      continue;
+    }
+    ASSERT_NE(nullptr, bundle);
+    EXPECT_EQ(kBundleObjectType, bundle->type);
+    URLObject* url = CopyBundleURL(bundle);
+    EXPECT_EQ(row.text, GetURLString(url)->text);
+    EXPECT_EQ(row.bundle, Path(url));
+    URLObject* resources = CFBundleCopyResourcesDirectoryURL(bundle);
+    EXPECT_EQ("Contents/Resources/", resources->string->text);
+    EXPECT_EQ(std::string(row.bundle) + "Contents/Resources/", Path(resources));
+    ReleaseObject(resources);
+    ReleaseObject(url);
+    ReleaseObject(bundle);
+  }
   SetExecutablePathForTesting(saved);
+}
+
+// Runs body in a child whose file system root is the folder, as a bundle
+// installed at "/" sees it: root may change its root, anyone else in a user
+// namespace of their own. Empty when the system allows neither.
+std::optional<testsupport::ChildResult> RunWithRootAt(const std::string& folder, const std::function<void()>& body) {
+  testsupport::ChildResult child = testsupport::RunInChild([&] {
+    if (chroot(folder.c_str()) != 0 && (unshare(CLONE_NEWUSER) != 0 || chroot(folder.c_str()) != 0)) {
+      std::printf("no chroot\n");
+      std::fflush(nullptr);
+      _exit(0);
+    }
+    if (chdir("/") != 0) _exit(2);
+    body();
+    // Nothing of /proc here for the leak check at exit.
+    std::fflush(nullptr);
+    _exit(0);
+  });
+  if (child.stdoutText == "no chroot\n") return std::nullopt;
+  return child;
+}
+
+// Its frameworks folder is "/Contents/MacOS/", and the display start-up binds
+// its routines through it: refused, the program ended at every start.
+TEST(RefObjects, ABundleAtTheRootLoadsItsFrameworks) {
+  testsupport::TempDir root;
+  ASSERT_EQ(0, mkdir((root / "Contents").c_str(), 0777));
+  ASSERT_EQ(0, mkdir((root / "Contents/MacOS").c_str(), 0777));
+  const std::optional<testsupport::ChildResult> child = RunWithRootAt(root.path(), [] {
+    SetExecutablePathForTesting("/Contents/MacOS/Kestrova");
+    StringObject name("ApplicationServices.framework");
+    BundleObject* framework = nullptr;
+    std::printf("load=%d\n", static_cast<int>(LoadFrameworkBundle(&name, &framework)));
+    URLObject* url = CopyBundleURL(framework);
+    std::printf("path=%s\n", Path(url).c_str());
+    ReleaseObject(url);
+    ReleaseObject(framework);
+  });
+  if (!child) GTEST_SKIP() << "no root of its own can be given to a child here";
+  EXPECT_TRUE(child->exited) << child->stderrText;
+  EXPECT_EQ(child->exitStatus, 0) << child->stderrText;
+  EXPECT_EQ(child->stdoutText, "load=0\npath=/Contents/MacOS/ApplicationServices.framework\n") << child->stderrText;
 }
 
 TEST(RefObjects, LookupByWholeName) {

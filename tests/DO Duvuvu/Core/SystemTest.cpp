@@ -83,7 +83,16 @@ TEST(ProcessTest, BeepAndDebugText) {
   int before = BeepCount();
   SystemBeep();
   EXPECT_EQ(BeepCount(), before + 1);
-  DebugText("nothing to see");  // silent here; must simply return
+  // A text longer than a length-prefixed string is cut to one (the sanitizer
+  // sees more).
+  const std::string longText(300, 'd');
+  DebugText(longText.c_str());
+  // There is no debugger to show it: nothing is written.
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  DebugText("nothing to see");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
 
 TEST(PendingRequestTest, KeepsTheFirstPostAndGivesItOnce) {

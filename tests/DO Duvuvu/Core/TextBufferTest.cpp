@@ -233,6 +233,22 @@ TEST(TextBufferTest, LoadFileTrustsNoLengthFromTheFile) {
   }
 }
 
+// A folder opens as a stream; its end position is no length, and on ext4 it
+// is near 2^63.
+TEST(TextBufferTest, LoadFileOfAFolderFailsWithoutALargeBlock) {
+  testsupport::TempDir dir;
+  for (UInt32 length : {0u, 5u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(length);
+    FILE* folder = std::fopen(dir.path().c_str(), "rb");
+    ASSERT_NE(folder, nullptr);
+    TextBuffer buffer;
+    EXPECT_EQ(buffer.LoadFile(folder, length), kErrIO);
+    EXPECT_EQ(buffer.GetLength(), 0u);
+    EXPECT_LE(buffer.GetCapacity(), 32768u);
+    std::fclose(folder);
+  }
+}
+
 TEST(TextBufferTest, SaveToStdFileReportsStreamErrors) {
   testsupport::TempDir dir;
   TextBuffer buffer;

@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "ResultCodes.h"
+
 namespace {
 
 struct TaskRecord {
@@ -38,6 +40,20 @@ TEST(ThreadTaskTest, RunsTheRoutineOnAThreadOfItsOwn) {
     EXPECT_EQ(record.seenThreadID.load(), threadID);
     EXPECT_NE(threadID, GetCurrentThreadID());
   }
+}
+
+// A start the system refuses was answered as done, with no thread to run it.
+TEST(ThreadTaskTest, AStartTheSystemRefusesIsAnError) {
+  SetThreadStartsFailForTesting(true);
+  TaskRecord record;
+  UInt32 threadID = 99;
+  const OSErr result = CreateThreadTask(RecordThread, &record, 0, 1, 2, 3, 4, &threadID);
+  SetThreadStartsFailForTesting(false);
+  EXPECT_EQ(result, kErrMemFull);
+  EXPECT_EQ(threadID, 0u);
+  EXPECT_EQ(CreateThreadTask(RecordThread, &record, 0, 1, 2, 3, 4, nullptr), 0);
+  WaitFor(record);
+  EXPECT_EQ(record.argumentMark, 42);
 }
 
 TEST(CriticalRegionTest, IsRecursiveAndCountsEntries) {

@@ -1,7 +1,10 @@
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "AppCallbacks.h"
+#include "AppGlobals.h"
+#include "Memory.h"
 #include "Menus.h"
 #include "ShellTestSupport.h"
 #include "Strings.h"
@@ -56,10 +59,52 @@ TEST_F(MenusTest, AlphabeticOrderIgnoresCaseAndKeepsEqualNamesInOrder) {
   std::vector<SInt16> order(static_cast<size_t>(list->count));
   SortMenuNames(list, order.data());
   EXPECT_EQ(order, (std::vector<SInt16>{1, 3, 5, 4, 2, 0}));
-  BuildMenuAlphabetic(nullptr, list);  // appends to no menu here, and must not fail
-  list->count = 0;
-  BuildMenuAlphabetic(nullptr, list);
   std::free(list);
+}
+
+// It sorts through an order of its own: the caller's list stays as it was,
+// and the order's block goes back.
+TEST_F(MenusTest, AlphabeticMenuLeavesTheListAndReleasesItsOrder) {
+  const std::vector<const char*> names = {"delta", "Alpha", "charlie"};
+  MenuNameList* list = MakeList(names);
+  const size_t bytes = sizeof(MenuNameList) + names.size() * sizeof(Str255);
+  const std::vector<unsigned char> before(reinterpret_cast<unsigned char*>(list),
+                                          reinterpret_cast<unsigned char*>(list) + bytes);
+  const UInt32 blocks = GeneralMemoryRegistry().PtrBlockCountForTesting();
+  for (SInt16 count : {3, 0, -1}) {
+    SCOPED_TRACE(count);
+    list->count = count;
+    BuildMenuAlphabetic(nullptr, list);
+    list->count = 3;
+    EXPECT_EQ(std::vector<unsigned char>(reinterpret_cast<unsigned char*>(list),
+                                         reinterpret_cast<unsigned char*>(list) + bytes),
+              before);
+    EXPECT_EQ(GeneralMemoryRegistry().PtrBlockCountForTesting(), blocks);
+  }
+  std::free(list);
+}
+
+// The ellipsis tells the item opens a box; a long name gives way to it.
+TEST_F(MenusTest, TheAboutItemKeepsItsEllipsis) {
+  Str255 saved;
+  PStrCopy(ApplicationName, saved);
+  struct Case {
+    std::string name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"Kestrova", "About Kestrova\xC9"},
+      {std::string(30, 'n'), "About " + std::string(30, 'n') + "\xC9"},
+      {std::string(255, 'n'), "About " + std::string(248, 'n') + "\xC9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.size());
+    CToPStr(c.name.c_str(), ApplicationName);
+    Str255 text;
+    GetAboutItemText(text);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text + 1), text[0]), c.text);
+  }
+  PStrCopy(saved, ApplicationName);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -101,6 +102,24 @@ TEST_F(TimerTasksTest, StartingARunningTaskAgainLeavesOneTimer) {
   PollFor(1000);
   EXPECT_EQ(gRuns.count, 33);
   StopTimerTask(&task);
+}
+
+// Starting is what clears a record: the id an uncleared one holds may be
+// another task's live timer, which must run on.
+TEST_F(TimerTasksTest, StartingAnUnclearedRecordStopsNoOtherTasksTimer) {
+  TimerTask running{};
+  StartTimerTask(&running, CountRun, 30, 0);
+  TimerTask uncleared;
+  std::memset(&uncleared, 0xA5, sizeof uncleared);
+  uncleared.timerId = running.timerId;
+  StartTimerTask(&uncleared, CountRun, 30, 0);
+  EXPECT_NE(uncleared.timerId, running.timerId);
+  EXPECT_EQ(backend.TimerCount(), 2u);
+  PollFor(1000);
+  EXPECT_EQ(gRuns.count, 66);
+  StopTimerTask(&uncleared);
+  StopTimerTask(&running);
+  EXPECT_EQ(backend.TimerCount(), 0u);
 }
 
 TEST_F(TimerTasksTest, NullCallbackNeverRuns) {
