@@ -1,8 +1,9 @@
 // Layout property lists from untrusted files: whatever the list says, the
 // frames it makes stay inside the registered sets, the records after each set
-// (sentinels) are never written, and the list holds no more frames than a
-// layout may. Then the sheet's image step: a frame gets
-// a texture exactly when its bounds lie inside the loaded image.
+// (sentinels) are never written, each set's count admits no frame past its
+// block, and the list holds no more frames than a layout may. Then the
+// sheet's image step: a frame gets a texture exactly when its bounds lie
+// inside the loaded image.
 #include <GL/gl.h>
 #include <unistd.h>
 
@@ -138,8 +139,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if ((frame->image.textureName != 0) != InsideSheet(frame->bounds)) std::abort();
   }
 
-  for (int s = 0; s < kSetCount; ++s)
+  for (int s = 0; s < kSetCount; ++s) {
     if (std::memcmp(fixture->sentinels[s], &fixture->blocks[s][kSets[s].count], sizeof(Frame)) != 0) std::abort();
+    // The bounds checks of sprites and the game trust the set's count.
+    if (fixture->blocks[s][0].arraySize[0] > kSets[s].count) std::abort();
+  }
   // The whole list is held until here, so its cost shows in the run; the list
   // is counted by walking it, since its 16-bit count could wrap.
   UInt32 frames = 0;

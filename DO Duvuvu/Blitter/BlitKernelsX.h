@@ -305,6 +305,15 @@ void CopyWalkX(const BlitVariantArgsX& a, const CallValues& v, bool fast) {
   }
 }
 
+// Whether none of the counts an enlarging row of `width` pixels takes, all
+// `uniform` but a last one cut short, is 0.
+inline bool NoZeroCount(const UInt32* steps, UInt32 width, UInt32 uniform) {
+  const UInt32 used = (width + uniform - 1) / uniform;
+  bool zero = false;
+  for (UInt32 k = 0; k < used; ++k) zero |= steps[k] == 0;
+  return !zero;
+}
+
 // Nearest neighbour: across a row from the step table (per-pixel moves when
 // shrinking, repeat counts when enlarging), down by the row error. With
 // `fast`, enlarging rows whose counts are all 1 or all 2, at unit source and
@@ -322,6 +331,9 @@ void ScaleWalkX(const BlitVariantArgsX& a, const CallValues& v, bool fast) {
   SInt32 uniform = 0;
   if (fast && !a.shrinkH && a.srcPixelStep == 1 && (!kAlpha || a.alphaStep == 1)) {
     uniform = blitwalk::PlanScaleRow(steps, a.width, false, 1).uniform;
+    // The plan reads a count of 0 as 1, as the plain walk does; here it draws
+    // nothing and skips its source pixel, which no uniform row does.
+    if (uniform > 0 && !NoZeroCount(steps, a.width, static_cast<UInt32>(uniform))) uniform = 0;
   }
   // Source pixels (and alpha bytes) one row reads.
   const size_t reads = uniform == 2 ? (static_cast<size_t>(width) + 1) / 2 : static_cast<size_t>(width);

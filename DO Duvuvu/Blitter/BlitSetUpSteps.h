@@ -125,12 +125,14 @@ template <typename Pixel, bool kScale, class Args>
 }
 
 // A colour given with a table is looked up now and the table dropped; with no
-// table left, mode 3 (and 19) cannot be tested and acts as 1 (17).
+// table left, mode 3 (and 19) cannot be tested and acts as 1 (17). The table
+// has one entry per pixel value: the colour's pixel bits index it, as they
+// are what is drawn without one.
 template <typename Pixel, class Args>
 [[gnu::always_inline]] inline void FoldLookup(Args& a, BlitMode mode, UInt32 color,
                                               const Pixel* lookup) {
   if (lookup && color != kBlitNoColor) {
-    color = lookup[color];
+    color = lookup[static_cast<Pixel>(color)];
     lookup = nullptr;
   }
   if (!lookup && (mode & 3) == 3) mode = (mode & 0x10) | 1;

@@ -33,7 +33,7 @@ void COPY16AllFlagsBlit(const BlitVariantArgs<UInt16>& args) {
     // Modes 0-2 draw the looked-up colour; mode 3 tests lookup[source] and
     // draws the colour, as a colour walk given the table does.
     if (!mode3) {
-      a.color = a.lookupTable[a.color];
+      a.color = a.lookupTable[static_cast<UInt16>(a.color)];
       a.lookupTable = nullptr;
     }
     lookup = false;

@@ -115,7 +115,7 @@ void Score::Update(Scores* scores) {
     if (!entry.update) continue;
     SInt32 n = static_cast<SInt32>(table->child.count);
     SInt32 i = entry.insertIndex;
-    if (i >= n) continue;
+    if (i >= n) FatalError("Failed to get entry.", "Score::Update");
     for (SInt32 r = n - 1; r >= i; --r) {
       if (r > i) {
         PlistTag* row = table->child.data[r];

@@ -325,6 +325,18 @@ Boolean GetMouseSnapshot(WindowRef* outWindow, Point* outPoint) {
   return 1;
 }
 
+Boolean TakeMouseSnapshot(WindowRef* outWindow, Point* outPoint) {
+  const Boolean pending = GetMouseSnapshot(outWindow, outPoint);
+  gClickPending = 0;
+  return pending;
+}
+
+void RecordMouseSnapshotForTesting(WindowRef window, Point point) {
+  gClickPending = 1;
+  gClickWindow = window;
+  gClickPoint = point;
+}
+
 // The mouse ------------------------------------------------------------------------
 
 void BeginMouseDeltaTracking() {

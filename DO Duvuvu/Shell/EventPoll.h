@@ -52,6 +52,11 @@ Boolean IsResumeRedraw();
 Boolean IsSuspendRedraw();
 Boolean IsEventIdle();
 Boolean GetMouseSnapshot(WindowRef* outWindow, Point* outPoint);
+// The same, and the click is no longer pending.
+Boolean TakeMouseSnapshot(WindowRef* outWindow, Point* outPoint);
+// Tests only: a pending click, as a click that hides the revealed menu bar
+// leaves one (this platform's menu bar never shows).
+void RecordMouseSnapshotForTesting(WindowRef window, Point point);
 
 // The mouse ------------------------------------------------------------------------
 

@@ -185,7 +185,9 @@ Boolean ExpandFrameArray(Layout* layout, Frame* first, Frame** place) {
     char message[128];
     std::snprintf(message, sizeof message, "LoadLayout(): the frame array %s is larger than its frame set.", key);
     AlertMessage(message, "", "OK");
-    if (s1 == 0 && s2 == 0) first->arraySize[0] = static_cast<UInt8>(capacity);
+    // Bounds checks trust the count: it must admit no frame past the block,
+    // whatever the array's other dimensions.
+    if (s0 > capacity) first->arraySize[0] = static_cast<UInt8>(capacity);
   }
 
   Rect working = first->bounds;

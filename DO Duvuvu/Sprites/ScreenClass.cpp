@@ -126,6 +126,7 @@ void EndScreen() {
 void ResetScreenInput() {
   DrainEvents(62);
   ClearKeyTables();
+  TakeMouseSnapshot(nullptr, nullptr);
 }
 
 Screen* TopScreen() {
@@ -163,7 +164,12 @@ bool RunScreenFrame() {
     PollEvents(0xFFFF, nullptr);
     if (top->menuMode) DispatchCurrentEvent();
   }
-  if (gState != 3) top->Process();
+  if (gState != 3) {
+    // A click the shell kept for itself (one that hid the menu bar) is not
+    // the screen's to handle.
+    TakeMouseSnapshot(nullptr, nullptr);
+    top->Process();
+  }
   return gState != 3;
 }
 

@@ -29,9 +29,10 @@ void SliderGL::Draw() {
   const SInt32 w = thumbImage->imageWidth;
   const SInt32 h = thumbImage->imageHeight;
   const SInt32 range = static_cast<SInt32>(maximum) - minimum;
-  // A range of 0 would divide by zero: the thumb then sits at the start.
-  const SInt32 along =
-      range > 0 ? (static_cast<SInt32>(value) - minimum) * (trackRect.right - trackRect.left) / range : 0;
+  // A range of 0 would divide by zero: the thumb then sits at the start. The
+  // product of a 16-bit range and a 16-bit width needs more than 32 bits.
+  const SInt64 along =
+      range > 0 ? (static_cast<SInt64>(value) - minimum) * (trackRect.right - trackRect.left) / range : 0;
   const auto left = static_cast<SInt16>(along + trackRect.left - w / 2);
   const auto top = static_cast<SInt16>(trackRect.top + (trackRect.bottom - trackRect.top) / 2 - h / 2);
   thumbRect = Rect{top, left, static_cast<SInt16>(top + h), static_cast<SInt16>(left + w)};
@@ -69,9 +70,12 @@ SliderGL* SliderGL::TrackThumb(MouseState* state) {
       // A captured thumb follows the mouse even outside, pinned at the ends.
       const SInt16 old = value;
       const SInt32 width = trackRect.right - trackRect.left;
-      SInt32 v = minimum;
-      if (width > 0) v = minimum + (state->where.h - trackRect.left) * (static_cast<SInt32>(maximum) - minimum) / width;
-      value = static_cast<SInt16>(std::clamp<SInt32>(v, minimum, std::max<SInt32>(minimum, maximum)));
+      // The product needs more than 32 bits, as in Draw.
+      SInt64 v = minimum;
+      if (width > 0)
+        v = minimum +
+            (static_cast<SInt64>(state->where.h) - trackRect.left) * (static_cast<SInt32>(maximum) - minimum) / width;
+      value = static_cast<SInt16>(std::clamp<SInt64>(v, minimum, std::max<SInt64>(minimum, maximum)));
       armed = 1;
       result = this;
       if (value != old && sound) PlayControlSound(sound, &rect);

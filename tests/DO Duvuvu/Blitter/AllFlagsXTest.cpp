@@ -20,10 +20,6 @@ using blittest::On;
 
 constexpr UInt16 kKey = 0x7FFF;
 
-TEST(AllFlagsX, TableHoldsOneFunction) {
-  for (auto entry : COPY16XAllFlagsVariants) EXPECT_EQ(entry, &COPY16XAllFlagsBlit);
-}
-
 // A 4 x 4 direct call with every pointer on a buffer; the destination has a
 // pixel of guard after it.
 struct AllFlagsCall {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "BlitDispatch.h"
+#include "BlitExtended.h"
 #include "BlitSetup.h"
 #include "BlitTestMaps.h"
 #include "BlitVariants.h"
@@ -45,6 +47,73 @@ TEST(BlitDispatch, LookupWithColourFoldsTheColourAndRewritesMode3) {
   COPY8(src->handle(), dst->handle(), nullptr, &sr, &dr, nullptr, 3, 5, lookup.data(), nullptr, 0,
         0, 0, nullptr);
   EXPECT_EQ(blittest::Pixels(*dst, 0, 0, 4, 1), (std::vector<UInt32>(4, 250)));
+}
+
+// The dispatchers as one kind of call: mode 0, no mask, clip, tint or turn.
+using WideColourDraw = void (*)(PixMapHandle, PixMapHandle, const Rect*, const Rect*, UInt32, const void*);
+
+template <typename Pixel, auto kDispatch>
+void DrawPlain(PixMapHandle s, PixMapHandle d, const Rect* sr, const Rect* dr, UInt32 color, const void* table) {
+  kDispatch(s, d, nullptr, sr, dr, nullptr, 0, color, static_cast<const Pixel*>(table), nullptr, 0, 0, 0, nullptr);
+}
+
+template <auto kDispatch>
+void DrawExtended(PixMapHandle s, PixMapHandle d, const Rect* sr, const Rect* dr, UInt32 color, const void* table) {
+  kDispatch(s, d, nullptr, sr, dr, nullptr, 0, color, static_cast<const UInt16*>(table), nullptr, 0, 0, 0, nullptr,
+            nullptr, nullptr);
+}
+
+// The colour and the table given together, as no dispatcher passes them.
+void DrawAllFlagsBlit(PixMapHandle s, PixMapHandle d, const Rect* sr, const Rect* dr, UInt32 color, const void* table) {
+  auto setup = SetUpCOPY16(s, d, nullptr, sr, dr, nullptr, 0, kBlitNoColor, static_cast<const UInt16*>(table), nullptr,
+                           0, 0, 0, nullptr);
+  ASSERT_TRUE(setup);
+  setup->args.color = color;
+  COPY16AllFlagsBlit(setup->args);
+}
+
+// A colour is drawn at the pixel's width, so bits above it change nothing,
+// with a lookup table (one entry per pixel value, and no more) or without.
+TEST(BlitDispatch, AColourWiderThanThePixelDrawsAsItsPixelBits) {
+  std::vector<UInt8> table8(256);
+  for (int i = 0; i < 256; ++i) table8[i] = static_cast<UInt8>(255 - i);
+  std::vector<UInt16> table16(65536);
+  for (int i = 0; i < 65536; ++i) table16[i] = static_cast<UInt16>((i * 37) & 0x7FFF);
+  const struct {
+    const char* what;
+    int depth;
+    bool scale;
+    WideColourDraw draw;
+  } cases[] = {
+      {"COPY8", 8, false, &DrawPlain<UInt8, &COPY8>},
+      {"SCALE8", 8, true, &DrawPlain<UInt8, &SCALE8>},
+      {"COPY16", 16, false, &DrawPlain<UInt16, &COPY16>},
+      {"SCALE16", 16, true, &DrawPlain<UInt16, &SCALE16>},
+      {"COPY16AllFlags", 16, false, &DrawPlain<UInt16, &COPY16AllFlags>},
+      {"COPY16AllFlagsBlit", 16, false, &DrawAllFlagsBlit},
+      {"COPY16X", 16, false, &DrawExtended<&COPY16X>},
+      {"SCALE16X", 16, true, &DrawExtended<&SCALE16X>},
+      {"COPY16XAllFlags", 16, false, &DrawExtended<&COPY16XAllFlags>},
+  };
+  for (const auto& c : cases) {
+    const UInt32 wide = c.depth == 8 ? 0x1234 : 0x12345;
+    const UInt32 low = c.depth == 8 ? 0x34 : 0x2345;
+    for (bool withTable : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (withTable ? " with a table" : " without a table"));
+      const void* table = nullptr;
+      if (withTable) table = c.depth == 8 ? static_cast<const void*>(table8.data()) : table16.data();
+      auto src = MakeMap(c.depth, 4, 2, 5);
+      const Rect sr = On(*src, 0, 0, c.scale ? 2 : 4, c.scale ? 1 : 2);
+      auto fromWide = MakeMap(c.depth, 4, 2, 9);
+      auto fromLow = MakeMap(c.depth, 4, 2, 9);
+      const Rect dr = On(*fromWide, 0, 0, 4, 2);
+      c.draw(src->handle(), fromWide->handle(), &sr, &dr, wide, table);
+      c.draw(src->handle(), fromLow->handle(), &sr, &dr, low, table);
+      const UInt32 want = !withTable ? low : c.depth == 8 ? table8[low] : table16[low];
+      EXPECT_EQ(blittest::Pixels(*fromWide, 0, 0, 4, 2), std::vector<UInt32>(8, want));
+      EXPECT_EQ(fromWide->Diff(*fromLow), "");
+    }
+  }
 }
 
 TEST(BlitDispatch, LookupAloneKeepsMode3) {

@@ -428,6 +428,7 @@ TEST(BlitDispatchX, EmptyTableSlotsAlertWithTheirNames) {
       {&COPY16XVariants, 12, "COPY16___bright___mapping___alpha_X_lookup_X_color___trans___mask_UNUSED"},
       {&SCALE16XVariants, 127, "SCALE16_X_bright_X_mapping_X_alpha_X_lookup_X_color_X_trans_X_mask_UNUSED"},
       {&COPY16XVariants, 96, "COPY16_X_bright_X_mapping___alpha___lookup___color___trans___mask_UNUSED"},
+      {&SCALE16XVariants, 36, "SCALE16___bright_X_mapping___alpha___lookup_X_color___trans___mask_UNUSED"},
   };
   for (const Case& c : cases) {
     testsupport::RecordingMessageBox boxes;

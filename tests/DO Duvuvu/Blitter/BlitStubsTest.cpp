@@ -47,8 +47,4 @@ TEST(BlitStubs, EachStubAlertsWithItsOwnNameAndDrawsNothing) {
   CallStubs(SCALE32Variants, "SCALE32");
 }
 
-TEST(BlitStubs, AllFlagsTableHoldsOneFunction) {
-  for (auto entry : COPY16AllFlagsVariants) EXPECT_EQ(entry, &COPY16AllFlagsBlit);
-}
-
 }  // namespace

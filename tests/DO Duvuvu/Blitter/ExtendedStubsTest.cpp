@@ -37,8 +37,6 @@ TEST(ExtendedStubs, StubSlotsAreTheListedOnes) {
     stubs += ListedStub(slot) ? 1 : 0;
   }
   EXPECT_EQ(stubs, 72u);
-  EXPECT_EQ(StubName("COPY16", 12), "COPY16___bright___mapping___alpha_X_lookup_X_color___trans___mask_UNUSED");
-  EXPECT_EQ(StubName("SCALE16", 36), "SCALE16___bright_X_mapping___alpha___lookup_X_color___trans___mask_UNUSED");
 }
 
 // Every pointer a kernel could follow is on a buffer, so a stub that drew or

@@ -132,6 +132,33 @@ TEST(ExtendedWalk, ShrinkEntriesMoveTheAlphaByTheirCount) {
   }
 }
 
+// Enlarging, a count of 0 draws nothing and still moves the source on: counts
+// 1, 0, 1, 1 read sources 0, 2 and 3. The other counts are all 1, as on a row
+// the unit fast path would take.
+TEST(ExtendedWalk, ACountOfZeroSkipsItsSourcePixel) {
+  for (unsigned slot : {0u, 2u, 16u}) {
+    std::vector<UInt16> src = {0x0001, 0x0002, 0x0003, 0x0004, 0x0005};
+    std::vector<UInt8> alpha(5, 32);
+    std::vector<UInt16> dst(4, 0);
+    ASSERT_NE(EnsureScaleStepBuffer(4), nullptr);
+    const UInt32 counts[] = {1, 0, 1, 1};
+    for (int i = 0; i < 4; ++i) ScaleStepBuffer[i] = counts[i];
+    BlitVariantArgsX a;
+    a.srcStart = src.data();
+    a.srcPixelStep = 1;
+    a.alphaStart = alpha.data();
+    a.alphaStep = 1;
+    a.transLevel = 32;
+    a.dstStart = dst.data();
+    a.dstEnd = dst.data() + 3;
+    a.width = 3;
+    a.dstRowPixels = 3;
+    a.srcExtent = a.dstExtent = 1;
+    SCALE16XVariants[slot](a);
+    EXPECT_EQ(dst, (std::vector<UInt16>{0x0001, 0x0003, 0x0004, 0})) << "slot " << slot;
+  }
+}
+
 // Rows of 4 drawn from a 10 x 8 source (pitch 10) beside a 10 x 8 alpha map
 // of pitch 13, every alpha byte a different weight: each row's source and
 // alpha starts must move together, by row or by one, as the row walk says.

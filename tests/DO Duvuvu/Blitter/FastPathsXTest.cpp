@@ -71,9 +71,9 @@ const Layout kLayouts[] = {
 };
 
 // How the rows are walked: same size, or scaled with counts 1, counts 2
-// (enlarging), a count of 0 among them, moves of 2 (shrinking), or a row
-// limit of 0.
-enum class Walk { Copy, ScaleOnes, ScaleTwos, ScaleWithZero, ScaleHalves, ScaleNoLimit };
+// (enlarging), a count of 0 among counts 2 or among counts 1, moves of 2
+// (shrinking), or a row limit of 0.
+enum class Walk { Copy, ScaleOnes, ScaleTwos, ScaleWithZero, ScaleOnesWithZero, ScaleHalves, ScaleNoLimit };
 
 struct WalkCase {
   const char* what;
@@ -85,6 +85,7 @@ const WalkCase kWalks[] = {
     {"scale, counts 1", Walk::ScaleOnes},
     {"scale, counts 2", Walk::ScaleTwos},
     {"scale, a count of 0", Walk::ScaleWithZero},
+    {"scale, a count of 0 among counts 1", Walk::ScaleOnesWithZero},
     {"scale, moves of 2", Walk::ScaleHalves},
     {"scale, row limit 0", Walk::ScaleNoLimit},
 };
@@ -94,6 +95,7 @@ int SourceWidth(Walk walk) {
   switch (walk) {
     case Walk::ScaleTwos: return (kWidth + 1) / 2;
     case Walk::ScaleWithZero: return kWidth;
+    case Walk::ScaleOnesWithZero: return kWidth + 1;
     case Walk::ScaleHalves: return 2 * kWidth;
     default: return kWidth;
   }
@@ -106,6 +108,7 @@ std::vector<UInt32> StepsOf(Walk walk, SInt32 step, bool alpha) {
     switch (walk) {
       case Walk::ScaleTwos: steps[i] = 2; break;
       case Walk::ScaleWithZero: steps[i] = i == 2 ? 0 : 2; break;
+      case Walk::ScaleOnesWithZero: steps[i] = i == 1 ? 0 : 1; break;
       case Walk::ScaleHalves: steps[i] = static_cast<UInt32>(alpha ? 2 : 2 * step); break;
       default: break;
     }

@@ -155,6 +155,20 @@ TEST(ScoresTest, FatalPaths) {
             longName.stderrText.find(
                 "Error: PlistTag::SetString() is limited to 31 characters.  Use SetString255() instead."));
 
+  // A flagged entry whose row lies past the table has no row to take.
+  auto pastTheTable = testsupport::RunInChild([] {
+    Scores scores(3, 1);
+    SetRows(scores, {30, 20, 10});
+    SetCandidate(scores, 0, 40);
+    scores.pending.data[0].insertIndex = 3;
+    scores.pending.data[0].update = 1;
+    Score::Update(&scores);
+  });
+  EXPECT_TRUE(pastTheTable.exited);
+  EXPECT_EQ(1, pastTheTable.exitStatus);
+  EXPECT_NE(std::string::npos, pastTheTable.stderrText.find("Score::Update: Error: Failed to get entry."))
+      << pastTheTable.stderrText;
+
   auto noFile = testsupport::RunInChild([] {
     Scores scores;
     scores.FindScoresFile("rb");

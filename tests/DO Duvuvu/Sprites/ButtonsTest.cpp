@@ -82,6 +82,34 @@ TEST_F(SliderTest, HitTestUsesRectAndValueUsesTrackRect) {
   EXPECT_EQ(slider.value, 4);
 }
 
+// The value is the pressed point's share of the track; the widest range over
+// the widest track still gives it (its product needs more than 32 bits).
+TEST_F(SliderTest, PressTakesItsShareOfTheRange) {
+  struct Case {
+    SInt16 minimum, maximum, trackLeft, trackRight, h, value;
+  };
+  const Case cases[] = {
+      {0, 8, 100, 200, 150, 4},
+      {-10, 10, 0, 40, 10, -5},
+      {-32768, 32767, -32000, 32000, 31999, 32765},
+      {-32768, 32767, -32000, 32000, -32000, -32768},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.h);
+    ResetControlTrackingForTesting();
+    SliderGL s;
+    s.rect = s.trackRect = Rect{10, c.trackLeft, 30, c.trackRight};
+    s.minimum = c.minimum;
+    s.maximum = c.maximum;
+    s.value = c.minimum;
+    MouseState press = Mouse(1, 1, 20, c.h);
+    EXPECT_EQ(s.TrackThumb(&press), &s);
+    EXPECT_EQ(s.value, c.value);
+    MouseState up = Mouse(0, 0, 20, c.h);
+    s.TrackThumb(&up);
+  }
+}
+
 TEST_F(SliderTest, EmptyRectsDoNotDivideByZero) {
   slider.rect = Rect{10, 100, 30, 100};
   slider.trackRect = Rect{0, 0, 0, 0};
@@ -261,6 +289,31 @@ TEST_F(ControlDrawTest, SliderTrackOverlapsAndThumbSitsOnTheValue) {
   ASSERT_EQ(draws.size(), 6u);  // no shadow
   EXPECT_EQ(draws[0].alpha, 0.33f);
   EXPECT_EQ(draws[5].alpha, 0.33f);
+}
+
+// The thumb's centre sits at the value's share of the track, for the widest
+// range over the widest track too.
+TEST_F(ControlDrawTest, SliderThumbSitsAtTheValuesShareOfTheTrack) {
+  MakeImage(&mainGUI.sliderThumbImage, 12, 16);
+  struct Case {
+    SInt16 minimum, maximum, value, trackLeft, trackRight, thumbLeft;
+  };
+  const Case cases[] = {
+      {0, 8, 4, 100, 200, 144},
+      {-10, 10, -5, 0, 40, 4},
+      {-32768, 32767, 32767, -32000, 32000, 31994},
+      {-32768, 32767, -32768, -32000, 32000, -32006},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    SliderGL slider;
+    slider.rect = slider.trackRect = Rect{10, c.trackLeft, 30, c.trackRight};
+    slider.minimum = c.minimum;
+    slider.maximum = c.maximum;
+    slider.value = c.value;
+    slider.Draw();
+    EXPECT_TRUE(RectIs(slider.thumbRect, 12, c.thumbLeft, 28, static_cast<SInt16>(c.thumbLeft + 12)));
+  }
 }
 
 TEST_F(ControlDrawTest, SliderWithNoRangeOrNarrowMiddleStillDraws) {

@@ -201,9 +201,16 @@ TEST_F(FrameTest, ExpansionNamesMembersLastIndexFastest) {
   EXPECT_EQ(0, layout.lastFrame->arrayIndex[2]);
 }
 
+// The set's count is what the bounds checks trust: once the block cuts the
+// array, it admits no frame past the block, whatever the dimensions.
 TEST_F(FrameTest, ExpansionStopsAtTheRegisteredCount) {
-  for (UInt8 asked : {UInt8{10}, UInt8{255}}) {
-    SCOPED_TRACE(asked);
+  struct Case {
+    UInt8 sizes[3];
+    UInt8 count;
+  };
+  const Case cases[] = {{{10, 0, 0}, 4}, {{255, 0, 0}, 4}, {{10, 2, 0}, 4}, {{3, 2, 0}, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int{c.sizes[0]} << " x " << int{c.sizes[1]} << " x " << int{c.sizes[2]});
     ClearFrameList();
     testsupport::RecordingMessageBox boxes;
     std::vector<Frame> block(5);  // four records and a sentinel
@@ -213,10 +220,10 @@ TEST_F(FrameTest, ExpansionStopsAtTheRegisteredCount) {
     Layout layout;
     Frame* place = &block[0];
     Frame* first = Layout::NewFrame(&layout, nullptr, "set[0]", &place);
-    first->arraySize[0] = asked;
+    std::memcpy(first->arraySize, c.sizes, 3);
     ExpandFrameArray(&layout, first, &place);
     EXPECT_EQ(4, layout.frameCount);
-    EXPECT_EQ(4, first->arraySize[0]);
+    EXPECT_EQ(int{c.count}, int{first->arraySize[0]});
     EXPECT_EQ(&block[4], place);
     ASSERT_EQ(1u, boxes.boxes().size());
     EXPECT_EQ("Alert: LoadLayout(): the frame array set[0] is larger than its frame set.", boxes.boxes()[0].text);

@@ -135,6 +135,25 @@ TEST_F(ScreenClassTest, TwentyFirstScreenIsRefused) {
   for (int i = 0; i < kScreenStackDepth; ++i) EXPECT_EQ(screens[i].frames, i == kScreenStackDepth - 1 ? 1 : 2) << i;
 }
 
+// A click recorded for the shell (one that hid the menu bar) is no screen's to
+// handle: resetting the input drops it, and each frame takes it before Process.
+TEST_F(ScreenClassTest, PendingClicksGoWithAResetAndBeforeEachProcess) {
+  RecordMouseSnapshotForTesting(nullptr, Point{5, 6});
+  ResetScreenInput();
+  EXPECT_FALSE(GetMouseSnapshot(nullptr, nullptr));
+
+  LoggedScreen screen;
+  std::vector<bool> pendingInProcess;
+  screen.onProcess = [&](LoggedScreen& self) {
+    pendingInProcess.push_back(GetMouseSnapshot(nullptr, nullptr) != 0);
+    if (self.frames > 1) return false;
+    RecordMouseSnapshotForTesting(nullptr, Point{5, 6});
+    return true;
+  };
+  RunScreen(&screen, 0);
+  EXPECT_EQ(pendingInProcess, (std::vector<bool>{false, false}));
+}
+
 TEST_F(ScreenClassTest, StateChangesAndNames) {
   SetScreenState(1);
   AdvanceScreenState();
