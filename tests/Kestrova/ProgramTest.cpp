@@ -29,6 +29,18 @@ int CountLines(const std::string& path) {
   return lines;
 }
 
+// True when the child ended within `seconds`; otherwise it is killed.
+bool EndedWithin(pid_t child, int seconds, int* status) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (waitpid(child, status, WNOHANG) == child) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  kill(child, SIGKILL);
+  waitpid(child, status, 0);
+  return false;
+}
+
 // A pass runs at most 15 steps before it draws, so more lines than that mean
 // the first frame was drawn and the loop came round again.
 TEST(ProgramTest, StartsFromTheBundleAndRunsItsLoop) {
@@ -153,16 +165,7 @@ TEST(ProgramTest, StartsFromABundleAtTheRoot) {
   EXPECT_GT(CountLines(trace), 15);
   // Ended as a log-out ends it: cleanly.
   ASSERT_EQ(kill(child, SIGTERM), 0);
-  const auto exitDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!ended && std::chrono::steady_clock::now() < exitDeadline) {
-    ended = waitpid(child, &status, WNOHANG) == child;
-    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  if (!ended) {
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-  }
-  ASSERT_TRUE(ended) << "the program did not end";
+  ASSERT_TRUE(EndedWithin(child, 30, &status)) << "the program did not end";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
@@ -180,17 +183,8 @@ TEST(ProgramTest, ADisplayThatCannotBeOpenedEndsTheProgramWithTheReason) {
                                                       home / "stderr.txt");
   ASSERT_GE(child, 0);
   int status = 0;
-  bool ended = false;
   // Generous for a sanitized start on a loaded machine; the old program never ended.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!ended && std::chrono::steady_clock::now() < deadline) {
-    ended = waitpid(child, &status, WNOHANG) == child;
-    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  if (!ended) {
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-  }
+  const bool ended = EndedWithin(child, 20, &status);
   const std::string errors = testsupport::ReadFile(home / "stderr.txt");
   ASSERT_TRUE(ended) << "the program ran on with no display\n" << errors;
   ASSERT_TRUE(WIFEXITED(status)) << "status " << status << "\n" << errors;
