@@ -14,6 +14,7 @@
 
 #include "Backend.h"
 #include "InputBoxHooks.h"
+#include "XConnection.h"
 
 namespace {
 
@@ -220,6 +221,9 @@ uint32_t Backend::OpenInputBox(const PlatformRect& frame, const char* prompt, co
   SDL_StartTextInput();
   SDL_RaiseWindow(window);
   Draw(*gBox);
+  // Destroyed by another client, it is lost as the main window would be. Only
+  // now: SDL may make the window anew for its first surface.
+  WatchXWindow(window);
   gBoxId = gNextBoxId++;
   if (gOpenedHook) {
     SDL_SysWMinfo info;
@@ -253,6 +257,7 @@ void Backend::CloseInputBox(uint32_t box) {
   if (!gBox->textInputWasOn) SDL_StopTextInput();
   if (gBox->face) FT_Done_Face(gBox->face);
   if (gBox->library) FT_Done_FreeType(gBox->library);
+  UnwatchXWindow(gBox->window);
   SDL_DestroyWindow(gBox->window);
   SDL_ResetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE);
   const char* hint = SDL_GetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE);

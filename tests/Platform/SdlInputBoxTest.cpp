@@ -12,7 +12,12 @@
 
 #include "Backend.h"
 #include "SdlBackend.h"
+#include "Sys.h"
 #include "TestSupport.h"
+
+// Last: Xlib's macros (None, Bool, Status) clash with GoogleTest's names.
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -126,6 +131,30 @@ TEST(SdlInputBoxTest, AQuitOrAMainWindowCloseWaitsForTheMainLoop) {
                  clicks);
   });
   EXPECT_NE(out.find("[box closes 1; main loop: quits 1 closes 1 clicks 0]"), std::string::npos) << out;
+}
+
+// The box destroyed by another client ends the program as the main window's
+// loss does, at the first request about it: the settings saved, status 0.
+TEST(SdlInputBoxTest, TheBoxDestroyedFromOutsideEndsTheProgramSaved) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+  const std::string out = WithMainWindow([](Backend& sdl, uint32_t main) {
+    SetDisplayLostSave([] { std::fprintf(stderr, "[saved]\n"); });
+    const uint32_t box = sdl.OpenInputBox(kBoxFrame, "Type:", "", nullptr);
+    if (!box) _exit(5);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(SDL_GetWindowFromID(BoxWindowId(main)), &info)) _exit(6);
+    Display* other = XOpenDisplay(nullptr);
+    if (!other) _exit(7);
+    XDestroyWindow(other, info.info.x11.window);
+    XSync(other, False);
+    XCloseDisplay(other);
+    SDL_SetWindowTitle(SDL_GetWindowFromID(BoxWindowId(main)), "gone");
+    XSync(info.info.x11.display, False);
+    std::fprintf(stderr, "[returned]\n");
+  });
+  EXPECT_NE(out.find("[saved]"), std::string::npos) << out;
+  EXPECT_EQ(out.find("[returned]"), std::string::npos) << out;
 }
 
 }  // namespace
