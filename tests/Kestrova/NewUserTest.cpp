@@ -259,10 +259,14 @@ class NewUserTest : public ::testing::Test {
     Sleep(300);
   }
 
-  // What a confirmed Quit leaves: status 0, the changed volume saved, and no
-  // damage to the heap reported on the way out.
+  // What a confirmed Quit leaves: status 0 within `seconds`, the changed
+  // volume saved, and no damage to the heap reported on the way out. A slow
+  // end is still waited for (up to 20 s), so a failure tells slow from stuck.
   void ExpectCleanEndWithTheVolumeSaved(int seconds = 20) {
-    const int status = WaitForExit(seconds);
+    const auto start = Clock::now();
+    const int status = WaitForExit(std::max(seconds, 20));
+    const double took = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_LE(took, seconds) << "the program ended only after " << took << " s";
     const std::string errors = testsupport::ReadFile(home_ / "stderr.txt");
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status << "\n" << errors;
     EXPECT_EQ(WEXITSTATUS(status), 0) << errors;
