@@ -1,6 +1,7 @@
 #include "SdlBackend.h"
 
 #include <SDL.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cstring>
@@ -43,6 +44,9 @@ bool StartSdlVideo() {
     SDL_SetError("no video driver");
     return false;
   }
+  // A display connection the server drops must fail its write, not end the
+  // process: the retry below and the lost-display save depend on that.
+  signal(SIGPIPE, SIG_IGN);
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
   bool up = false;
   for (int attempt = 0; attempt < kVideoAttempts && !up; ++attempt) {

@@ -432,7 +432,7 @@ TEST(SdlBackendStartUp, ADroppedConnectionIsTriedAgainOnTheSameDisplay) {
     delete backend;
     unlink(XSocketPath(number).c_str());
   });
-  EXPECT_EQ(r.exitStatus, 0) << r.stderrText;
+  EXPECT_EQ(r.exitStatus, 0) << "signal " << r.signal << "\n" << r.stderrText;
   EXPECT_EQ(r.stdoutText, "up 1, driver x11, dropped 2\n") << r.stderrText;
 }
 
