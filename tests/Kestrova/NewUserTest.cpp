@@ -101,12 +101,12 @@ class NewUserTest : public ::testing::Test {
     std::printf("screens of the new-user run: %s\n", shots_.c_str());
   }
 
-  void Start() {
+  void Start(std::vector<std::string> env = {}) {
     const std::string program = std::string(DUVUVU_BUNDLE_DIR) + "/Contents/MacOS/Kestrova";
     ASSERT_EQ(access(program.c_str(), X_OK), 0) << program;
     trace_ = home_ / "trace.txt";
-    child_ = testsupport::StartBundleProgram(program, home_.path(),
-                                             {"KESTROVA_SEED=12345", "KESTROVA_TRACE=" + trace_}, home_ / "stderr.txt");
+    env.insert(env.end(), {"KESTROVA_SEED=12345", "KESTROVA_TRACE=" + trace_});
+    child_ = testsupport::StartBundleProgram(program, home_.path(), env, home_ / "stderr.txt");
     ASSERT_GE(child_, 0);
     window_ = testsupport::FindAndFocusXWindow("Kestrova");
     ASSERT_FALSE(window_.empty()) << "no game window";
@@ -251,9 +251,9 @@ class NewUserTest : public ::testing::Test {
 
   // A fresh start with no preferences file, the main screen reached and the
   // sound volume moved off its default.
-  void StartAndChangeTheVolume() {
+  void StartAndChangeTheVolume(std::vector<std::string> env = {}) {
     std::filesystem::remove(home_ / "Kestrova Preferences.plist");
-    Start();
+    Start(std::move(env));
     ReachMainScreen();
     ClickAt(kSoundSliderH, kSoundSliderV);  // the sound volume's third notch
     Sleep(300);
@@ -467,7 +467,10 @@ TEST_F(NewUserTest, TheWindowDestroyedInAGameEndsTheProgramAtOnceAndWhole) {
   for (const bool paused : {false, true}) {
     for (int run = 0; run < kRuns; ++run) {
       SCOPED_TRACE(std::string(paused ? "paused" : "firing") + ", run " + std::to_string(run));
-      StartAndChangeTheVolume();
+      // No shader cache: its writer is a nice-19 thread that a busy machine
+      // can keep from running for seconds, and the process is reaped only
+      // once that thread has gone too.
+      StartAndChangeTheVolume({"MESA_SHADER_CACHE_DISABLE=true"});
       if (HasFatalFailure()) return;
       ClickAt(112, 125);  // Play
       WaitFor("the game at full brightness",
