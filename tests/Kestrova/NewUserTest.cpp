@@ -241,12 +241,22 @@ class NewUserTest : public ::testing::Test {
   }
 
   // Logo and title passed with Space, the main screen at full brightness.
+  // The logo leaves by itself 5 s after it opens, and a key still held as the
+  // title opens ends that at once (xdotool's key-up can come late on a loaded
+  // machine): either can come and go between two looks at the trace. So Space
+  // goes whenever one of them is up.
   void ReachMainScreen() {
-    WaitForScreen("QVLogoScreen", 255);
-    HoldKey("space");
-    WaitForScreen("TitleScreen", 255);
-    HoldKey("space");
-    WaitForScreen("MainScreen", 255);
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    for (;;) {
+      const Fields f = Last();
+      const std::string screen = Str(f, "screen");
+      if (screen == "MainScreen" && Int(f, "fade") == 255) return;
+      ASSERT_LT(Clock::now(), deadline) << "no main screen at full brightness; last trace: step=" << Str(f, "step")
+                                        << " screen=" << screen << " fade=" << Str(f, "fade");
+      ASSERT_EQ(waitpid(child_, nullptr, WNOHANG), 0) << "the program ended";
+      if (screen == "QVLogoScreen" || screen == "TitleScreen") HoldKey("space");
+      Sleep(50);
+    }
   }
 
   // A fresh start with no preferences file, the main screen reached and the
