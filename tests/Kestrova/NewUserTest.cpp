@@ -524,10 +524,14 @@ TEST_F(NewUserTest, AnAccentedNameTypedOnTheKeyboardIsKept) {
   Sleep(300);
   // A layout with a key of its own for ë (xdotool's stand-in key for a
   // character the layout lacks is gone again before a busy program reads it).
+  // It stays until the name box has taken the name: the program turns a key
+  // into text by the layout of the moment it reads the key, and a busy one
+  // reads late.
+  struct UsLayoutAtEnd {
+    ~UsLayoutAtEnd() { std::system("setxkbmap -layout us"); }
+  } restore;
   ASSERT_EQ(std::system("setxkbmap -layout al"), 0);
-  const bool typed = testsupport::RunXdotool("type --delay 200 'Zo\xC3\xAB'");
-  std::system("setxkbmap -layout us");
-  ASSERT_TRUE(typed);
+  ASSERT_TRUE(testsupport::RunXdotool("type --delay 200 'Zo\xC3\xAB'"));
   Sleep(300);
   HoldKey("Return");
   WaitFor("the main screen", [](const Fields& f) { return Str(f, "screen") == "MainScreen"; }, 10);
