@@ -53,6 +53,13 @@ std::string Str(const Fields& f, const char* key) {
   return it == f.end() ? "" : it->second;
 }
 
+// Every field, for a failure: a stuck game shows why (paused, no ships, ...).
+std::string Line(const Fields& f) {
+  std::string line;
+  for (const auto& [key, value] : f) line += (line.empty() ? "" : " ") + key + "=" + value;
+  return line;
+}
+
 // A P6 picture as xwdtopnm writes it: 8 or 16 bits a sample, kept as 8.
 struct Picture {
   int width = 0, height = 0;
@@ -143,8 +150,7 @@ class NewUserTest : public ::testing::Test {
       Fields f = Last();
       if (!f.empty() && ready(f)) return f;
       if (Clock::now() > deadline) {
-        ADD_FAILURE() << "timed out waiting for " << what << "; last trace: step=" << Str(f, "step")
-                      << " screen=" << Str(f, "screen") << " fade=" << Str(f, "fade");
+        ADD_FAILURE() << "timed out waiting for " << what << "; last trace: " << Line(f);
         return {};
       }
       if (waitpid(child_, nullptr, WNOHANG) != 0) {
@@ -251,8 +257,7 @@ class NewUserTest : public ::testing::Test {
       const Fields f = Last();
       const std::string screen = Str(f, "screen");
       if (screen == "MainScreen" && Int(f, "fade") == 255) return;
-      ASSERT_LT(Clock::now(), deadline) << "no main screen at full brightness; last trace: step=" << Str(f, "step")
-                                        << " screen=" << screen << " fade=" << Str(f, "fade");
+      ASSERT_LT(Clock::now(), deadline) << "no main screen at full brightness; last trace: " << Line(f);
       ASSERT_EQ(waitpid(child_, nullptr, WNOHANG), 0) << "the program ended";
       if (screen == "QVLogoScreen" || screen == "TitleScreen") HoldKey("space");
       Sleep(50);
@@ -371,7 +376,7 @@ TEST_F(NewUserTest, PlaysAGameEntersANameAndQuits) {
     // A game lost without a score: back to the main screen and play again.
     WaitForScreen("MainScreen", 255, 60);
   }
-  ASSERT_GT(Int(game, "score0"), 0) << "no qualifying score";
+  ASSERT_GT(Int(game, "score0"), 0) << "no qualifying score; last trace: " << Line(game);
 
   if (!ended) {
     HoldKey("Escape");
@@ -514,7 +519,7 @@ TEST_F(NewUserTest, AnAccentedNameTypedOnTheKeyboardIsKept) {
     HoldKey("space");  // join
     game = SweepUntilAScore(90);
   }
-  ASSERT_GT(Int(game, "score0"), 0) << "no qualifying score";
+  ASSERT_GT(Int(game, "score0"), 0) << "no qualifying score; last trace: " << Line(game);
   if (Int(game, "over") != 1) {
     HoldKey("Escape");
     WaitFor("the pause box", [](const Fields& f) { return Str(f, "screen") == "PauseScreen"; }, 10);
