@@ -252,16 +252,11 @@ class NewUserTest : public ::testing::Test {
   // machine): either can come and go between two looks at the trace. So Space
   // goes whenever one of them is up.
   void ReachMainScreen() {
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
-    for (;;) {
-      const Fields f = Last();
+    WaitFor("the main screen at full brightness", [this](const Fields& f) {
       const std::string screen = Str(f, "screen");
-      if (screen == "MainScreen" && Int(f, "fade") == 255) return;
-      ASSERT_LT(Clock::now(), deadline) << "no main screen at full brightness; last trace: " << Line(f);
-      ASSERT_EQ(waitpid(child_, nullptr, WNOHANG), 0) << "the program ended";
       if (screen == "QVLogoScreen" || screen == "TitleScreen") HoldKey("space");
-      Sleep(50);
-    }
+      return screen == "MainScreen" && Int(f, "fade") == 255;
+    }, 60);
   }
 
   // A fresh start with no preferences file, the main screen reached and the
