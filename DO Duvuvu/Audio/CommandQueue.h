@@ -13,15 +13,21 @@ SInt16 RingLength(const Channel* chan) {
   return chan->queueLength < kChannelQueueSize ? chan->queueLength : static_cast<SInt16>(kChannelQueueSize);
 }
 
+// Whether the ring's places lie inside its length in use (head -1 is the
+// empty ring). A length below 1 holds nothing.
+template <typename Channel>
+bool RingInOrder(const Channel* chan) {
+  const SInt16 length = RingLength(chan);
+  return length >= 1 && chan->head >= -1 && chan->head < length && chan->tail >= 0 && chan->tail < length;
+}
+
 // Appends a command, pumping the channels while the ring is full (unless
 // noWait, or the channel is paused and would never drain); then pumps once.
 // -205 for a damaged ring, -203 for a full one that may not wait.
 template <typename Channel>
 OSErr QueueChannelCommand(Channel* chan, const SoundCommand* cmd, UInt8 noWait, void (*service)()) {
+  if (!RingInOrder(chan)) return kErrBadChannel;
   const SInt16 length = RingLength(chan);
-  if (length < 1 || (chan->head != -1 && (chan->head < 0 || chan->head >= length)) || chan->tail < 0 ||
-      chan->tail >= length)
-    return kErrBadChannel;
   if (chan->head == chan->tail) {
     // A paused channel is never pumped, so waiting would never end.
     if (noWait || chan->paused) return kErrQueueFull;
@@ -34,10 +40,18 @@ OSErr QueueChannelCommand(Channel* chan, const SoundCommand* cmd, UInt8 noWait, 
   return 0;
 }
 
-// Makes the command at the ring's head current and moves the head on; the
-// caller has seen that the ring is not empty.
+// Makes the command at the ring's head current and moves the head on. A ring
+// whose owner lowered its length below the waiting commands' places (or
+// below 1) is emptied instead, current left clear: stepping it would divide
+// by nothing or circle past the tail, running old commands again.
 template <typename Channel>
 void TakeQueuedCommand(Channel* chan) {
+  if (chan->head == -1) return;
+  if (!RingInOrder(chan)) {
+    chan->head = -1;
+    chan->tail = 0;
+    return;
+  }
   chan->current = chan->queue[chan->head];
   chan->head = static_cast<SInt16>((chan->head + 1) % RingLength(chan));
   if (chan->head == chan->tail) chan->head = -1;

@@ -93,22 +93,40 @@ void ReclaimEarlyBuffers(EarlyChannelSource* cs) {
   alGetError();
 }
 
+ALint SourceCount(ALuint source, ALenum what) {
+  ALint count = 0;
+  alGetSourcei(source, what, &count);
+  return count;
+}
+
+// The buffer to fill next. The source's queue is kept as the front of the
+// buffer names, in queue order, so the names after it are the buffers out of
+// the queue: those are filled first, so a sound that left some unused does
+// not keep them out of the rotation. Then the oldest played buffer is taken
+// off the front and goes to the back. 0 when none is free.
+ALuint NextEarlyBuffer(EarlyChannelSource* cs) {
+  const ALint queued = SourceCount(cs->source, AL_BUFFERS_QUEUED);
+  if (queued >= 0 && queued < kChannelStreamBuffers) return cs->buffers[queued];
+  // A queued buffer cannot take new data: unqueue it first.
+  ALuint buffer = 0;
+  alGetError();
+  alSourceUnqueueBuffers(cs->source, 1, &buffer);
+  if (alGetError() != AL_NO_ERROR) return 0;
+  UInt32* const end = cs->buffers + kChannelStreamBuffers;
+  UInt32* const at = std::find(cs->buffers, end, buffer);
+  if (at != end) std::rotate(at, at + 1, end);
+  return buffer;
+}
+
 void PumpEarlyChannel(EarlySoundChannel* chan) {
   EarlyChannelSource* cs = chan->source;
   ALint state = 0;
   alGetSourcei(cs->source, AL_SOURCE_STATE, &state);
   // A buffer is queued again only with new data in it, so nothing stale
-  // plays ahead of the next sound. Taken back buffers are used first, in
-  // order; then the ones the playing source has finished.
-  int nextFree = 0;
-  int freeCount = 0;
-  ALint steps = 0;
-  if (state != AL_PLAYING) {
-    ReclaimEarlyBuffers(cs);
-    steps = freeCount = kChannelStreamBuffers;
-  } else {
-    alGetSourcei(cs->source, AL_BUFFERS_PROCESSED, &steps);
-  }
+  // plays ahead of the next sound.
+  if (state != AL_PLAYING) ReclaimEarlyBuffers(cs);
+  const ALint steps = kChannelStreamBuffers - SourceCount(cs->source, AL_BUFFERS_QUEUED) +
+                      SourceCount(cs->source, AL_BUFFERS_PROCESSED);
   bool queued = false;
   for (ALint i = 0; i < steps; ++i) {
     if (chan->current.code == 0) {
@@ -119,8 +137,6 @@ void PumpEarlyChannel(EarlySoundChannel* chan) {
       case kQuietCmd:
         cs->readPosition = 0;
         ReclaimEarlyBuffers(cs);
-        nextFree = 0;
-        freeCount = kChannelStreamBuffers;
         queued = false;
         chan->current.code = 0;
         break;
@@ -139,20 +155,12 @@ void PumpEarlyChannel(EarlySoundChannel* chan) {
         }
         chan->current.code = 0;
         break;
-      case kBufferCmd: {
-        ALuint buffer = 0;
-        if (nextFree < freeCount) {
-          buffer = cs->buffers[nextFree++];
-        } else {
-          // A queued buffer cannot take new data: unqueue it first.
-          alGetError();
-          alSourceUnqueueBuffers(cs->source, 1, &buffer);
-          if (alGetError() != AL_NO_ERROR) break;
+      case kBufferCmd:
+        if (const ALuint buffer = NextEarlyBuffer(cs)) {
+          FillEarlyBuffer(chan, buffer);
+          queued = true;
         }
-        FillEarlyBuffer(chan, buffer);
-        queued = true;
         break;
-      }
       default:
         chan->current.code = 0;
         break;

@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -150,13 +155,14 @@ TEST_F(HeardInChild, MixerPlaysItsVoicesLevel) {
   EXPECT_EQ(last + 1 - firstAtLevel, atLevel) << Levels(heard);
 }
 
-// A mono sound of frames frames at level in the early layer's header form;
-// the caller disposes the handle.
-Handle EarlySound(SInt16 level, UInt32 frames) {
-  Handle resource = NewHandleBlockClear_Audio(6 + kEarlySoundHeaderSize + static_cast<SInt32>(frames * 2));
+// A 16-bit sound of frames frames with every sample at level, in the early
+// layer's header form; the caller disposes the handle.
+Handle EarlySound(SInt16 level, UInt32 frames, SInt16 channels = 1) {
+  const UInt32 samples = frames * static_cast<UInt32>(channels);
+  Handle resource = NewHandleBlockClear_Audio(6 + kEarlySoundHeaderSize + static_cast<SInt32>(samples * 2));
   UInt16 dataStart = 0;
-  EXPECT_EQ(EarlySetupSoundHeader(resource, 1, kRate44100, 16, 0, 60, frames * 2, &dataStart), 0);
-  for (UInt32 i = 0; i < frames; ++i) std::memcpy(*resource + dataStart + 2 * i, &level, 2);
+  EXPECT_EQ(EarlySetupSoundHeader(resource, channels, kRate44100, 16, 0, 60, samples * 2, &dataStart), 0);
+  for (UInt32 i = 0; i < samples; ++i) std::memcpy(*resource + dataStart + 2 * i, &level, 2);
   return resource;
 }
 
@@ -222,6 +228,170 @@ bool Exists(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0;
 }
+
+// The frames the output device has rendered, by its own clock: the wave
+// backend renders in steps, so this moves in steps too.
+class RenderedFrames {
+ public:
+  RenderedFrames() : device_(alcGetContextsDevice(alcGetCurrentContext())) {
+    if (device_ && alcIsExtensionPresent(device_, "ALC_SOFT_device_clock"))
+      get_ = reinterpret_cast<LPALCGETINTEGER64VSOFT>(alcGetProcAddress(device_, "alcGetInteger64vSOFT"));
+  }
+  bool available() const { return get_ != nullptr; }
+  int64_t operator()() const {
+    ALCint64SOFT nanoseconds = 0;
+    get_(device_, ALC_DEVICE_CLOCK_SOFT, 1, &nanoseconds);
+    return nanoseconds * 44100 / 1000000000;
+  }
+  // Returns just after the device has rendered its next step.
+  void WaitForNextStep() const {
+    const int64_t from = (*this)();
+    while ((*this)() == from) usleep(500);
+  }
+
+ private:
+  ALCdevice* device_;
+  LPALCGETINTEGER64VSOFT get_ = nullptr;
+};
+
+ALint QueuedBuffers(EarlySoundChannel* chan) {
+  ALint queued = 0;
+  alGetSourcei(chan->source->source, AL_BUFFERS_QUEUED, &queued);
+  return queued;
+}
+
+// Where the recording first departs from silence, then firstFrames frames
+// at first, then secondFrames at second, then silence; empty when it does not.
+std::string DepartureFromTwoSounds(const std::vector<Frame>& heard, SInt16 first, size_t firstFrames, SInt16 second,
+                                   size_t secondFrames) {
+  size_t f = 0;
+  while (f < heard.size() && !heard[f].left && !heard[f].right) ++f;
+  const size_t start = f;
+  auto level = [&](size_t at) {
+    if (at < start) return SInt16{0};
+    if (at < start + firstFrames) return first;
+    return at < start + firstFrames + secondFrames ? second : SInt16{0};
+  };
+  if (heard.size() < start + firstFrames + secondFrames)
+    return "the recording ends " + std::to_string(start + firstFrames + secondFrames - heard.size()) +
+           " frames short of both sounds";
+  for (; f < heard.size(); ++f) {
+    if (heard[f].left == level(f) && heard[f].right == level(f)) continue;
+    size_t silent = 0;
+    while (f + silent < heard.size() && !heard[f + silent].left && !heard[f + silent].right) ++silent;
+    return "frame " + std::to_string(f - start) + " of the sounds is (" + std::to_string(heard[f].left) + ", " +
+           std::to_string(heard[f].right) + ") against " + std::to_string(level(f)) + ", with " +
+           std::to_string(silent) + " silent frames from there";
+  }
+  return "";
+}
+
+struct RotationCase {
+  const char* name;
+  UInt32 firstFrames;  // 512 frames fill one of the channel's buffers
+  SInt16 channels;
+  int lateMs;  // how much sound the device renders between the last two pumps
+};
+
+void PrintTo(const RotationCase& row, std::ostream* out) { *out << row.name; }
+
+class EarlyRotationHeard : public HeardInChild, public ::testing::WithParamInterface<RotationCase> {};
+
+// What the channel's 8 buffers of 512 frames hold.
+constexpr int64_t kRotationFrames = 8 * 512;
+
+// Pumps the early layer and keeps, from the device's clock, the most sound
+// rendered between one pump's start and the next one's end: what the source
+// played on what one pump left it.
+class TimedPumps {
+ public:
+  explicit TimedPumps(const RenderedFrames& rendered) : rendered_(rendered) {}
+  void Pump(const std::function<void()>& body = EarlyServiceSoundChannels) {
+    const int64_t before = rendered_();
+    ticks_.AdvanceMilliseconds(17);  // each pump runs, whenever the test pumps
+    body();
+    const int64_t after = rendered_();
+    if (lastStart_ >= 0) longest_ = std::max(longest_, after - lastStart_);
+    lastStart_ = before;
+  }
+  int64_t lastStart() const { return lastStart_; }
+  int64_t longest() const { return longest_; }
+
+ private:
+  const RenderedFrames& rendered_;
+  testsupport::FakeClock ticks_;
+  int64_t lastStart_ = -1;
+  int64_t longest_ = 0;
+};
+
+// A short sound on a dry channel, a long one given before the short one has
+// played, then one pump late by less than the channel's 8 buffers hold: the
+// long sound follows the short one and plays through the late pump without a
+// gap, and nothing of either sound plays twice. A run whose pumps a loaded
+// machine held back longer than that is played again.
+TEST_P(EarlyRotationHeard, LongSoundAfterAShortOneSurvivesALatePump) {
+  constexpr SInt16 kFirst = 3000, kSecond = -6000;
+  constexpr UInt32 kSecondFrames = 16000;
+  const RotationCase& row = GetParam();
+  const std::string heldBack = dir / "held-back";
+  std::vector<Frame> heard;
+  int tries = 0;
+  do {
+    std::remove(heldBack.c_str());
+    heard = Frames(audiotest::PlayInWaveChild(dir.path(), [&] {
+      EarlySoundChannel* chan = nullptr;
+      ASSERT_EQ(EarlyNewSoundChannel(&chan, 5, 0, nullptr), 0);
+      const RenderedFrames rendered;
+      ASSERT_TRUE(rendered.available()) << "OpenAL Soft has kept its device clock since 1.18";
+      Handle first = EarlySound(kFirst, row.firstFrames, row.channels);
+      Handle second = EarlySound(kSecond, kSecondFrames, row.channels);
+      const SoundCommand playFirst{kBufferCmd, 0, reinterpret_cast<uintptr_t>(*first + 6)};
+      const SoundCommand playSecond{kBufferCmd, 0, reinterpret_cast<uintptr_t>(*second + 6)};
+      TimedPumps pumps(rendered);
+
+      // Both commands come before the device's next step plays the first sound.
+      rendered.WaitForNextStep();
+      pumps.Pump([&] { EXPECT_EQ(EarlyQueueSoundCommand(chan, &playFirst, 1), 0); });
+      pumps.Pump([&] { EXPECT_EQ(EarlyQueueSoundCommand(chan, &playSecond, 1), 0); });
+      bool held = pumps.longest() > 0;
+
+      // Pumps on time for a tenth of a second, then one late.
+      const int64_t steady = rendered() + 4410;
+      while (rendered() < steady) {
+        usleep(1000);
+        pumps.Pump();
+      }
+      EXPECT_EQ(QueuedBuffers(chan), 8) << "buffers the long sound keeps queued";
+      const int64_t late = pumps.lastStart() + 44100 * row.lateMs / 1000;
+      while (rendered() < late) usleep(500);
+      pumps.Pump();
+
+      const int64_t limit = rendered() + 2 * 44100;
+      while ((chan->current.code != 0 || SourceState(chan) == AL_PLAYING) && rendered() < limit) {
+        usleep(1000);
+        pumps.Pump();
+      }
+      EXPECT_NE(SourceState(chan), AL_PLAYING) << "the long sound never ended";
+      EXPECT_EQ(EarlyDisposeSoundChannel(chan), 0);
+      DisposeHandleBlock_Audio(first);
+      DisposeHandleBlock_Audio(second);
+      held = held || pumps.longest() > kRotationFrames;
+      if (held) std::ofstream(heldBack) << pumps.longest() << "\n";
+    }));
+  } while (Exists(heldBack) && ++tries < 5);
+  ASSERT_FALSE(Exists(heldBack)) << "the machine held the pumps back in " << tries << " runs";
+
+  EXPECT_EQ(DepartureFromTwoSounds(heard, kFirst, row.firstFrames, kSecond, kSecondFrames), "") << Levels(heard);
+}
+
+const RotationCase kRotationCases[] = {
+    {"OneBufferMono", 512, 1, 60},      {"OneBufferStereo", 512, 2, 60},
+    {"ThreeBuffersMono", 1536, 1, 60},  {"ThreeBuffersStereo", 1536, 2, 60},
+    {"PartOfAThirdMono", 1200, 1, 60},  {"FiveBuffersStereo", 2560, 2, 60},
+    {"SevenBuffersMono", 3584, 1, 85},  {"SevenBuffersStereo", 3584, 2, 85},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, EarlyRotationHeard, ::testing::ValuesIn(kRotationCases),
+                         [](const ::testing::TestParamInfo<RotationCase>& info) { return info.param.name; });
 
 // The config files are removed at exit only by the process that wrote them:
 // a forked child that exits leaves its parent's in place.
