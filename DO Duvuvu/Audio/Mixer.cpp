@@ -201,6 +201,8 @@ void MixerStart() {
   static void (*const routines[4])(void*) = {MixMono8, MixStereo8, MixMono16, MixStereo16};
   gMixer.mix = routines[gMixer.formatCode & 3];
   const UInt32 rate = std::max<UInt32>(1, MixerRate());
+  // The voices step at this rate, so the channel plays the mix at it.
+  chan->source->rate = rate;
   gMixer.divisor = static_cast<UInt8>(std::clamp<UInt32>(44100 / rate, 1, 255));
   gMixer.frames = 8192 / gMixer.divisor / (channels == 1 ? 2 : 1);
   const UInt32 bytes = gMixer.frames * channels * (size / 8);
@@ -215,6 +217,11 @@ void MixerStart() {
     DisposeVoicePool();
     return;
   }
+  // At low rates the whole silence block would play for seconds: it lasts
+  // no longer than a mixed buffer.
+  auto* silence = reinterpret_cast<SoundHeader*>(gMixer.silence);
+  soundheader::Set32(silence, soundheader::kFrames,
+                     std::min(gMixer.frames, soundheader::Get32(silence, soundheader::kFrames)));
   gMixer.running = 1;
   // Both buffers start mixed, so the callbacks alternate between them.
   for (int i = 0; i < 2; ++i) {

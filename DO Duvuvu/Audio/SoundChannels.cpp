@@ -16,13 +16,12 @@
 namespace {
 
 SoundChannel* gChannelList;
-// Mono chunks are widened to stereo here before upload.
+// Mono and 8-bit chunks are widened to 16-bit stereo here before upload.
 SInt16 gStereoExpansion[32768];
 
 constexpr SInt16 kOpenALSynth = 5;
 constexpr int kChannelSourceAttempts = 10;
 constexpr SInt32 kMaxFillBytes = 65536;
-constexpr SInt32 kMaxMonoFillBytes = 32768;
 constexpr ALsizei kSilenceBytes = 2048;
 
 void LinkChannel(SoundChannel* chan) {
@@ -269,24 +268,37 @@ UInt8 FillChannelBuffer(SoundChannel* chan, UInt32 alBuffer) {
   ChannelSource* cs = chan->source;
   auto* header = reinterpret_cast<SoundHeader*>(chan->current.param2);
   const SInt32 channels = GetSoundHeaderChannels(header);
-  const SInt64 total = static_cast<SInt64>(GetSoundHeaderFrames(header)) * channels * 2;
-  const UInt8* data = reinterpret_cast<const UInt8*>(header) + kExtSoundHeaderSize;
+  // 8-bit samples are offset binary; any other size is read as 16-bit.
+  const bool eightBit = GetSoundHeaderSampleSize(header) == 8;
+  const SInt32 sampleBytes = eightBit ? 1 : 2;
+  const UInt8* data = GetSoundHeaderData(header);
+  const SInt64 total = data ? static_cast<SInt64>(GetSoundHeaderFrames(header)) * channels * sampleBytes : 0;
   SInt64 remaining = std::min<SInt64>(total - cs->readPosition, kMaxFillBytes);
   if (remaining < 0) remaining = 0;
+  const UInt8* from = data ? data + cs->readPosition : nullptr;
+  const ALsizei rate = static_cast<ALsizei>(cs->rate);
   SInt32 taken = 0;
-  if (channels == 1) {
-    taken = static_cast<SInt32>(std::min<SInt64>(remaining, kMaxMonoFillBytes)) & ~1;
-    const UInt8* from = data + cs->readPosition;
-    for (SInt32 i = 0; i < taken / 2; ++i) {
+  if (channels == 1 || eightBit) {
+    // Every upload is 16-bit stereo, so one source never queues two formats:
+    // mono samples are doubled and 8-bit ones widened in the expansion area.
+    const SInt32 growth = (channels == 1 ? 2 : 1) * (2 / sampleBytes);
+    taken = static_cast<SInt32>(std::min<SInt64>(remaining, kMaxFillBytes / growth));
+    taken -= taken % sampleBytes;
+    SInt32 out = 0;
+    for (SInt32 i = 0; i < taken / sampleBytes; ++i) {
       SInt16 sample;
-      std::memcpy(&sample, from + 2 * i, 2);
-      gStereoExpansion[2 * i] = sample;
-      gStereoExpansion[2 * i + 1] = sample;
+      if (eightBit) {
+        sample = static_cast<SInt16>((from[i] - 128) * 256);
+      } else {
+        std::memcpy(&sample, from + 2 * i, 2);
+      }
+      gStereoExpansion[out++] = sample;
+      if (channels == 1) gStereoExpansion[out++] = sample;
     }
-    alBufferData(alBuffer, AL_FORMAT_STEREO16, gStereoExpansion, taken * 2, 44100);
+    alBufferData(alBuffer, AL_FORMAT_STEREO16, gStereoExpansion, out * 2, rate);
   } else {
     taken = static_cast<SInt32>(remaining);
-    alBufferData(alBuffer, AL_FORMAT_STEREO16, data + cs->readPosition, taken, 44100);
+    alBufferData(alBuffer, AL_FORMAT_STEREO16, from, taken, rate);
   }
   alSourceQueueBuffers(cs->source, 1, &alBuffer);
   cs->readPosition += static_cast<UInt32>(taken);

@@ -37,7 +37,7 @@ constexpr int kChannelQueueSize = 128;
 // The OpenAL side of a channel.
 struct ChannelSource {
   UInt32 source;
-  UInt32 rate;
+  UInt32 rate;  // Hz the buffers are uploaded at; 44100 unless the owner sets it
   float gain;
   UInt32 readPosition;  // bytes of the current buffer command already queued
   UInt32 buffersUsed;   // stream buffers handed out since the last quiet

@@ -3,6 +3,7 @@
 #include <AL/al.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "AudioTestSupport.h"
@@ -110,6 +111,75 @@ TEST_F(SoundChannelsTest, BufferCommandFillsInPieces) {
   const SoundCommand quiet{kQuietCmd, 0, 0};
   DoSoundCommand(chan, &quiet);
   DisposePtrBlock_Audio(block);
+}
+
+// A buffer command takes its samples by the header's form and sample size,
+// from a block that ends with them, and uploads them at the channel's rate as
+// 16-bit stereo: 8-bit offset binary widened, mono doubled to both sides.
+TEST_F(SoundChannelsTest, BufferCommandUploadsByItsHeader) {
+  struct Case {
+    UInt8 encode;
+    UInt32 channels;
+    UInt16 sampleSize;
+    UInt32 dataBytes;
+    UInt32 channelRate;
+    std::vector<ALint> uploads;  // bytes of each stream buffer
+  };
+  const std::vector<Case> cases = {
+      {kExtSoundHeader, 1, 16, 40000, 44100, {65536, 14464}},
+      {kExtSoundHeader, 2, 16, 70000, 44100, {65536, 4464}},
+      {kExtSoundHeader, 1, 8, 40000, 44100, {65536, 65536, 28928}},
+      {kExtSoundHeader, 2, 8, 70000, 44100, {65536, 65536, 8928}},
+      {kStdSoundHeader, 1, 8, 40001, 44100, {65536, 65536, 28932}},
+      {kExtSoundHeader, 1, 16, 94, 257, {188}},
+      {kExtSoundHeader, 2, 8, 94, 22050, {188}},
+      {kExtSoundHeader, 1, 8, 23, 48000, {92}},
+      {kStdSoundHeader, 1, 8, 300, 11025, {1200}},
+  };
+  ChannelSource* cs = chan->source;
+  for (const Case& c : cases) {
+    const bool standard = c.encode == kStdSoundHeader;
+    const SInt32 headerBytes = standard ? kStdSoundHeaderSize : kExtSoundHeaderSize;
+    Ptr block = NewPtrBlockClear_Audio(headerBytes + static_cast<SInt32>(c.dataBytes));
+    ASSERT_NE(block, nullptr);
+    auto* header = reinterpret_cast<SoundHeader*>(block);
+    block[soundheader::kEncode] = static_cast<char>(c.encode);
+    soundheader::Set32(header, soundheader::kRate, c.channelRate << 16);
+    const UInt32 frames = c.dataBytes / c.channels / (c.sampleSize / 8);
+    if (standard) {
+      soundheader::Set32(header, soundheader::kLength, frames);
+    } else {
+      soundheader::Set32(header, soundheader::kChannels, c.channels);
+      soundheader::Set32(header, soundheader::kFrames, frames);
+      soundheader::Set16(header, soundheader::kSampleSize, c.sampleSize);
+    }
+    const std::string label = std::string(standard ? "standard " : "extended ") + std::to_string(c.channels) + " x " +
+                              std::to_string(c.sampleSize) + " bits, " + std::to_string(c.dataBytes) + " bytes at " +
+                              std::to_string(c.channelRate);
+    cs->rate = c.channelRate;
+    const SoundCommand play{kBufferCmd, 0, reinterpret_cast<uintptr_t>(block)};
+    alGetError();
+    DoSoundCommand(chan, &play);
+    EXPECT_EQ(alGetError(), AL_NO_ERROR) << label;
+    std::vector<ALint> uploads;
+    for (UInt32 b = 0; b < cs->buffersUsed; ++b) {
+      ALint size = 0, bits = 0, channels = 0, frequency = 0;
+      alGetBufferi(cs->buffers[b], AL_SIZE, &size);
+      alGetBufferi(cs->buffers[b], AL_BITS, &bits);
+      alGetBufferi(cs->buffers[b], AL_CHANNELS, &channels);
+      alGetBufferi(cs->buffers[b], AL_FREQUENCY, &frequency);
+      uploads.push_back(size);
+      EXPECT_EQ(bits, 16) << label << ", buffer " << b;
+      EXPECT_EQ(channels, 2) << label << ", buffer " << b;
+      EXPECT_EQ(frequency, static_cast<ALint>(c.channelRate)) << label << ", buffer " << b;
+    }
+    EXPECT_EQ(uploads, c.uploads) << label;
+    EXPECT_EQ(chan->current.code, 0) << label;
+    EXPECT_EQ(cs->readPosition, 0u) << label;
+    const SoundCommand quiet{kQuietCmd, 0, 0};
+    DoSoundCommand(chan, &quiet);
+    DisposePtrBlock_Audio(block);
+  }
 }
 
 TEST_F(SoundChannelsTest, VolumeDuringABufferCommandLeavesIt) {

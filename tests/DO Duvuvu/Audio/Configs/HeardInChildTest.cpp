@@ -10,12 +10,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -154,6 +157,298 @@ TEST_F(HeardInChild, MixerPlaysItsVoicesLevel) {
     if (heard[f].left == kHeard) last = f;
   EXPECT_EQ(last + 1 - firstAtLevel, atLevel) << Levels(heard);
 }
+
+// The mixer heard in each output format the preferences keep. Its voices play
+// square waves in the form the converters make for that format (8-bit signed
+// mono in the standard header, 16-bit mono in the extended one) at the rate
+// they convert to: the output rate, or 44100 Hz below a higher one. The phases
+// follow each other by mixed buffer, so what is heard does not hang on when
+// the pump ran: a centred tone, a hard-left and a hard-right voice (stereo
+// only), then two loud voices together.
+struct MixerFormat {
+  UInt8 sampleSize;
+  bool stereo;
+  UInt32 rate;  // Hz
+};
+
+void PrintTo(const MixerFormat& format, std::ostream* out) {
+  *out << (format.stereo ? "stereo " : "mono ") << int{format.sampleSize} << " bits at " << format.rate << " Hz";
+}
+
+class MixerHeard : public AudioTest, public ::testing::WithParamInterface<MixerFormat> {
+ protected:
+  testsupport::TempDir dir;
+};
+
+enum class Phase { kQuiet, kTone, kLeft, kRight, kLoud };
+
+constexpr SInt16 kToneLevel = 8192;   // a multiple of 256: exact at 8 bits too
+constexpr SInt16 kLoudLevel = 24576;  // two of them pass full scale
+
+// A looping square wave of period frames (even) at level, first half high.
+void MakeSquareSample(SoundSample* sample, UInt8 sampleSize, UInt32 rate, UInt32 period, SInt16 level) {
+  const bool eightBit = sampleSize == 8;
+  const SInt32 headerBytes = eightBit ? kStdSoundHeaderSize : kExtSoundHeaderSize;
+  Ptr block = NewPtrBlockClear_Audio(headerBytes + static_cast<SInt32>(period * (eightBit ? 1 : 2)));
+  ASSERT_NE(block, nullptr);
+  auto* header = reinterpret_cast<SoundHeader*>(block);
+  block[soundheader::kEncode] = static_cast<char>(eightBit ? kStdSoundHeader : kExtSoundHeader);
+  soundheader::Set32(header, soundheader::kRate, rate << 16);
+  soundheader::Set32(header, soundheader::kLoopEnd, period);
+  if (eightBit) {
+    soundheader::Set32(header, soundheader::kLength, period);
+  } else {
+    soundheader::Set32(header, soundheader::kChannels, 1);
+    soundheader::Set32(header, soundheader::kFrames, period);
+    soundheader::Set16(header, soundheader::kSampleSize, 16);
+  }
+  for (UInt32 i = 0; i < period; ++i) {
+    const SInt16 value = i < period / 2 ? level : static_cast<SInt16>(-level);
+    if (eightBit)
+      block[headerBytes + i] = static_cast<char>(value >> 8);
+    else
+      std::memcpy(block + headerBytes + 2 * i, &value, 2);
+  }
+  sample->command.param2 = reinterpret_cast<uintptr_t>(header);
+}
+
+// The phase of each mixed buffer after the two the start mixed. Each phase
+// lasts whole buffers: the tone a quarter of a second or more, the others a
+// tenth.
+std::vector<Phase> PhasePlan(const MixerFormat& format, UInt32 mixed) {
+  auto buffers = [&](double seconds) {
+    return std::max<size_t>(1, static_cast<size_t>(std::ceil(seconds * format.rate / mixed)));
+  };
+  std::vector<Phase> plan(buffers(0.25), Phase::kTone);
+  if (format.stereo) {
+    plan.insert(plan.end(), buffers(0.1), Phase::kLeft);
+    plan.insert(plan.end(), buffers(0.1), Phase::kRight);
+  }
+  plan.insert(plan.end(), buffers(0.1), Phase::kLoud);
+  return plan;
+}
+
+// What the recording callback follows.
+std::vector<Phase> gPlan;
+size_t gCallbacks;
+Phase gVoicePhase;
+SoundSample* gTone;
+SoundSample* gLoud;
+
+void SetPhaseVoices(Phase phase) {
+  if (phase == gVoicePhase) return;
+  gVoicePhase = phase;
+  SoundInstance* first = GetVoice(0);
+  SoundInstance* second = GetVoice(1);
+  ReleaseSoundInstance(first);
+  ReleaseSoundInstance(second);
+  switch (phase) {
+    case Phase::kTone: PlaySampleAtVolume(first, gTone, 256, 256); break;
+    case Phase::kLeft: PlaySampleAtVolume(first, gTone, 256, 0); break;
+    case Phase::kRight: PlaySampleAtVolume(first, gTone, 0, 256); break;
+    case Phase::kLoud:
+      PlaySampleAtVolume(first, gLoud, 256, 256);
+      PlaySampleAtVolume(second, gLoud, 256, 256);
+      break;
+    case Phase::kQuiet: break;
+  }
+}
+
+// Callback n queues the n-th mixed buffer and mixes the next; the first two
+// are the start's. After the plan's last buffer nothing more is queued, and
+// the channel plays out and runs dry.
+void PhasedDoubleBack(SoundChannel* chan, SoundCommand* cmd) {
+  const size_t n = ++gCallbacks;
+  const size_t last = gPlan.size() + 2;
+  if (n > last) return;
+  if (n >= 2) SetPhaseVoices(n + 1 <= last ? gPlan[n + 1 - 3] : Phase::kQuiet);
+  MixerDoubleBack(chan, cmd);
+}
+
+struct PhaseRun {
+  Phase phase;
+  double expected;  // frames of output it lasts at 44100 Hz
+  size_t first = SIZE_MAX;
+  size_t last = 0;
+  size_t count = 0;
+};
+
+bool SameFrame(const Frame& a, const Frame& b) { return a.left == b.left && a.right == b.right; }
+
+// The levels held over [first, last] (three frames alike or more), the most
+// frequent first, for failure messages.
+std::string HeldLevels(const std::vector<Frame>& frames, size_t first, size_t last) {
+  std::map<std::pair<int, int>, size_t> counts;
+  for (size_t f = std::max<size_t>(first, 1); f <= last && f + 1 < frames.size(); ++f)
+    if (SameFrame(frames[f - 1], frames[f]) && SameFrame(frames[f], frames[f + 1]))
+      ++counts[{frames[f].left, frames[f].right}];
+  std::vector<std::pair<size_t, std::pair<int, int>>> byCount;
+  for (const auto& [level, count] : counts) byCount.push_back({count, level});
+  std::sort(byCount.rbegin(), byCount.rend());
+  std::string text = "frames " + std::to_string(first) + " to " + std::to_string(last) + " hold";
+  for (size_t i = 0; i < byCount.size() && i < 8; ++i)
+    text += " (" + std::to_string(byCount[i].second.first) + ", " + std::to_string(byCount[i].second.second) + ") x" +
+            std::to_string(byCount[i].first);
+  return text;
+}
+
+// Where the signal crosses zero, between frames, over [first, last].
+std::vector<double> ZeroCrossings(const std::vector<Frame>& frames, size_t first, size_t last) {
+  std::vector<double> crossings;
+  size_t previous = SIZE_MAX;  // the last frame that was not 0
+  for (size_t f = first; f <= last; ++f) {
+    const int value = frames[f].left;
+    if (value == 0) continue;
+    if (previous != SIZE_MAX && (value > 0) != (frames[previous].left > 0)) {
+      const double a = frames[previous].left, b = value;
+      crossings.push_back(static_cast<double>(previous) + (f - previous) * a / (a - b));
+    }
+    previous = f;
+  }
+  return crossings;
+}
+
+TEST_P(MixerHeard, ToneSidesAndClipping) {
+  const MixerFormat format = GetParam();
+  const UInt32 sampleRate = std::min<UInt32>(format.rate, 44100);
+  const UInt32 period = std::max<UInt32>(20, sampleRate / 882 * 2);
+  // The child tells how many frames its buffers hold.
+  const std::string framesFile = dir / "frames";
+  const std::vector<Frame> heard = Frames(audiotest::PlayInWaveChild(dir.path(), [&] {
+    gAudioPrefs.sampleSize = format.sampleSize;
+    gAudioPrefs.stereo = format.stereo;
+    gAudioPrefs.sampleRate = format.rate << 16;
+    MixerStart();
+    ASSERT_TRUE(IsMixerRunning());
+    const UInt32 mixed = GetMixerFramesPerBuffer();
+    SoundChannel* chan = GetSoundChannelList();
+    ASSERT_NE(chan, nullptr);
+    ASSERT_EQ(chan->callback, MixerDoubleBack);
+    gPlan = PhasePlan(format, mixed);
+    SoundSample tone, loud;
+    MakeSquareSample(&tone, format.sampleSize, sampleRate, period, kToneLevel);
+    MakeSquareSample(&loud, format.sampleSize, sampleRate, period, kLoudLevel);
+    gTone = &tone;
+    gLoud = &loud;
+    gVoicePhase = Phase::kQuiet;
+    gCallbacks = 1;  // the start ran the first
+    chan->callback = PhasedDoubleBack;
+    const size_t last = gPlan.size() + 2;
+    bool dry = false;
+    for (int i = 0; i < 4000 && !dry; ++i) {
+      usleep(5000);
+      ServiceSoundChannels();
+      ALint state = 0;
+      alGetSourcei(chan->source->source, AL_SOURCE_STATE, &state);
+      dry = gCallbacks > last && state != AL_PLAYING;
+    }
+    EXPECT_TRUE(dry) << "still playing after 20 s";
+    chan->callback = MixerDoubleBack;
+    MixerStop();
+    SoundSample::Dispose(&tone);
+    SoundSample::Dispose(&loud);
+    std::ofstream(framesFile) << mixed;
+  }));
+  ASSERT_FALSE(heard.empty());
+  UInt32 mixed = 0;
+  std::ifstream(framesFile) >> mixed;
+  ASSERT_GT(mixed, 0u);
+
+  // Full scale at 8 bits is 127/128 on the high side.
+  const int fullHigh = format.sampleSize == 8 ? 32512 : 32767;
+  const int fullLow = -32768;
+  auto either = [](int value, int level) { return value == level || value == -level; };
+  auto matches = [&](Phase phase, const Frame& x) {
+    switch (phase) {
+      case Phase::kTone: return x.left == x.right && either(x.left, kToneLevel);
+      case Phase::kLeft: return x.right == 0 && either(x.left, kToneLevel);
+      case Phase::kRight: return x.left == 0 && either(x.right, kToneLevel);
+      case Phase::kLoud: return x.left == x.right && (x.left == fullHigh || x.left == fullLow);
+      case Phase::kQuiet: break;
+    }
+    return false;
+  };
+  // A level is held, not passed through: OpenAL's resampler moves between
+  // levels a step a frame.
+  auto steady = [&](size_t f) {
+    return f > 0 && f + 1 < heard.size() && SameFrame(heard[f - 1], heard[f]) && SameFrame(heard[f], heard[f + 1]);
+  };
+  const char* const names[] = {"quiet", "tone", "hard-left voice", "hard-right voice", "two loud voices"};
+  std::vector<PhaseRun> runs;
+  for (Phase phase : PhasePlan(format, mixed)) {
+    if (runs.empty() || runs.back().phase != phase) runs.push_back({phase, 0.0});
+    runs.back().expected += static_cast<double>(mixed) * 44100 / format.rate;
+  }
+  for (size_t f = 0; f < heard.size(); ++f) {
+    if (!steady(f)) continue;
+    for (PhaseRun& run : runs) {
+      if (!matches(run.phase, heard[f])) continue;
+      run.first = std::min(run.first, f);
+      run.last = f;
+      ++run.count;
+    }
+  }
+  for (const PhaseRun& run : runs)
+    ASSERT_GT(run.count, 0u) << "the " << names[static_cast<int>(run.phase)]
+                             << " is never heard at its level: " << Levels(heard);
+  // A step between levels takes the resampler up to about two source frames.
+  const size_t ramp = 2 * static_cast<size_t>(std::ceil(44100.0 / format.rate)) + 4;
+  for (size_t k = 0; k < runs.size(); ++k) {
+    const PhaseRun& run = runs[k];
+    const char* name = names[static_cast<int>(run.phase)];
+    const double span = static_cast<double>(run.last - run.first + 1);
+    EXPECT_NEAR(span, run.expected, run.expected * 0.01 + 2 * ramp)
+        << "the " << name << " lasts " << span / 44100 << " s, not " << run.expected / 44100;
+    // Any other level it holds is noise, or for the loud voices a sum that
+    // wrapped round.
+    size_t offLevel = 0, offSide = 0;
+    for (size_t f = run.first; f <= run.last; ++f) {
+      const Frame& x = heard[f];
+      offLevel += steady(f) && !matches(run.phase, x);
+      offSide += run.phase == Phase::kLeft    ? x.right != 0
+                 : run.phase == Phase::kRight ? x.left != 0
+                                              : x.left != x.right;
+    }
+    EXPECT_EQ(offLevel, 0u) << "the " << name << " holds other levels: " << HeldLevels(heard, run.first, run.last);
+    EXPECT_GE(run.count, 0.8 * span) << "the " << name
+                                     << " is off its level: " << HeldLevels(heard, run.first, run.last);
+    EXPECT_EQ(offSide, 0u) << "the " << name
+                           << " is heard on the wrong side: " << HeldLevels(heard, run.first, run.last);
+    if (k + 1 < runs.size()) {
+      ASSERT_LT(run.last, runs[k + 1].first) << "the " << name << " overlaps what follows it";
+      EXPECT_LE(runs[k + 1].first - run.last, ramp) << "a gap after the " << name;
+    }
+  }
+  // Nothing else is heard before or after.
+  size_t stray = 0;
+  for (size_t f = 0; f < heard.size(); ++f) {
+    const bool outside = f + ramp < runs.front().first || f > runs.back().last + ramp;
+    stray += outside && (heard[f].left || heard[f].right);
+  }
+  EXPECT_EQ(stray, 0u) << Levels(heard);
+
+  const PhaseRun& tone = runs.front();
+  const std::vector<double> crossings = ZeroCrossings(heard, tone.first, tone.last);
+  ASSERT_GE(crossings.size(), 4u) << Levels(heard);
+  const double pitch = (crossings.size() - 1) / 2.0 / ((crossings.back() - crossings.front()) / 44100.0);
+  const double wanted = static_cast<double>(sampleRate) / period;
+  EXPECT_NEAR(pitch, wanted, wanted * 0.01) << "the tone is heard at " << pitch << " Hz";
+}
+
+std::string FormatName(const ::testing::TestParamInfo<MixerFormat>& info) {
+  return std::string(info.param.stereo ? "Stereo" : "Mono") + std::to_string(info.param.sampleSize) + "BitsAt" +
+         std::to_string(info.param.rate);
+}
+
+std::vector<MixerFormat> MixerFormats() {
+  std::vector<MixerFormat> formats;
+  for (UInt8 size : {8, 16})
+    for (bool stereo : {false, true})
+      for (UInt32 rate : {11025u, 22050u, 44100u, 48000u, 32000u, 257u}) formats.push_back({size, stereo, rate});
+  return formats;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, MixerHeard, ::testing::ValuesIn(MixerFormats()), FormatName);
 
 // A 16-bit sound of frames frames with every sample at level, in the early
 // layer's header form; the caller disposes the handle.

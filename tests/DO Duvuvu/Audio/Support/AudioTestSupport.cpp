@@ -167,9 +167,10 @@ std::vector<int16_t> PlayInWaveChild(const std::string& folder, const std::funct
   const std::string wave = folder + "/heard.wav";
   const testsupport::ChildResult child = testsupport::RunInChild(
       [&] {
+        // Without the output limiter a full-scale sound is written as it was played.
         const std::string config = folder + "/alsoft.conf";
         std::ofstream(config) << "[general]\nsample-type = int16\nchannels = stereo\nfrequency = 44100\n"
-                                 "hrtf = false\ndither = false\n[wave]\nfile = "
+                                 "hrtf = false\ndither = false\noutput-limiter = false\n[wave]\nfile = "
                               << wave << "\n";
         setenv("ALSOFT_CONF", config.c_str(), 1);
         setenv("ALSOFT_DRIVERS", "wave", 1);

@@ -34,7 +34,7 @@ class AudioTest : public ::testing::Test {
 std::string WriteOpenALConfig(const std::string& text);
 
 // Runs body in a forked child whose OpenAL writes what it plays to a wave file
-// in folder (44.1 kHz 16-bit stereo), closes audio there, and returns the
+// in folder (44.1 kHz 16-bit stereo, no output limiter), closes audio there, and returns the
 // file's samples; the child's failures fail the calling test. OpenAL Soft
 // reads its configuration once per process, so the calling process must not
 // have started OpenAL.
