@@ -15,17 +15,26 @@
 
 namespace {
 
+// SDL's drivers that open no window: offscreen, dummy, and evdev, its dummy
+// driver that reads the console's keys.
+bool OpensNoWindow(const std::string& name) { return name == "offscreen" || name == "dummy" || name == "evdev"; }
+
+bool Named(const char* variable) {
+  const std::optional<std::string> value = GetEnvironment(variable);
+  return value && !value->empty();
+}
+
 // The video drivers to try: the ones asked for (SDL_VIDEODRIVER; the tests
-// ask for "offscreen"); else x11 when DISPLAY names a server; else every real
-// one. SDL's own fallback to its offscreen driver would run the game on with
-// no window, no message and nothing to stop it by.
+// ask for "offscreen"); else x11 when DISPLAY names a server; else every one
+// that opens a window. SDL's own fallback to a windowless driver would run the
+// game on with no window, no message and nothing to stop it by.
 std::string VideoDrivers() {
   if (const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER); asked && *asked) return asked;
-  if (const std::optional<std::string> display = GetEnvironment("DISPLAY"); display && !display->empty()) return "x11";
+  if (Named("DISPLAY")) return "x11";
   std::string drivers;
   for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
     const std::string name = SDL_GetVideoDriver(i);
-    if (name == "offscreen" || name == "dummy") continue;
+    if (OpensNoWindow(name)) continue;
     drivers += (drivers.empty() ? "" : ",") + name;
   }
   return drivers;
@@ -33,8 +42,12 @@ std::string VideoDrivers() {
 
 // An X server can reset a connection that arrives while others close: a few
 // tries, a fifth of a second apart, before the display counts as unreachable.
+// With no display named there is no server to wait for: one try, and SDL's
+// complaints are printed once.
 constexpr int kVideoAttempts = 5;
 constexpr uint32_t kVideoRetryMs = 200;
+
+int VideoAttempts() { return Named("DISPLAY") || Named("WAYLAND_DISPLAY") ? kVideoAttempts : 1; }
 
 }  // namespace
 
@@ -48,8 +61,9 @@ bool StartSdlVideo() {
   // process: the retry below and the lost-display save depend on that.
   signal(SIGPIPE, SIG_IGN);
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
+  const int attempts = VideoAttempts();
   bool up = false;
-  for (int attempt = 0; attempt < kVideoAttempts && !up; ++attempt) {
+  for (int attempt = 0; attempt < attempts && !up; ++attempt) {
     if (attempt > 0) SDL_Delay(kVideoRetryMs);  // real time, whatever clock a test put in
     up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   }

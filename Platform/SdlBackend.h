@@ -7,6 +7,6 @@
 Backend* NewSdlBackend();
 
 // Starts SDL's video subsystem on a real display, or on the driver that
-// SDL_VIDEODRIVER asks for, trying a few times; false (SDL's error set) when
-// none opens.
+// SDL_VIDEODRIVER asks for, trying a few times when a display is named; false
+// (SDL's error set) when none opens.
 bool StartSdlVideo();

@@ -169,28 +169,44 @@ TEST(ProgramTest, StartsFromABundleAtTheRoot) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
-// A DISPLAY that names no server (or one that refuses us) ends the program
-// with the reason and status 1, where it ran on with no window and no way
-// to stop it but a kill.
+// A DISPLAY that names no server (or one that refuses us), or no display
+// named at all, ends the program with the reason and status 1, where it ran
+// on with no window and no way to stop it but a kill. With none named it is
+// tried once: SDL's complaint about the missing Wayland runtime folder comes
+// at most once.
 TEST(ProgramTest, ADisplayThatCannotBeOpenedEndsTheProgramWithTheReason) {
   const std::string program = std::string(DUVUVU_BUNDLE_DIR) + "/Contents/MacOS/Kestrova";
   ASSERT_EQ(access(program.c_str(), X_OK), 0) << program;
-  testsupport::TempDir home;
   int number = 60000 + getpid() % 1000;
   while (access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) == 0) ++number;
-
-  const pid_t child = testsupport::StartBundleProgram(program, home.path(), {"DISPLAY=:" + std::to_string(number)},
-                                                      home / "stderr.txt");
-  ASSERT_GE(child, 0);
-  int status = 0;
-  // Generous for a sanitized start on a loaded machine; the old program never ended.
-  const bool ended = EndedWithin(child, 20, &status);
-  const std::string errors = testsupport::ReadFile(home / "stderr.txt");
-  ASSERT_TRUE(ended) << "the program ran on with no display\n" << errors;
-  ASSERT_TRUE(WIFEXITED(status)) << "status " << status << "\n" << errors;
-  EXPECT_EQ(WEXITSTATUS(status), 1) << errors;
-  EXPECT_NE(errors.find("cannot open the display: "), std::string::npos) << errors;
-  EXPECT_NE(errors.find("DISPLAY=:" + std::to_string(number)), std::string::npos) << errors;
+  const std::string unserved = "DISPLAY=:" + std::to_string(number);
+  struct Case {
+    std::vector<std::string> environment;
+    std::string named;  // what the reason names
+  };
+  const Case cases[] = {
+      {{unserved}, unserved},
+      {{"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "XDG_RUNTIME_DIR="}, "DISPLAY="},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.environment[0]);
+    testsupport::TempDir home;
+    const pid_t child = testsupport::StartBundleProgram(program, home.path(), c.environment, home / "stderr.txt");
+    ASSERT_GE(child, 0);
+    int status = 0;
+    // Generous for a sanitized start on a loaded machine; the old program never ended.
+    const bool ended = EndedWithin(child, 20, &status);
+    const std::string errors = testsupport::ReadFile(home / "stderr.txt");
+    ASSERT_TRUE(ended) << "the program ran on with no display\n" << errors;
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status << "\n" << errors;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << errors;
+    EXPECT_NE(errors.find("cannot open the display: "), std::string::npos) << errors;
+    EXPECT_NE(errors.find(c.named), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("evdev"), std::string::npos) << "a driver that opens no window was tried\n" << errors;
+    const size_t complaint = errors.find("XDG_RUNTIME_DIR");
+    EXPECT_TRUE(complaint == std::string::npos || errors.find("XDG_RUNTIME_DIR", complaint + 1) == std::string::npos)
+        << errors;
+  }
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
-#include <sys/stat.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
 #include "Backend.h"
 #include "ScriptedBackend.h"
+#include "SdlBackend.h"
 #include "TestSupport.h"
 
 namespace {
@@ -31,7 +35,7 @@ class FakeXdgOpen {
 };
 
 std::string WaitForFile(const std::string& path) {
-  for (int i = 0; i < 500; ++i) {
+  for (int i = 0; i < 2000; ++i) {
     std::string text = testsupport::ReadFile(path);
     if (!text.empty() && text.back() == '\n') return text;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -79,4 +83,78 @@ TEST(ExternalOpener, ReplaceableSinkIsUsedByTheBackend) {
   EXPECT_EQ(GetBackend().OpenExternal("http://example.invalid/"), 5);
   EXPECT_EQ(seen.text, "http://example.invalid/");
   SetExternalOpener(previous, nullptr);
+}
+
+// What the game does to its own signals must not reach the program it opens:
+// video start-up ignores SIGPIPE, a user's nohup ignores SIGHUP, a thread may
+// block signals. The stand-in opener reports its own mask and ignored set, and
+// whether `yes` at the head of a pipe whose reader has gone ends by SIGPIPE
+// (status 141) as it does from a shell, rather than failing its write.
+TEST(ExternalOpener, TheOpenedProgramStartsWithDefaultSignalsAndAnEmptyMask) {
+  testsupport::TempDir out;
+  const std::string record = out / "signals";
+  FakeXdgOpen fake("out='" + record +
+                   "'\n"
+                   "{ yes; echo \"yes ended $?\" > \"$out.yes\"; } | head -c1 > /dev/null\n"
+                   "while read -r line; do case $line in SigBlk:*|SigIgn:*) echo \"$line\";; esac; done "
+                   "< /proc/$$/status > \"$out.tmp\"\n"
+                   "cat \"$out.yes\" >> \"$out.tmp\"\n"
+                   "mv \"$out.tmp\" \"$out\"\n");
+  struct ParentState {
+    const char* name;
+    void (*apply)();
+  };
+  const ParentState states[] = {
+      {"video start-up alone", [] {}},
+      {"more signals ignored",
+       [] {
+         signal(SIGHUP, SIG_IGN);
+         signal(SIGUSR1, SIG_IGN);
+         signal(SIGRTMIN + 2, SIG_IGN);
+       }},
+      {"signals blocked",
+       [] {
+         sigset_t blocked;
+         sigemptyset(&blocked);
+         for (int number : {SIGPIPE, SIGTERM, SIGUSR2, SIGRTMIN + 3}) sigaddset(&blocked, number);
+         pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+       }},
+  };
+  struct Path {
+    const char* name;
+    int (*open)(Backend& backend, const char* text);
+  };
+  // The help screen's and the sound library's links reach the opener through
+  // the current backend's OpenExternal.
+  const Path paths[] = {
+      {"the default opener", [](Backend&, const char* text) { return DefaultExternalOpener(text, nullptr); }},
+      {"the SDL backend",
+       [](Backend& backend, const char* text) {
+         SetBackend(&backend);
+         return GetBackend().OpenExternal(text);
+       }},
+  };
+  for (const ParentState& state : states) {
+    for (const Path& path : paths) {
+      SCOPED_TRACE(std::string(state.name) + ", through " + path.name);
+      unlink(record.c_str());
+      auto r = testsupport::RunInChild([&] {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        SetExternalOpener(nullptr, nullptr);
+        Backend* backend = NewSdlBackend();
+        if (!backend->InitVideo()) std::_Exit(20);
+        struct sigaction pipeAction;
+        sigaction(SIGPIPE, nullptr, &pipeAction);
+        std::printf("SIGPIPE ignored by video start-up: %d\n", pipeAction.sa_handler == SIG_IGN);
+        state.apply();
+        std::printf("opened: %d\n", path.open(*backend, "https://example.invalid/"));
+        std::fflush(stdout);
+        std::_Exit(0);
+      });
+      EXPECT_EQ(r.exitStatus, 0) << r.stderrText;
+      EXPECT_EQ(r.stdoutText, "SIGPIPE ignored by video start-up: 1\nopened: 0\n") << r.stderrText;
+      EXPECT_EQ(WaitForFile(record), "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\nyes ended 141\n")
+          << r.stderrText;
+    }
+  }
 }

@@ -483,3 +483,76 @@ TEST(SdlBackendStartUp, VideoInitFailsWithoutADisplay) {
   });
   EXPECT_EQ(r.exitStatus, 0) << r.stderrText;
 }
+
+// With no display named there is no server to wait for: video is tried once,
+// so SDL's complaint about the missing Wayland runtime folder is printed once,
+// on drivers that open a window only, and start-up fails saying so. A named
+// Wayland display is still tried again.
+TEST(SdlBackendStartUp, WithoutADisplayNamedVideoIsTriedOnceOnWindowingDriversOnly) {
+  bool sdlHasWayland = false;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) sdlHasWayland |= std::string(SDL_GetVideoDriver(i)) == "wayland";
+  struct Case {
+    const char* display;         // nil: unset
+    const char* waylandDisplay;  // nil: unset
+    bool triedAgain;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, false},
+      {"", "", false},
+      {nullptr, "kestrova-no-such-display", true},
+  };
+  const auto setOrUnset = [](const char* name, const char* value) {
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("DISPLAY=") + (c.display ? c.display : "(unset)") +
+                 " WAYLAND_DISPLAY=" + (c.waylandDisplay ? c.waylandDisplay : "(unset)"));
+    auto r = testsupport::RunInChild([&] {
+      setOrUnset("DISPLAY", c.display);
+      setOrUnset("WAYLAND_DISPLAY", c.waylandDisplay);
+      unsetenv("SDL_VIDEODRIVER");
+      // libwayland names the missing folder at each connection it tries.
+      unsetenv("XDG_RUNTIME_DIR");
+      std::string handed;  // each driver list handed to SDL, one a line
+      SDL_AddHintCallback(
+          SDL_HINT_VIDEODRIVER,
+          [](void* seen, const char*, const char*, const char* value) {
+            if (value && *value) *static_cast<std::string*>(seen) += std::string(value) + "\n";
+          },
+          &handed);
+      testsupport::RecordingMessageBox boxes;
+      Backend* backend = NewSdlBackend();
+      const bool up = backend->InitVideo();
+      std::printf("up %d, box %s\n%s", up, boxes.boxes().empty() ? "none" : boxes.boxes()[0].caption.c_str(),
+                  handed.c_str());
+      delete backend;
+    });
+    EXPECT_EQ(r.exitStatus, 0) << r.stderrText;
+    const std::string firstLine = "up 0, box cannot open the display\n";
+    ASSERT_EQ(r.stdoutText.substr(0, firstLine.size()), firstLine) << r.stdoutText << r.stderrText;
+    const std::string handed = r.stdoutText.substr(firstLine.size());
+    EXPECT_FALSE(handed.empty());
+    std::string name;
+    for (const char ch : handed) {
+      if (ch != ',' && ch != '\n') {
+        name += ch;
+        continue;
+      }
+      EXPECT_TRUE(name != "offscreen" && name != "dummy" && name != "evdev") << name << " in " << handed;
+      name.clear();
+    }
+    size_t complaints = 0;
+    for (size_t at = r.stderrText.find("XDG_RUNTIME_DIR"); at != std::string::npos;
+         at = r.stderrText.find("XDG_RUNTIME_DIR", at + 1))
+      ++complaints;
+    if (!sdlHasWayland)
+      EXPECT_EQ(complaints, 0u) << r.stderrText;
+    else if (c.triedAgain)
+      EXPECT_GT(complaints, 1u) << r.stderrText;
+    else
+      EXPECT_EQ(complaints, 1u) << r.stderrText;
+  }
+}
