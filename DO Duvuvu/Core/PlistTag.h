@@ -66,8 +66,8 @@ class PlistTag {
   static OSErr WriteFileClass(PlistTag* root, FileClass* file);
   static void SavePlistFile(PlistTag* root, const char* fileName);
   // 0, or -1 when the text holds no root dict or breaks a reader's limit
-  // (the root is then left empty), or ends inside an instruction, comment or
-  // declaration (what came before it is kept).
+  // (the root is then left empty), or ends inside an instruction, comment,
+  // declaration or CDATA section (what came before it is kept).
   static SInt32 ReadBuffer(PlistTag* root, TextBuffer* buffer);
   static void ParseTags(PlistTag* tag, TextBuffer* buffer);
   static SInt32 ReadStdFile(PlistTag* root, FILE* file);

@@ -374,6 +374,99 @@ TEST(PlistFormatTest, ReaderCutsLongTextsToTheirFields) {
   EXPECT_EQ(Text(root.child.data[0]->value), std::string(254, 'v'));
 }
 
+// A CDATA section's bytes are text as they stand, in keys and in every value,
+// joined with the text around them; one with no end hid the rest of the file.
+TEST(PlistFormatTest, ReadsCdataSectionsAsLiteralText) {
+  std::string printable;
+  for (char c = ' '; c <= '~'; ++c) printable += c;
+  struct Case {
+    const char* what;
+    std::string body;  // inside the root dict
+    SInt32 result;
+    std::string tree;  // below the root's line
+  } cases[] = {
+      {"a key, and a string's middle holding every printable character",
+       "<key><![CDATA[cdata&key]]></key><string>before <![CDATA[" + printable + "]]> after</string>", 0,
+       "1 string [cdata&key] = [before " + printable + " after]\n"},
+      {"at the start and at the end of a value",
+       "<key>k</key><string><![CDATA[<a>]]>tail</string><key>j</key><string>head<![CDATA[</string>]]></string>", 0,
+       "1 string [k] = [<a>tail]\n1 string [j] = [head</string>]\n"},
+      {"references kept as written", "<key>k</key><string><![CDATA[&amp;&#65;&lt;]]>&amp;</string>", 0,
+       "1 string [k] = [&amp;&#65;&lt;&]\n"},
+      {"adjacent sections", "<key>k</key><string><![CDATA[a]]]]><![CDATA[>b]]></string>", 0,
+       "1 string [k] = [a]]>b]\n"},
+      {"empty sections", "<key><![CDATA[]]></key><string>x<![CDATA[]]>y</string><key>e</key><string><![CDATA[]]></string>",
+       0, "1 string [] = [xy]\n1 string [e] = []\n"},
+      {"brackets inside", "<key>k</key><string><![CDATA[]]]]></string><key>j</key><string><![CDATA[a]b]>c]]></string>",
+       0, "1 string [k] = []]]\n1 string [j] = [a]b]>c]\n"},
+      {"a section over lines", "<key>k</key><string><![CDATA[line one\r\n\tline two\n]]></string>", 0,
+       "1 string [k] = [line one\r\n\tline two\n]\n"},
+      {"UTF-8 inside and beside a section",
+       "<key><![CDATA[Zo\xC3\xAB]]></key><string><![CDATA[\xC3\x86r\xC3\xB8]]> \xC3\xA9</string>", 0,
+       "1 string [Zo\xEB] = [\xC6r\xF8 \xE9]\n"},
+      {"numbers and dates",
+       "<key>i</key><integer><![CDATA[4]]>2</integer><key>r</key><real><![CDATA[1.5]]></real>"
+       "<key>d</key><date><![CDATA[2024-05-06T07:08:09Z]]></date>",
+       0, "1 integer [i] = [42]\n1 real [r] = [1.5]\n1 date [d] = [2024-05-06T07:08:09Z]\n"},
+      {"Base64 data", "<key>b</key><data><![CDATA[QU]]>JD\n</data>", 0, "1 data [b] = [] data QUJD\n"},
+      {"markup in a section between entries",
+       "<![CDATA[<key>X</key><string>hidden</string>]]><key>A</key><string>a</string>", 0, "1 string [A] = [a]\n"},
+      // What came before the open section stands, as for an open comment.
+      {"no end in a value",
+       "<key>A</key><string>a</string><key>B</key><string>b<![CDATA[c</string><key>C</key><string>c</string>", -1,
+       "1 string [A] = [a]\n1 string [B] = [b]\n"},
+      {"no end in a key", "<key>A</key><string>a</string><key><![CDATA[B</key><string>b</string>", -1,
+       "1 string [A] = [a]\n"},
+      {"no end between entries", "<key>A</key><string>a</string><![CDATA[ <key>B</key><string>b</string>", -1,
+       "1 string [A] = [a]\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlistTag root;
+    EXPECT_EQ(Read(&root, "<dict>" + c.body + "</dict>"), c.result);
+    EXPECT_EQ(Dump(root), "0 dict [] = []\n" + c.tree);
+    if (c.result != 0) continue;
+    PlistTag again;
+    ASSERT_EQ(Read(&again, Write(&root)), 0);
+    EXPECT_EQ(Dump(again), Dump(root));
+  }
+}
+
+// A file another writer made with CDATA sections, loaded and saved, reads in
+// plistlib as the original does.
+TEST(PlistFormatTest, ASavedCdataFileKeepsEveryValue) {
+  std::string printable;
+  for (char c = ' '; c <= '~'; ++c) printable += c;
+  testsupport::TempDir dir;
+  const std::string original = dir / "original.plist";
+  const std::string saved = dir / "saved.plist";
+  ASSERT_TRUE(testsupport::WriteFile(
+      original, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                "\t<key><![CDATA[cdata&key]]></key>\n\t<string>before <![CDATA[" + printable + "]]> after</string>\n"
+                "\t<key>Count</key>\n\t<integer><![CDATA[4]]>2</integer>\n"
+                "\t<key>Blob</key>\n\t<data><![CDATA[QUJD]]></data>\n"
+                "\t<key>Lines</key>\n\t<string><![CDATA[one\n]]>two<![CDATA[ & ]]]]><![CDATA[> three]]></string>\n"
+                "</dict>\n</plist>\n"));
+  FILE* in = std::fopen(original.c_str(), "rb");
+  ASSERT_NE(in, nullptr);
+  PlistTag root;
+  ASSERT_EQ(PlistTag::ReadStdFile(&root, in), 0);
+  std::fclose(in);
+  FILE* out = std::fopen(saved.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  ASSERT_EQ(PlistTag::WriteStdFile(&root, out), 0);
+  ASSERT_EQ(std::fclose(out), 0);
+
+  const char* expression = "sorted(d.items())";
+  const testsupport::PlistlibResult before = testsupport::ReadWithPlistlib(original, expression);
+  if (!before.available) GTEST_SKIP() << "python3 is not installed";
+  ASSERT_EQ(before.status, 0) << before.out;
+  ASSERT_NE(before.out.find("cdata&key"), std::string::npos) << before.out;
+  const testsupport::PlistlibResult after = testsupport::ReadWithPlistlib(saved, expression);
+  ASSERT_EQ(after.status, 0) << after.out;
+  EXPECT_EQ(after.out, before.out) << testsupport::ReadFile(saved);
+}
+
 TEST(PlistFormatTest, ReaderForms) {
   struct Case {
     const char* text;
