@@ -2,7 +2,9 @@
 // ends, and a tolerant reader for that text and for other writers' files.
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Errors.h"
@@ -101,6 +103,8 @@ void WriteTypeTag(TextBuffer* buffer, const PlistTag* tag, bool closing) {
 struct ReadState {
   bool failed = false;      // a limit broken: nothing read is kept
   bool unfinished = false;  // the text ended inside an instruction, comment or section
+  // Each dict's names, with the whole key each was made from.
+  std::map<const PlistTag*, std::map<std::string, std::u32string>> keys;
 };
 
 constexpr char kCdataOpen[] = "<![CDATA[";
@@ -320,6 +324,14 @@ std::u32string ReadXmlChars(TextBuffer* buffer, ReadState* state) {
   return chars;
 }
 
+// A name is held in 31 bytes, with '?' for characters beyond Latin-1, so two
+// keys of one dict may come to one name; the entry would take both values,
+// the second replacing the first. False when the name already stands for
+// another key of the dict.
+bool KeyIsItsOwn(ReadState* state, const PlistTag* dict, const std::string& name, const std::u32string& whole) {
+  const auto [entry, added] = state->keys[dict].try_emplace(name, whole);
+  return added || entry->second == whole;
+}
 
 void SetValueText(PlistTag* tag, const std::string& text) {
   const size_t length = std::min(text.size(), kMaxValue);
@@ -343,6 +355,7 @@ void SetDataText(PlistTag* tag, const std::string& text) {
 void ParseContainer(PlistTag* tag, TextBuffer* buffer, SInt32 depth, ReadState* state) {
   const bool inArray = IsType(tag, "array");
   std::string key;  // kept for following values without a key of their own
+  std::u32string wholeKey;  // the key as the file gives it
   const UInt8* end = buffer->GetEndPtr();
   for (;;) {
     const UInt8* p = buffer->GetCursorPtr();
@@ -392,9 +405,13 @@ void ParseContainer(PlistTag* tag, TextBuffer* buffer, SInt32 depth, ReadState* 
     if (element == "key") {
       // As a save would write it: a key keeping such bytes would name another
       // entry, or merge with one, at the next load.
-      const std::string text = selfClosing ? std::string() : Latin1(ReadXmlChars(buffer, state));
+      std::u32string text;
+      if (!selfClosing) text = ReadXmlChars(buffer, state);
       // In an array a key names nothing: the value that follows is unnamed.
-      if (!inArray) key = text.substr(0, 31);
+      if (!inArray) {
+        key = Latin1(text).substr(0, 31);
+        wholeKey = std::move(text);
+      }
       continue;
     }
     std::string type = element;
@@ -411,6 +428,10 @@ void ParseContainer(PlistTag* tag, TextBuffer* buffer, SInt32 depth, ReadState* 
       return;
     }
     if (container && depth >= PlistTag::kMaxDepth) {
+      state->failed = true;
+      return;
+    }
+    if (!inArray && !KeyIsItsOwn(state, tag, childKey, wholeKey)) {
       state->failed = true;
       return;
     }

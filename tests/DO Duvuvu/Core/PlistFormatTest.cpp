@@ -467,6 +467,90 @@ TEST(PlistFormatTest, ASavedCdataFileKeepsEveryValue) {
   EXPECT_EQ(after.out, before.out) << testsupport::ReadFile(saved);
 }
 
+// Keys are held in 31 bytes, and characters beyond Latin-1 as '?'. Two keys of
+// one dict that become one name there would merge, the second value taking
+// the first's place: such a file is damage. One long key alone is cut.
+TEST(PlistFormatTest, KeysThatBecomeOneNameAreDamage) {
+  const std::string k31(31, 'k');
+  const std::string a30(30, 'a');
+  const std::string x40(40, 'x');
+  const std::string x30y = std::string(30, 'x') + "y" + std::string(9, 'x');
+  struct Case {
+    const char* what;
+    std::string body;  // inside the root dict
+    SInt32 result;
+    std::string tree;  // below the root's line
+  } cases[] = {
+      {"two long keys sharing their first 31 bytes",
+       "<key>one byte entity with text before</key><string>1</string>"
+       "<key>one byte entity with text before &amp; after</key><string>2</string>",
+       -1, ""},
+      {"one long key", "<key>one byte entity with text before</key><string>1</string>", 0,
+       "1 string [one byte entity with text befor] = [1]\n"},
+      {"long keys differing within their first 31 bytes",
+       "<key>" + x40 + "</key><integer>1</integer><key>" + x30y + "</key><integer>2</integer>", 0,
+       "1 integer [" + x40.substr(0, 31) + "] = [1]\n1 integer [" + x30y.substr(0, 31) + "] = [2]\n"},
+      {"a key of 31 bytes, then one of 32 beginning so",
+       "<key>" + k31 + "</key><integer>1</integer><key>" + k31 + "k</key><integer>2</integer>", -1, ""},
+      {"a key of 32 bytes, then its first 31",
+       "<key>" + k31 + "k</key><integer>1</integer><key>" + k31 + "</key><integer>2</integer>", -1, ""},
+      {"values of different types",
+       "<key>" + k31 + "a</key><integer>1</integer><key>" + k31 + "b</key><string>2</string>", -1, ""},
+      {"in a nested dict",
+       "<key>A</key><dict><key>" + k31 + "a</key><integer>1</integer><key>" + k31 + "b</key><integer>2</integer></dict>",
+       -1, ""},
+      {"in a row of an array",
+       "<key>L</key><array><dict><key>" + k31 + "a</key><integer>1</integer><key>" + k31 +
+           "b</key><integer>2</integer></dict></array>",
+       -1, ""},
+      {"across two entries of one dict",
+       "<key>A</key><dict><key>" + k31 + "a</key><integer>1</integer></dict>"
+       "<key>A</key><dict><key>" + k31 + "b</key><integer>2</integer></dict>",
+       -1, ""},
+      {"a UTF-8 character at the cut",
+       "<key>" + a30 + "\xC3\xA9x</key><integer>1</integer><key>" + a30 + "\xC3\xA9y</key><integer>2</integer>", -1,
+       ""},
+      {"UTF-8 characters differing at the cut",
+       "<key>" + a30 + "\xC3\xA9</key><integer>1</integer><key>" + a30 + "\xC3\xA8</key><integer>2</integer>", 0,
+       "1 integer [" + a30 + "\xE9] = [1]\n1 integer [" + a30 + "\xE8] = [2]\n"},
+      {"characters beyond Latin-1",
+       "<key>\xE6\x97\xA5</key><integer>1</integer><key>\xE4\xB8\xAD</key><integer>2</integer>", -1, ""},
+      {"a question mark, then a character beyond Latin-1",
+       "<key>A?</key><integer>1</integer><key>A&#8364;</key><integer>2</integer>", -1, ""},
+      // One key twice updates its entry, as a second value after a key does.
+      {"the same long key twice",
+       "<key>" + k31 + "kk</key><integer>1</integer><key>" + k31 + "kk</key><integer>2</integer>", 0,
+       "1 integer [" + k31 + "] = [2]\n"},
+      {"a long key kept for the next value", "<key>" + k31 + "kk</key><integer>1</integer><integer>2</integer>", 0,
+       "1 integer [" + k31 + "] = [2]\n"},
+      {"one key written two ways", "<key>R&amp;D</key><integer>1</integer><key>R&#38;D</key><integer>2</integer>", 0,
+       "1 integer [R&D] = [2]\n"},
+      {"one character beyond Latin-1 written two ways",
+       "<key>\xE2\x82\xAC</key><integer>1</integer><key>&#8364;</key><integer>2</integer>", 0,
+       "1 integer [?] = [2]\n"},
+      {"one cut name in two dicts",
+       "<key>A</key><dict><key>" + k31 + "a</key><integer>1</integer></dict>"
+       "<key>B</key><dict><key>" + k31 + "b</key><integer>2</integer></dict>",
+       0, "1 dict [A] = []\n2 integer [" + k31 + "] = [1]\n1 dict [B] = []\n2 integer [" + k31 + "] = [2]\n"},
+      {"keys in an array name nothing",
+       "<key>L</key><array><key>" + k31 + "a</key><integer>1</integer><key>" + k31 +
+           "b</key><integer>2</integer></array>",
+       0, "1 array [L] = []\n2 integer [] = [1]\n2 integer [] = [2]\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlistTag root;
+    PlistTag::NewTag(&root, "string", "stale", "");
+    EXPECT_EQ(Read(&root, "<dict>" + c.body + "</dict>"), c.result);
+    EXPECT_EQ(Dump(root), "0 dict [] = []\n" + c.tree);
+    if (c.result != 0) continue;
+    // Saved and read again, no value is lost.
+    PlistTag again;
+    ASSERT_EQ(Read(&again, Write(&root)), 0);
+    EXPECT_EQ(Dump(again), Dump(root));
+  }
+}
+
 TEST(PlistFormatTest, ReaderForms) {
   struct Case {
     const char* text;
