@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PlistTag root;
   if (PlistTag::ReadBuffer(&root, &buffer) != 0) {
     // A failed read keeps nothing, but for a text that ends inside an
-    // instruction, comment or declaration: what came before it stays, and
-    // must write and read again like any other.
+    // instruction, comment, declaration or CDATA section: what came before
+    // it stays, and must write and read again like any other.
     if (root.child.count == 0) return 0;
     if (!Contains(data, size, "<?") && !Contains(data, size, "<!")) std::abort();
   }

@@ -2,7 +2,10 @@
 // ends, and a tolerant reader for that text and for other writers' files.
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Errors.h"
 #include "FileClass.h"
@@ -99,8 +102,13 @@ void WriteTypeTag(TextBuffer* buffer, const PlistTag* tag, bool closing) {
 
 struct ReadState {
   bool failed = false;      // a limit broken: nothing read is kept
-  bool unfinished = false;  // the text ended inside an instruction or comment
+  bool unfinished = false;  // the text ended inside an instruction, comment or section
+  // Each dict's names, with the whole key each was made from.
+  std::map<const PlistTag*, std::map<std::string, std::u32string>> keys;
 };
+
+constexpr char kCdataOpen[] = "<![CDATA[";
+constexpr char kCdataClose[] = "]]>";
 
 bool IsBlank(UInt8 c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -111,6 +119,11 @@ const UInt8* Find(const UInt8* p, const UInt8* end, const char* text) {
   for (; end - p >= static_cast<ptrdiff_t>(length); ++p)
     if (std::memcmp(p, text, length) == 0) return p;
   return nullptr;
+}
+
+bool StartsWith(const UInt8* p, const UInt8* end, const char* text) {
+  const size_t length = std::strlen(text);
+  return end - p >= static_cast<ptrdiff_t>(length) && std::memcmp(p, text, length) == 0;
 }
 
 // Past the next occurrence of text, or the end.
@@ -196,26 +209,25 @@ bool IsUtf8Text(const UInt8* p, const UInt8* end) {
   return true;
 }
 
-}  // namespace
-
-// References always name one Latin-1 byte, as the writer makes them.
-std::string plisttext::DecodeText(const UInt8* p, const UInt8* end, bool utf8) {
-  std::string out;
-  out.reserve(static_cast<size_t>(end - p));
+// The characters from p to end, a code point each, appended to out. With
+// references, the five named entities and numeric references are decoded
+// (the writer's references name one Latin-1 byte); with utf8, high bytes are
+// read as UTF-8 sequences, each byte that starts none as one Latin-1 byte.
+void DecodeChars(const UInt8* p, const UInt8* end, bool utf8, bool references, std::u32string* out) {
   while (p < end) {
     UInt32 character = 0;
     const size_t sequence = utf8 && *p >= 0x80 ? Utf8Sequence(p, end, &character) : 0;
     if (sequence > 0) {
       p += sequence;
-      out += character <= 255 ? static_cast<char>(character) : '?';
+      *out += static_cast<char32_t>(character);
       continue;
     }
-    if (*p != '&') {
-      out += static_cast<char>(*p++);
+    if (!references || *p != '&') {
+      *out += static_cast<char32_t>(*p++);
       continue;
     }
     const UInt8* semi = static_cast<const UInt8*>(std::memchr(p, ';', static_cast<size_t>(std::min<ptrdiff_t>(end - p, 32))));
-    char decoded = 0;
+    UInt32 decoded = 0;
     bool known = false;
     if (semi) {
       const std::string entity(reinterpret_cast<const char*>(p + 1), static_cast<size_t>(semi - p - 1));
@@ -225,48 +237,100 @@ std::string plisttext::DecodeText(const UInt8* p, const UInt8* end, bool utf8) {
       } kNamed[] = {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
       for (const auto& named : kNamed) {
         if (entity == named.name) {
-          decoded = named.c;
+          decoded = static_cast<UInt8>(named.c);
           known = true;
         }
       }
-      UInt32 number = 0;
       if (!known && entity.size() > 1 && entity[0] == '#') {
         const bool hex = entity[1] == 'x';
-        if (ParseNumber(entity.substr(hex ? 2 : 1), hex, &number)) {
-          decoded = number <= 255 ? static_cast<char>(number) : '?';
-          known = true;
-        }
+        known = ParseNumber(entity.substr(hex ? 2 : 1), hex, &decoded);
       }
     }
     if (known) {
-      out += decoded;
+      *out += static_cast<char32_t>(decoded);
       p = semi + 1;
     } else {
-      out += static_cast<char>(*p++);
+      *out += static_cast<char32_t>(*p++);
     }
   }
+}
+
+// One byte a character; characters beyond Latin-1 as '?'.
+std::string Latin1(const std::u32string& chars) {
+  std::string out(chars.size(), '?');
+  for (size_t i = 0; i < chars.size(); ++i)
+    if (chars[i] <= 255) out[i] = static_cast<char>(chars[i]);
   return out;
+}
+
+}  // namespace
+
+std::string plisttext::DecodeText(const UInt8* p, const UInt8* end, bool utf8) {
+  std::u32string chars;
+  DecodeChars(p, end, utf8, true, &chars);
+  return Latin1(chars);
 }
 
 namespace {
 
-// The character data from the cursor up to the next '<', decoded; text (not
-// Base64) is read as UTF-8 when it is well-formed UTF-8.
-std::string ReadCharData(TextBuffer* buffer, bool text) {
-  const UInt8* p = buffer->GetCursorPtr();
-  const UInt8* end = buffer->GetEndPtr();
-  const auto* lt = static_cast<const UInt8*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
-  if (!lt) lt = end;
-  buffer->SetCursorPtr(const_cast<UInt8*>(lt));
-  return plisttext::DecodeText(p, lt, text && IsUtf8Text(p, lt));
+// The character data from the cursor up to the next '<' that opens no CDATA
+// section: references decoded outside the sections, a section's bytes up to
+// its "]]>" taken as they stand. Text (not Base64) is read as UTF-8 when it is
+// well-formed UTF-8. A section without an end is damage: the text before it
+// is read and the cursor left at the end.
+std::u32string ReadCharData(TextBuffer* buffer, bool text, ReadState* state) {
+  struct Run {
+    const UInt8* from;
+    const UInt8* to;
+    bool literal;
+  };
+  std::vector<Run> runs;
+  const UInt8* const start = buffer->GetCursorPtr();
+  const UInt8* const end = buffer->GetEndPtr();
+  const UInt8* p = start;
+  const UInt8* last;  // the end of the bytes read as characters
+  for (;;) {
+    const auto* lt = static_cast<const UInt8*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
+    if (!lt) lt = end;
+    runs.push_back({p, lt, false});
+    last = lt;
+    if (!StartsWith(lt, end, kCdataOpen)) {
+      p = lt;
+      break;
+    }
+    const UInt8* body = lt + std::strlen(kCdataOpen);
+    const UInt8* close = Find(body, end, kCdataClose);
+    if (!close) {
+      state->unfinished = true;
+      p = end;
+      break;
+    }
+    runs.push_back({body, close, true});
+    p = close + std::strlen(kCdataClose);
+  }
+  buffer->SetCursorPtr(const_cast<UInt8*>(p));
+  // The markup between the runs is ASCII, so no sequence spans two runs.
+  const bool utf8 = text && IsUtf8Text(start, last);
+  std::u32string chars;
+  for (const Run& run : runs) DecodeChars(run.from, run.to, utf8, !run.literal, &chars);
+  return chars;
 }
 
-// Key and value text as a save writes it: without the bytes XML cannot hold,
-// so that what is read saves and reads again unchanged.
-std::string ReadXmlText(TextBuffer* buffer) {
-  std::string text = ReadCharData(buffer, true);
-  std::erase_if(text, [](char c) { return CannotBeXml(static_cast<UInt8>(c)); });
-  return text;
+// Key and value text as a save writes it: without the characters XML cannot
+// hold, so that what is read saves and reads again unchanged.
+std::u32string ReadXmlChars(TextBuffer* buffer, ReadState* state) {
+  std::u32string chars = ReadCharData(buffer, true, state);
+  std::erase_if(chars, [](char32_t c) { return c < 0x20 && CannotBeXml(static_cast<UInt8>(c)); });
+  return chars;
+}
+
+// A name is held in 31 bytes, with '?' for characters beyond Latin-1, so two
+// keys of one dict may come to one name; the entry would take both values,
+// the second replacing the first. False when the name already stands for
+// another key of the dict.
+bool KeyIsItsOwn(ReadState* state, const PlistTag* dict, const std::string& name, const std::u32string& whole) {
+  const auto [entry, added] = state->keys[dict].try_emplace(name, whole);
+  return added || entry->second == whole;
 }
 
 void SetValueText(PlistTag* tag, const std::string& text) {
@@ -291,6 +355,7 @@ void SetDataText(PlistTag* tag, const std::string& text) {
 void ParseContainer(PlistTag* tag, TextBuffer* buffer, SInt32 depth, ReadState* state) {
   const bool inArray = IsType(tag, "array");
   std::string key;  // kept for following values without a key of their own
+  std::u32string wholeKey;  // the key as the file gives it
   const UInt8* end = buffer->GetEndPtr();
   for (;;) {
     const UInt8* p = buffer->GetCursorPtr();
@@ -308,8 +373,11 @@ void ParseContainer(PlistTag* tag, TextBuffer* buffer, SInt32 depth, ReadState* 
       continue;
     }
     if (p < end && (*p == '!' || *p == '?')) {
-      const char* close = *p == '?' ? "?>" : (end - p >= 3 && p[1] == '-' && p[2] == '-') ? "-->" : ">";
-      const UInt8* closed = Find(p + 1, end, close);
+      // A section between entries is passed over whole: its text may hold markup.
+      const bool section = StartsWith(lt, end, kCdataOpen);
+      const char* close = "?>";
+      if (*p == '!') close = section ? kCdataClose : (end - p >= 3 && p[1] == '-' && p[2] == '-') ? "-->" : ">";
+      const UInt8* closed = Find(section ? lt + std::strlen(kCdataOpen) : p + 1, end, close);
       // Still open at the end: whatever followed it was taken for its text,
       // so the text read is not the whole file.
       if (!closed) {
@@ -337,9 +405,13 @@ void ParseContainer(PlistTag* tag, TextBuffer* buffer, SInt32 depth, ReadState* 
     if (element == "key") {
       // As a save would write it: a key keeping such bytes would name another
       // entry, or merge with one, at the next load.
-      const std::string text = selfClosing ? std::string() : ReadXmlText(buffer);
+      std::u32string text;
+      if (!selfClosing) text = ReadXmlChars(buffer, state);
       // In an array a key names nothing: the value that follows is unnamed.
-      if (!inArray) key = text.substr(0, 31);
+      if (!inArray) {
+        key = Latin1(text).substr(0, 31);
+        wholeKey = std::move(text);
+      }
       continue;
     }
     std::string type = element;
@@ -359,6 +431,10 @@ void ParseContainer(PlistTag* tag, TextBuffer* buffer, SInt32 depth, ReadState* 
       state->failed = true;
       return;
     }
+    if (!inArray && !KeyIsItsOwn(state, tag, childKey, wholeKey)) {
+      state->failed = true;
+      return;
+    }
     PlistTag* child = PlistTag::NewTag(tag, type.c_str(), childKey.c_str(), value);
     if (type == "boolean") continue;
     if (selfClosing) {
@@ -371,9 +447,9 @@ void ParseContainer(PlistTag* tag, TextBuffer* buffer, SInt32 depth, ReadState* 
       continue;
     }
     if (type == "data")
-      SetDataText(child, ReadCharData(buffer, false));
+      SetDataText(child, Latin1(ReadCharData(buffer, false, state)));
     else
-      SetValueText(child, ReadXmlText(buffer));
+      SetValueText(child, Latin1(ReadXmlChars(buffer, state)));
   }
 }
 

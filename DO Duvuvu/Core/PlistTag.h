@@ -65,9 +65,10 @@ class PlistTag {
   // Replaces the file's contents; the file manager's status.
   static OSErr WriteFileClass(PlistTag* root, FileClass* file);
   static void SavePlistFile(PlistTag* root, const char* fileName);
-  // 0, or -1 when the text holds no root dict or breaks a reader's limit
-  // (the root is then left empty), or ends inside an instruction, comment or
-  // declaration (what came before it is kept).
+  // 0, or -1 when the text holds no root dict, breaks a reader's limit or
+  // gives two keys of one dict that a name holds alike (the root is then left
+  // empty), or ends inside an instruction, comment, declaration or CDATA
+  // section (what came before it is kept).
   static SInt32 ReadBuffer(PlistTag* root, TextBuffer* buffer);
   static void ParseTags(PlistTag* tag, TextBuffer* buffer);
   static SInt32 ReadStdFile(PlistTag* root, FILE* file);

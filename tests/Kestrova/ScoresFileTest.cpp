@@ -170,6 +170,16 @@ TEST_F(ScoresFileTest, DamagedFilesLoadAndAreRepaired) {
   negativeRead[14].score = "0";
   std::vector<Row> threePadded = three;
   for (const Row& blank : BlankRows(12)) threePadded.push_back(blank);
+  // Another writer's CDATA section holds a name as it stands.
+  std::vector<Row> cdata = {{"<![CDATA[R&D <1>]]>", "300", "3"}};
+  std::vector<Row> cdataRead = {{"R&D <1>", "300", "3"}};
+  for (const Row& blank : BlankRows(14)) cdataRead.push_back(blank);
+  std::vector<Row> openCdata = {{"<![CDATA[R&D", "300", "3"}};
+  // Two keys of a row that a 31-byte name makes one.
+  std::string longKeys = RowsText(three);
+  longKeys.replace(longKeys.find("<key>Level</key>"), 0,
+                   "<key>Comment written on the first day of January</key><string>x</string>"
+                   "<key>Comment written on the first day of June</key><string>y</string>");
   const Case cases[] = {
       {"not a property list", "this is no plist", true, BlankRows(15)},
       {"no Scores array", "<plist><dict><key>Other</key><array></array></dict></plist>", true, BlankRows(15)},
@@ -178,6 +188,9 @@ TEST_F(ScoresFileTest, DamagedFilesLoadAndAreRepaired) {
       {"an array of 3 rows", RowsText(three), false, threePadded},
       {"a huge score", RowsText(huge), false, hugeRead},
       {"a negative score", RowsText(negative), false, negativeRead},
+      {"a name in a CDATA section", RowsText(cdata), false, cdataRead},
+      {"a CDATA section with no end", RowsText(openCdata), true, BlankRows(15)},
+      {"two keys of a row that become one name", longKeys, true, BlankRows(15)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

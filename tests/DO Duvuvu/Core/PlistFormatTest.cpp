@@ -374,6 +374,183 @@ TEST(PlistFormatTest, ReaderCutsLongTextsToTheirFields) {
   EXPECT_EQ(Text(root.child.data[0]->value), std::string(254, 'v'));
 }
 
+// A CDATA section's bytes are text as they stand, in keys and in every value,
+// joined with the text around them; one with no end hid the rest of the file.
+TEST(PlistFormatTest, ReadsCdataSectionsAsLiteralText) {
+  std::string printable;
+  for (char c = ' '; c <= '~'; ++c) printable += c;
+  struct Case {
+    const char* what;
+    std::string body;  // inside the root dict
+    SInt32 result;
+    std::string tree;  // below the root's line
+  } cases[] = {
+      {"a key, and a string's middle holding every printable character",
+       "<key><![CDATA[cdata&key]]></key><string>before <![CDATA[" + printable + "]]> after</string>", 0,
+       "1 string [cdata&key] = [before " + printable + " after]\n"},
+      {"at the start and at the end of a value",
+       "<key>k</key><string><![CDATA[<a>]]>tail</string><key>j</key><string>head<![CDATA[</string>]]></string>", 0,
+       "1 string [k] = [<a>tail]\n1 string [j] = [head</string>]\n"},
+      {"references kept as written", "<key>k</key><string><![CDATA[&amp;&#65;&lt;]]>&amp;</string>", 0,
+       "1 string [k] = [&amp;&#65;&lt;&]\n"},
+      {"adjacent sections", "<key>k</key><string><![CDATA[a]]]]><![CDATA[>b]]></string>", 0,
+       "1 string [k] = [a]]>b]\n"},
+      {"empty sections", "<key><![CDATA[]]></key><string>x<![CDATA[]]>y</string><key>e</key><string><![CDATA[]]></string>",
+       0, "1 string [] = [xy]\n1 string [e] = []\n"},
+      {"brackets inside", "<key>k</key><string><![CDATA[]]]]></string><key>j</key><string><![CDATA[a]b]>c]]></string>",
+       0, "1 string [k] = []]]\n1 string [j] = [a]b]>c]\n"},
+      {"a section over lines", "<key>k</key><string><![CDATA[line one\r\n\tline two\n]]></string>", 0,
+       "1 string [k] = [line one\r\n\tline two\n]\n"},
+      {"UTF-8 inside and beside a section",
+       "<key><![CDATA[Zo\xC3\xAB]]></key><string><![CDATA[\xC3\x86r\xC3\xB8]]> \xC3\xA9</string>", 0,
+       "1 string [Zo\xEB] = [\xC6r\xF8 \xE9]\n"},
+      {"numbers and dates",
+       "<key>i</key><integer><![CDATA[4]]>2</integer><key>r</key><real><![CDATA[1.5]]></real>"
+       "<key>d</key><date><![CDATA[2024-05-06T07:08:09Z]]></date>",
+       0, "1 integer [i] = [42]\n1 real [r] = [1.5]\n1 date [d] = [2024-05-06T07:08:09Z]\n"},
+      {"Base64 data", "<key>b</key><data><![CDATA[QU]]>JD\n</data>", 0, "1 data [b] = [] data QUJD\n"},
+      {"markup in a section between entries",
+       "<![CDATA[<key>X</key><string>hidden</string>]]><key>A</key><string>a</string>", 0, "1 string [A] = [a]\n"},
+      // What came before the open section stands, as for an open comment.
+      {"no end in a value",
+       "<key>A</key><string>a</string><key>B</key><string>b<![CDATA[c</string><key>C</key><string>c</string>", -1,
+       "1 string [A] = [a]\n1 string [B] = [b]\n"},
+      {"no end in a key", "<key>A</key><string>a</string><key><![CDATA[B</key><string>b</string>", -1,
+       "1 string [A] = [a]\n"},
+      {"no end between entries", "<key>A</key><string>a</string><![CDATA[ <key>B</key><string>b</string>", -1,
+       "1 string [A] = [a]\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlistTag root;
+    EXPECT_EQ(Read(&root, "<dict>" + c.body + "</dict>"), c.result);
+    EXPECT_EQ(Dump(root), "0 dict [] = []\n" + c.tree);
+    if (c.result != 0) continue;
+    PlistTag again;
+    ASSERT_EQ(Read(&again, Write(&root)), 0);
+    EXPECT_EQ(Dump(again), Dump(root));
+  }
+}
+
+// A file another writer made with CDATA sections, loaded and saved, reads in
+// plistlib as the original does.
+TEST(PlistFormatTest, ASavedCdataFileKeepsEveryValue) {
+  std::string printable;
+  for (char c = ' '; c <= '~'; ++c) printable += c;
+  testsupport::TempDir dir;
+  const std::string original = dir / "original.plist";
+  const std::string saved = dir / "saved.plist";
+  ASSERT_TRUE(testsupport::WriteFile(
+      original, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                "\t<key><![CDATA[cdata&key]]></key>\n\t<string>before <![CDATA[" + printable + "]]> after</string>\n"
+                "\t<key>Count</key>\n\t<integer><![CDATA[4]]>2</integer>\n"
+                "\t<key>Blob</key>\n\t<data><![CDATA[QUJD]]></data>\n"
+                "\t<key>Lines</key>\n\t<string><![CDATA[one\n]]>two<![CDATA[ & ]]]]><![CDATA[> three]]></string>\n"
+                "</dict>\n</plist>\n"));
+  FILE* in = std::fopen(original.c_str(), "rb");
+  ASSERT_NE(in, nullptr);
+  PlistTag root;
+  ASSERT_EQ(PlistTag::ReadStdFile(&root, in), 0);
+  std::fclose(in);
+  FILE* out = std::fopen(saved.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  ASSERT_EQ(PlistTag::WriteStdFile(&root, out), 0);
+  ASSERT_EQ(std::fclose(out), 0);
+
+  const char* expression = "sorted(d.items())";
+  const testsupport::PlistlibResult before = testsupport::ReadWithPlistlib(original, expression);
+  if (!before.available) GTEST_SKIP() << "python3 is not installed";
+  ASSERT_EQ(before.status, 0) << before.out;
+  ASSERT_NE(before.out.find("cdata&key"), std::string::npos) << before.out;
+  const testsupport::PlistlibResult after = testsupport::ReadWithPlistlib(saved, expression);
+  ASSERT_EQ(after.status, 0) << after.out;
+  EXPECT_EQ(after.out, before.out) << testsupport::ReadFile(saved);
+}
+
+// Keys are held in 31 bytes, and characters beyond Latin-1 as '?'. Two keys of
+// one dict that become one name there would merge, the second value taking
+// the first's place: such a file is damage. One long key alone is cut.
+TEST(PlistFormatTest, KeysThatBecomeOneNameAreDamage) {
+  const std::string k31(31, 'k');
+  const std::string a30(30, 'a');
+  const std::string x40(40, 'x');
+  const std::string x30y = std::string(30, 'x') + "y" + std::string(9, 'x');
+  struct Case {
+    const char* what;
+    std::string body;  // inside the root dict
+    SInt32 result;
+    std::string tree;  // below the root's line
+  } cases[] = {
+      {"two long keys sharing their first 31 bytes",
+       "<key>one byte entity with text before</key><string>1</string>"
+       "<key>one byte entity with text before &amp; after</key><string>2</string>",
+       -1, ""},
+      {"one long key", "<key>one byte entity with text before</key><string>1</string>", 0,
+       "1 string [one byte entity with text befor] = [1]\n"},
+      {"long keys differing within their first 31 bytes",
+       "<key>" + x40 + "</key><integer>1</integer><key>" + x30y + "</key><integer>2</integer>", 0,
+       "1 integer [" + x40.substr(0, 31) + "] = [1]\n1 integer [" + x30y.substr(0, 31) + "] = [2]\n"},
+      {"a key of 31 bytes, then one of 32 beginning so",
+       "<key>" + k31 + "</key><integer>1</integer><key>" + k31 + "k</key><integer>2</integer>", -1, ""},
+      {"a key of 32 bytes, then its first 31",
+       "<key>" + k31 + "k</key><integer>1</integer><key>" + k31 + "</key><integer>2</integer>", -1, ""},
+      {"values of different types",
+       "<key>" + k31 + "a</key><integer>1</integer><key>" + k31 + "b</key><string>2</string>", -1, ""},
+      {"in a nested dict",
+       "<key>A</key><dict><key>" + k31 + "a</key><integer>1</integer><key>" + k31 + "b</key><integer>2</integer></dict>",
+       -1, ""},
+      {"in a row of an array",
+       "<key>L</key><array><dict><key>" + k31 + "a</key><integer>1</integer><key>" + k31 +
+           "b</key><integer>2</integer></dict></array>",
+       -1, ""},
+      {"across two entries of one dict",
+       "<key>A</key><dict><key>" + k31 + "a</key><integer>1</integer></dict>"
+       "<key>A</key><dict><key>" + k31 + "b</key><integer>2</integer></dict>",
+       -1, ""},
+      {"a UTF-8 character at the cut",
+       "<key>" + a30 + "\xC3\xA9x</key><integer>1</integer><key>" + a30 + "\xC3\xA9y</key><integer>2</integer>", -1,
+       ""},
+      {"UTF-8 characters differing at the cut",
+       "<key>" + a30 + "\xC3\xA9</key><integer>1</integer><key>" + a30 + "\xC3\xA8</key><integer>2</integer>", 0,
+       "1 integer [" + a30 + "\xE9] = [1]\n1 integer [" + a30 + "\xE8] = [2]\n"},
+      {"characters beyond Latin-1",
+       "<key>\xE6\x97\xA5</key><integer>1</integer><key>\xE4\xB8\xAD</key><integer>2</integer>", -1, ""},
+      {"a question mark, then a character beyond Latin-1",
+       "<key>A?</key><integer>1</integer><key>A&#8364;</key><integer>2</integer>", -1, ""},
+      // One key twice updates its entry, as a second value after a key does.
+      {"the same long key twice",
+       "<key>" + k31 + "kk</key><integer>1</integer><key>" + k31 + "kk</key><integer>2</integer>", 0,
+       "1 integer [" + k31 + "] = [2]\n"},
+      {"a long key kept for the next value", "<key>" + k31 + "kk</key><integer>1</integer><integer>2</integer>", 0,
+       "1 integer [" + k31 + "] = [2]\n"},
+      {"one key written two ways", "<key>R&amp;D</key><integer>1</integer><key>R&#38;D</key><integer>2</integer>", 0,
+       "1 integer [R&D] = [2]\n"},
+      {"one character beyond Latin-1 written two ways",
+       "<key>\xE2\x82\xAC</key><integer>1</integer><key>&#8364;</key><integer>2</integer>", 0,
+       "1 integer [?] = [2]\n"},
+      {"one cut name in two dicts",
+       "<key>A</key><dict><key>" + k31 + "a</key><integer>1</integer></dict>"
+       "<key>B</key><dict><key>" + k31 + "b</key><integer>2</integer></dict>",
+       0, "1 dict [A] = []\n2 integer [" + k31 + "] = [1]\n1 dict [B] = []\n2 integer [" + k31 + "] = [2]\n"},
+      {"keys in an array name nothing",
+       "<key>L</key><array><key>" + k31 + "a</key><integer>1</integer><key>" + k31 +
+           "b</key><integer>2</integer></array>",
+       0, "1 array [L] = []\n2 integer [] = [1]\n2 integer [] = [2]\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlistTag root;
+    PlistTag::NewTag(&root, "string", "stale", "");
+    EXPECT_EQ(Read(&root, "<dict>" + c.body + "</dict>"), c.result);
+    EXPECT_EQ(Dump(root), "0 dict [] = []\n" + c.tree);
+    if (c.result != 0) continue;
+    // Saved and read again, no value is lost.
+    PlistTag again;
+    ASSERT_EQ(Read(&again, Write(&root)), 0);
+    EXPECT_EQ(Dump(again), Dump(root));
+  }
+}
+
 TEST(PlistFormatTest, ReaderForms) {
   struct Case {
     const char* text;
