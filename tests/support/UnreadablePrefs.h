@@ -34,6 +34,10 @@ inline std::vector<UnreadablePrefsFile> UnreadablePrefsFiles() {
        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<array>\n\t<string>Full "
        "Screen</string>\n\t<false/>\n</array>\n</plist>\n"},
       {"cut inside a comment", root + "\r<!-- kept by hand"},
+      // Both keys are cut to the 31 bytes a name holds, and those agree.
+      {"two keys alike in their first 31 bytes",
+       root + "<key>one byte entity with text before</key><string>a</string>"
+              "<key>one byte entity with text before &amp; after</key><string>b</string>\r</dict>\r</plist>\r"},
   };
 }
 
