@@ -7,14 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "Bundle.h"
+#include "DamagedFile.h"
 #include "Errors.h"
 #include "GameGlobals.h"
 #include "KeyTables.h"
@@ -265,26 +264,12 @@ SInt32 ReadScoresFile() {
   return result;
 }
 
-// The first of "<file>.damaged", "<file>.damaged 2", ... that names nothing;
-// empty when the folder cannot tell.
-std::string FreeDamagedName(const std::string& path) {
-  for (unsigned long n = 1;; ++n) {
-    std::string name = path + ".damaged";
-    if (n > 1) name += " " + std::to_string(n);
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::symlink_status(name, error);
-    if (status.type() == std::filesystem::file_type::not_found) return name;
-    if (error) return {};
-  }
-}
-
 // A damaged file is kept aside under a name of its own, never destroyed, and
 // a blank one takes its place; when even that fails the blank table lives in
 // memory only. The player is told where the old table went.
 void RepairScoresFile() {
-  const std::string path = ScoresFilePath();
-  const std::string aside = FreeDamagedName(path);
-  if (aside.empty() || std::rename(path.c_str(), aside.c_str()) != 0) return;
+  const std::string aside = SetDamagedFileAside(ScoresFilePath());
+  if (aside.empty()) return;
   std::fprintf(stderr, "The high scores file was damaged; it is kept as \"%s\" and a blank table takes its place.\n",
                aside.c_str());
   if (WriteBlankTable() == noErr) ReadScoresFile();

@@ -3,7 +3,8 @@
 // custom keys. What it takes must survive a save and a second load, and every
 // key must be one a keyboard gives: a key the file names validly keeps that
 // code, a key it does not mention keeps its own default, and a key that falls
-// back holds one of the ten defaults that no other action holds.
+// back holds one of the ten defaults that no other action holds. A text the
+// property-list reader declines gives the defaults and is kept aside whole.
 #include <unistd.h>
 
 #include <algorithm>
@@ -125,7 +126,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TextBuffer buffer;
   buffer.SetData(data, static_cast<SInt32>(size));
   PlistTag prefs;
-  PlistTag::ReadBuffer(&prefs, &buffer);
+  // A text the reader declines reads as no file, every key its default, and
+  // is kept aside whole; none other is.
+  const std::string aside = path + ".damaged";
+  if (PlistTag::ReadBuffer(&prefs, &buffer) != 0) {
+    PlistTag::DeleteChildren(&prefs);
+    FILE* kept = std::fopen(aside.c_str(), "rb");
+    if (!kept) std::abort();
+    std::string bytes(size + 1, '\0');
+    const size_t read = std::fread(bytes.data(), 1, bytes.size(), kept);
+    std::fclose(kept);
+    if (read != size || (size && std::memcmp(bytes.data(), data, size) != 0)) std::abort();
+    std::filesystem::remove(aside);
+  } else if (std::filesystem::exists(aside)) {
+    std::abort();
+  }
   const UInt8* const binding = &KeyBindings[0][0];
   for (int a = 0; a < 10; ++a) {
     const UInt8 code = binding[a];

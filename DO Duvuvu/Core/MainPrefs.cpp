@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "AppGlobals.h"
 #include "AudioPrefsHooks.h"
 #include "Bundle.h"
+#include "DamagedFile.h"
 #include "Errors.h"
 #include "NumberText.h"
 #include "PlistTag.h"
@@ -82,12 +84,22 @@ OSErr MainPrefs::Load(PlistTag* root) {
   const bool read = file && text.LoadFile(file, 0) == noErr;
   if (file) std::fclose(file);
   if (!read) {
-    monitorMode = 1;
-    fullScreen = 1;
-    graphicsMode = 1;
+    SetDefaults(1);
     return kErrPrefsFile;
   }
-  PlistTag::ReadBuffer(root, &text);
+  // What the reader declines (no dict, damage) counts as no file too, and is
+  // kept aside first: the save that follows would write over it.
+  if (PlistTag::ReadBuffer(root, &text) != noErr) {
+    PlistTag::DeleteChildren(root);
+    const std::string aside = SetDamagedFileAside(path);
+    if (!aside.empty())
+      std::fprintf(stderr,
+                   "The preferences file was damaged; it is kept as \"%s\" and the default settings take its "
+                   "place.\n",
+                   aside.c_str());
+    SetDefaults(1);
+    return kErrPrefsFile;
+  }
   Str255 value;
   if (PlistTag::FindTagValue(root, "integer", "Monitor Mode", value, 0))
     monitorMode = static_cast<UInt8>(PStrToNum(value) & 0xFF);

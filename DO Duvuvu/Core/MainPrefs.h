@@ -18,7 +18,9 @@ class MainPrefs {
   // 0, or -3 when the file cannot be saved (the old file then stays whole).
   OSErr Save(PlistTag* root);
   // 0, or -3 when the file cannot be opened or read, a folder in its place
-  // among them (the three values become 1).
+  // among them, or the reader declines it (the three values become 1). A
+  // declined file is set aside as "<file>.damaged" (the first free name, as
+  // SetDamagedFileAside gives it), named in one line on stderr.
   OSErr Load(PlistTag* root);
   void SetDefaults(UInt8 fullScreenOn);
   PlistTag* GetOnlinePrefs(PlistTag* root);

@@ -1,12 +1,19 @@
 #include "GamePrefs.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Bundle.h"
@@ -17,6 +24,7 @@
 #include "Screens/KeyPanel.h"
 #include "Strings.h"
 #include "TestSupport.h"
+#include "UnreadablePrefs.h"
 
 namespace {
 
@@ -412,6 +420,113 @@ TEST_F(GamePrefsTest, MissingLastCommandLoadsEmptyAndSavesEmpty) {
   ASSERT_NE(key, std::string::npos) << saved;
   const size_t value = saved.find_first_not_of(" \t\r\n", key + std::strlen("<key>Last Command</key>"));
   EXPECT_EQ(saved.compare(value, 17, "<string></string>"), 0) << saved;
+}
+
+int CountSteps(const std::string& trace) {
+  std::ifstream in(trace);
+  int steps = 0;
+  for (std::string line; std::getline(in, line);) steps += line.rfind("step=", 0) == 0;
+  return steps;
+}
+
+// "<width> x <height>" of the window xwininfo's arguments pick; "" when none.
+std::string WindowSize(const std::string& which) {
+  FILE* p = popen(("timeout 5 xwininfo " + which + " 2>/dev/null").c_str(), "r");
+  if (!p) return "";
+  int width = 0;
+  int height = 0;
+  char line[256];
+  while (std::fgets(line, sizeof line, p)) {
+    std::sscanf(line, " Width: %d", &width);
+    std::sscanf(line, " Height: %d", &height);
+  }
+  pclose(p);
+  return width > 0 ? std::to_string(width) + " x " + std::to_string(height) : "";
+}
+
+// A preferences file the reader declines starts the real program as no file
+// does: full screen, the default keys and volumes, and those are what it
+// saves at the end. The file is kept beside the new one byte for byte under
+// its ".damaged" name, and stderr says where.
+TEST(GamePrefsProgramTest, AnUnreadableFileStartsTheGameAsNoFileDoes) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+  using Clock = std::chrono::steady_clock;
+  const std::string program = std::string(DUVUVU_BUNDLE_DIR) + "/Contents/MacOS/Kestrova";
+  ASSERT_EQ(access(program.c_str(), X_OK), 0) << program;
+  const std::string screen = WindowSize("-root");
+  ASSERT_FALSE(screen.empty());
+  struct Row {
+    std::string what;
+    std::string bytes;
+    bool present;
+  };
+  std::vector<Row> rows = {{"no file", "", false}};
+  for (const testsupport::UnreadablePrefsFile& file : testsupport::UnreadablePrefsFiles())
+    rows.push_back({file.what, file.bytes, true});
+
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    testsupport::TempDir home;
+    const std::string prefs = home / "Kestrova Preferences.plist";
+    if (row.present) {
+      ASSERT_TRUE(testsupport::WriteFile(prefs, row.bytes));
+    }
+    const std::string trace = home / "trace.txt";
+    const pid_t child =
+        testsupport::StartBundleProgram(program, home.path(), {"KESTROVA_TRACE=" + trace}, home / "stderr.txt");
+    ASSERT_GE(child, 0);
+    // Killed by its id on every way out of the row.
+    struct Reaper {
+      pid_t pid;
+      bool reaped = false;
+      ~Reaper() {
+        if (reaped) return;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
+    } reaper{child};
+
+    auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (CountSteps(trace) <= 15) {
+      ASSERT_LT(Clock::now(), deadline) << "the program drew no frame";
+      ASSERT_EQ(waitpid(child, nullptr, WNOHANG), 0) << "the program ended";
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // Full screen: the window covers the screen once it has settled.
+    std::string window = WindowSize("-name Kestrova");
+    deadline = Clock::now() + std::chrono::seconds(5);
+    while (window != screen && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      window = WindowSize("-name Kestrova");
+    }
+    EXPECT_EQ(window, screen);
+
+    ASSERT_EQ(kill(child, SIGTERM), 0);
+    int status = 0;
+    deadline = Clock::now() + std::chrono::seconds(20);
+    while (waitpid(child, &status, WNOHANG) == 0) {
+      ASSERT_LT(Clock::now(), deadline) << "the program did not end";
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    reaper.reaped = true;
+    const std::string errors = testsupport::ReadFile(home / "stderr.txt");
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status << "\n" << errors;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << errors;
+    if (row.present) {
+      EXPECT_EQ(testsupport::ReadFile(prefs + ".damaged"), row.bytes);
+      EXPECT_NE(errors.find("\"" + prefs + ".damaged\""), std::string::npos) << errors;
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(prefs + ".damaged"));
+      EXPECT_EQ(errors.find(".damaged"), std::string::npos) << errors;
+    }
+    const testsupport::PlistlibResult saved = testsupport::ReadWithPlistlib(
+        prefs,
+        "(d['Full Screen'], d['Graphics Mode'], d['Monitor Mode'], [d['Custom Keys']['Player %d' % p]['Key %d' % k] "
+        "for p in (0, 1) for k in range(5)], d['Audio Prefs']['Sound Volume'], d['Audio Prefs']['Music Volume'])");
+    if (!saved.available) GTEST_SKIP() << "python3 is not installed";
+    EXPECT_EQ(saved.status, 0) << saved.out;
+    EXPECT_EQ(saved.out, "(True, True, 1, [123, 124, 126, 125, 49, 86, 88, 91, 87, 82], 192, 192)");
+  }
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "ResultCodes.h"
 #include "Strings.h"
 #include "TestSupport.h"
+#include "UnreadablePrefs.h"
 
 namespace {
 
@@ -109,6 +112,73 @@ TEST_F(MainPrefsTest, LoadWithoutAFileSetsTheDefaults) {
     EXPECT_EQ(root.child.count, 1u) << "the root is untouched";
   }
   EXPECT_EQ(testsupport::ReadFile(PrefsPath() + "/inside"), "kept");
+  EXPECT_FALSE(std::filesystem::exists(PrefsPath() + ".damaged")) << "nothing is set aside";
+}
+
+// A file the reader declines reads as no file: the three values 1 and -3,
+// nothing of it in the root. It is kept aside byte for byte under the first
+// free ".damaged" name (an older copy stays) and named on stderr, so the save
+// that follows loses nothing. A file with a dict anywhere in it, or one cut
+// inside its dict, is still read.
+TEST_F(MainPrefsTest, AFileTheReaderDeclinesReadsAsNoneAndIsKeptAside) {
+  struct Case {
+    std::string what;
+    std::string bytes;
+    bool declined;
+  };
+  std::vector<Case> cases;
+  for (const testsupport::UnreadablePrefsFile& file : testsupport::UnreadablePrefsFiles())
+    cases.push_back({file.what, file.bytes, true});
+  const std::string values = testsupport::kOtherThanDefaultPrefs;
+  cases.push_back({"a dict inside an array", "<plist><array><string>x</string><dict>" + values + "</dict></array></plist>",
+                   false});
+  cases.push_back({"cut inside its dict", "<dict>" + values, false});
+
+  PlistTag made;
+  ASSERT_EQ(prefs_.Save(&made), 0);  // makes the folder
+  const std::string aside = PrefsPath() + ".damaged";
+  ASSERT_TRUE(testsupport::WriteFile(aside, "older"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(testsupport::WriteFile(PrefsPath(), c.bytes));
+    PlistTag root;
+    PlistTag::NewTag(&root, "string", "Kept", "");
+    prefs_.monitorMode = 7;
+    prefs_.fullScreen = 7;
+    prefs_.graphicsMode = 7;
+    ::testing::internal::CaptureStderr();
+    const OSErr result = prefs_.Load(&root);
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    const UInt8 expected = c.declined ? 1 : 0;
+    EXPECT_EQ(result, c.declined ? kErrPrefsFile : noErr);
+    EXPECT_EQ(prefs_.monitorMode, expected);
+    EXPECT_EQ(prefs_.fullScreen, expected);
+    EXPECT_EQ(prefs_.graphicsMode, expected);
+    EXPECT_EQ(testsupport::ReadFile(aside), "older");
+    if (!c.declined) {
+      EXPECT_EQ(told, "");
+      EXPECT_EQ(testsupport::ReadFile(PrefsPath()), c.bytes);
+      EXPECT_FALSE(std::filesystem::exists(aside + " 2"));
+      EXPECT_NE(PlistTag::FindTag(&root, "dict", "Custom Keys", 0), nullptr);
+      continue;
+    }
+    EXPECT_EQ(root.child.count, 0u) << "nothing of the file";
+    EXPECT_FALSE(std::filesystem::exists(PrefsPath()));
+    EXPECT_EQ(testsupport::ReadFile(aside + " 2"), c.bytes);
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+    EXPECT_NE(told.find("\"" + aside + " 2\""), std::string::npos) << told;
+    // The save that follows writes the defaults beside the copy.
+    ASSERT_EQ(prefs_.Save(&root), 0);
+    MainPrefs back{};
+    back.SetFileName("Kestrova Preferences");
+    PlistTag tree;
+    EXPECT_EQ(back.Load(&tree), 0);
+    EXPECT_EQ(back.monitorMode, 1);
+    EXPECT_EQ(back.fullScreen, 1);
+    EXPECT_EQ(back.graphicsMode, 1);
+    EXPECT_EQ(testsupport::ReadFile(aside + " 2"), c.bytes);
+    std::filesystem::remove(aside + " 2");
+  }
 }
 
 // A <boolean> element with text in it reads as a boolean whose text is
