@@ -4,8 +4,10 @@
 #include <AL/alc.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "Clocks.h"
 #include "CommandQueue.h"
@@ -69,20 +71,70 @@ void UnqueueProcessed(ALuint source) {
   }
 }
 
+// The rate the current buffer command's samples play at: its header's, else
+// the channel's.
+ALsizei CommandRate(const SoundChannel* chan) {
+  const UInt32 stated = GetSoundHeaderRate(reinterpret_cast<const SoundHeader*>(chan->current.param2)) >> 16;
+  const UInt32 rate = stated ? stated : chan->source->rate;
+  return rate ? static_cast<ALsizei>(std::min<UInt32>(rate, INT32_MAX)) : static_cast<ALsizei>(kRate44100 >> 16);
+}
+
+// OpenAL refuses to queue a buffer beside buffers of another rate, played or
+// not. A command at a new rate waits until the old buffers have played, then
+// takes all eight back. Answers whether the command may queue now.
+bool ReadyForRate(ChannelSource* cs, ALsizei rate) {
+  ALint queued = 0;
+  alGetSourcei(cs->source, AL_BUFFERS_QUEUED, &queued);
+  if (queued == 0 || static_cast<ALsizei>(cs->queuedRate) == rate) return true;
+  ALint state = 0;
+  alGetSourcei(cs->source, AL_SOURCE_STATE, &state);
+  if (state == AL_PLAYING) {
+    ALint processed = 0;
+    alGetSourcei(cs->source, AL_BUFFERS_PROCESSED, &processed);
+    if (processed < queued) return false;
+  }
+  // The old buffers have played; stopped, the source counts every one as
+  // processed, also one it ran dry on between two of these questions.
+  alSourceStop(cs->source);
+  UnqueueProcessed(cs->source);
+  alGetSourcei(cs->source, AL_BUFFERS_QUEUED, &queued);
+  if (queued != 0) return false;
+  cs->buffersUsed = 0;
+  return true;
+}
+
+// An unqueued buffer that could not be queued again goes back among the free
+// ones; the last one handed out takes its place.
+void ReturnBuffer(ChannelSource* cs, ALuint buffer) {
+  for (UInt32 i = 0; i < cs->buffersUsed; ++i) {
+    if (cs->buffers[i] != buffer) continue;
+    std::swap(cs->buffers[i], cs->buffers[cs->buffersUsed - 1]);
+    --cs->buffersUsed;
+    return;
+  }
+}
+
 // The buffer step of code 81. Answers whether the pass goes on.
 bool BufferStep(SoundChannel* chan) {
   ChannelSource* cs = chan->source;
+  if (!ReadyForRate(cs, CommandRate(chan))) return false;
   bool ended = false;
+  bool refused = false;
   bool queued = false;
   while (cs->buffersUsed < kChannelStreamBuffers) {
-    const ALuint buffer = cs->buffers[cs->buffersUsed++];
+    const UInt8 fill = FillChannelBuffer(chan, cs->buffers[cs->buffersUsed]);
+    if (fill == kFillRefused) {
+      refused = true;
+      break;
+    }
+    ++cs->buffersUsed;
     queued = true;
-    if (FillChannelBuffer(chan, buffer)) {
+    if (fill == kFillEnded) {
       ended = true;
       break;
     }
   }
-  if (!ended) {
+  if (!ended && !refused) {
     ALint processed = 0;
     alGetSourcei(cs->source, AL_BUFFERS_PROCESSED, &processed);
     for (ALint i = 0; i < processed; ++i) {
@@ -90,8 +142,14 @@ bool BufferStep(SoundChannel* chan) {
       alGetError();
       alSourceUnqueueBuffers(cs->source, 1, &buffer);
       if (alGetError() != AL_NO_ERROR) break;
+      const UInt8 fill = FillChannelBuffer(chan, buffer);
+      if (fill == kFillRefused) {
+        ReturnBuffer(cs, buffer);
+        refused = true;
+        break;
+      }
       queued = true;
-      if (FillChannelBuffer(chan, buffer)) {
+      if (fill == kFillEnded) {
         ended = true;
         break;
       }
@@ -102,7 +160,7 @@ bool BufferStep(SoundChannel* chan) {
     alGetSourcei(cs->source, AL_SOURCE_STATE, &state);
     if (state != AL_PLAYING) alSourcePlay(cs->source);
   }
-  return !ended && queued;
+  return !ended && !refused && queued;
 }
 
 }  // namespace
@@ -272,18 +330,23 @@ UInt8 FillChannelBuffer(SoundChannel* chan, UInt32 alBuffer) {
   const bool eightBit = GetSoundHeaderSampleSize(header) == 8;
   const SInt32 sampleBytes = eightBit ? 1 : 2;
   const UInt8* data = GetSoundHeaderData(header);
-  const SInt64 total = data ? static_cast<SInt64>(GetSoundHeaderFrames(header)) * channels * sampleBytes : 0;
+  // Uploads hold whole 16-bit stereo frames: each is one mono sample, or two
+  // samples of any other channel count, whose bytes go up as they are.
+  const SInt32 unit = (channels == 1 ? 1 : 2) * sampleBytes;
+  SInt64 total = data ? static_cast<SInt64>(GetSoundHeaderFrames(header)) * channels * sampleBytes : 0;
+  total -= total % unit;
   SInt64 remaining = std::min<SInt64>(total - cs->readPosition, kMaxFillBytes);
   if (remaining < 0) remaining = 0;
   const UInt8* from = data ? data + cs->readPosition : nullptr;
-  const ALsizei rate = static_cast<ALsizei>(cs->rate);
+  const ALsizei rate = CommandRate(chan);
   SInt32 taken = 0;
+  alGetError();
   if (channels == 1 || eightBit) {
     // Every upload is 16-bit stereo, so one source never queues two formats:
     // mono samples are doubled and 8-bit ones widened in the expansion area.
     const SInt32 growth = (channels == 1 ? 2 : 1) * (2 / sampleBytes);
     taken = static_cast<SInt32>(std::min<SInt64>(remaining, kMaxFillBytes / growth));
-    taken -= taken % sampleBytes;
+    taken -= taken % unit;
     SInt32 out = 0;
     for (SInt32 i = 0; i < taken / sampleBytes; ++i) {
       SInt16 sample;
@@ -300,12 +363,15 @@ UInt8 FillChannelBuffer(SoundChannel* chan, UInt32 alBuffer) {
     taken = static_cast<SInt32>(remaining);
     alBufferData(alBuffer, AL_FORMAT_STEREO16, from, taken, rate);
   }
+  if (alGetError() != AL_NO_ERROR) return kFillRefused;
   alSourceQueueBuffers(cs->source, 1, &alBuffer);
+  if (alGetError() != AL_NO_ERROR) return kFillRefused;
+  cs->queuedRate = static_cast<UInt32>(rate);
   cs->readPosition += static_cast<UInt32>(taken);
-  if (cs->readPosition < total && taken > 0) return 0;
+  if (cs->readPosition < total && taken > 0) return kFillQueued;
   cs->readPosition = 0;
   chan->current.code = 0;
-  return 1;
+  return kFillEnded;
 }
 
 OSErr GetChannelInfo(SoundChannel* /*chan*/, OSType selector, void* out) {

@@ -37,11 +37,12 @@ constexpr int kChannelQueueSize = 128;
 // The OpenAL side of a channel.
 struct ChannelSource {
   UInt32 source;
-  UInt32 rate;  // Hz the buffers are uploaded at; 44100 unless the owner sets it
+  UInt32 rate;  // Hz for a header that states no rate; 44100 unless the owner sets it
   float gain;
   UInt32 readPosition;  // bytes of the current buffer command already queued
   UInt32 buffersUsed;   // stream buffers handed out since the last quiet
   UInt32 buffers[kChannelStreamBuffers];
+  UInt32 queuedRate;  // Hz of the buffers in the source's queue
 };
 
 struct SoundChannel {
@@ -71,7 +72,12 @@ OSErr DisposeSoundChannel(SoundChannel* chan);
 OSErr QueueSoundCommand(SoundChannel* chan, const SoundCommand* cmd, UInt8 noWait);
 // Runs one command at once, ahead of the queue; always 0.
 OSErr DoSoundCommand(SoundChannel* chan, const SoundCommand* cmd);
-// 1 when the current buffer command's data have been queued to the end.
+// What FillChannelBuffer did with its buffer: queued it, queued the last of
+// the command's data, or could not queue it (the buffer stays free and the
+// read position where it was).
+enum : UInt8 { kFillQueued = 0, kFillEnded = 1, kFillRefused = 2 };
+// Uploads the current buffer command's next piece at its header's rate (the
+// channel's rate when the header states none) and queues it.
 UInt8 FillChannelBuffer(SoundChannel* chan, UInt32 alBuffer);
 OSErr GetChannelInfo(SoundChannel* chan, OSType selector, void* out);
 

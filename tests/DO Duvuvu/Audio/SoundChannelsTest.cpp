@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <AL/al.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -113,49 +114,90 @@ TEST_F(SoundChannelsTest, BufferCommandFillsInPieces) {
   DisposePtrBlock_Audio(block);
 }
 
+// A header of encode, channels and sample size over dataBytes of data,
+// stating rate Hz; the caller disposes the block.
+Ptr MakeHeaderBlock(UInt8 encode, UInt32 channels, UInt16 sampleSize, UInt32 dataBytes, UInt32 rate) {
+  const bool standard = encode == kStdSoundHeader;
+  const SInt32 headerBytes = standard ? kStdSoundHeaderSize : kExtSoundHeaderSize;
+  Ptr block = NewPtrBlockClear_Audio(headerBytes + static_cast<SInt32>(dataBytes));
+  if (!block) return nullptr;
+  auto* header = reinterpret_cast<SoundHeader*>(block);
+  block[soundheader::kEncode] = static_cast<char>(encode);
+  soundheader::Set32(header, soundheader::kRate, rate << 16);
+  const UInt32 frames = dataBytes / channels / (sampleSize / 8);
+  if (standard) {
+    soundheader::Set32(header, soundheader::kLength, frames);
+  } else {
+    soundheader::Set32(header, soundheader::kChannels, channels);
+    soundheader::Set32(header, soundheader::kFrames, frames);
+    soundheader::Set16(header, soundheader::kSampleSize, sampleSize);
+  }
+  return block;
+}
+
+ALint BufferValue(ALuint buffer, ALenum what) {
+  ALint value = 0;
+  alGetBufferi(buffer, what, &value);
+  return value;
+}
+
+ALint SourceValue(SoundChannel* chan, ALenum what) {
+  ALint value = 0;
+  alGetSourcei(chan->source->source, what, &value);
+  return value;
+}
+
 // A buffer command takes its samples by the header's form and sample size,
-// from a block that ends with them, and uploads them at the channel's rate as
-// 16-bit stereo: 8-bit offset binary widened, mono doubled to both sides.
+// from a block that ends with them, and uploads them as 16-bit stereo at the
+// header's rate, or the channel's when the header states none: 8-bit offset
+// binary widened, mono doubled to both sides, other channel counts as they
+// are in whole stereo frames.
 TEST_F(SoundChannelsTest, BufferCommandUploadsByItsHeader) {
   struct Case {
     UInt8 encode;
     UInt32 channels;
     UInt16 sampleSize;
     UInt32 dataBytes;
+    UInt32 headerRate;  // Hz; 0 states none
     UInt32 channelRate;
     std::vector<ALint> uploads;  // bytes of each stream buffer
   };
   const std::vector<Case> cases = {
-      {kExtSoundHeader, 1, 16, 40000, 44100, {65536, 14464}},
-      {kExtSoundHeader, 2, 16, 70000, 44100, {65536, 4464}},
-      {kExtSoundHeader, 1, 8, 40000, 44100, {65536, 65536, 28928}},
-      {kExtSoundHeader, 2, 8, 70000, 44100, {65536, 65536, 8928}},
-      {kStdSoundHeader, 1, 8, 40001, 44100, {65536, 65536, 28932}},
-      {kExtSoundHeader, 1, 16, 94, 257, {188}},
-      {kExtSoundHeader, 2, 8, 94, 22050, {188}},
-      {kExtSoundHeader, 1, 8, 23, 48000, {92}},
-      {kStdSoundHeader, 1, 8, 300, 11025, {1200}},
+      {kExtSoundHeader, 1, 16, 40000, 44100, 44100, {65536, 14464}},
+      {kExtSoundHeader, 2, 16, 70000, 44100, 44100, {65536, 4464}},
+      {kExtSoundHeader, 1, 8, 40000, 44100, 44100, {65536, 65536, 28928}},
+      {kExtSoundHeader, 2, 8, 70000, 44100, 44100, {65536, 65536, 8928}},
+      {kStdSoundHeader, 1, 8, 40001, 44100, 44100, {65536, 65536, 28932}},
+      {kExtSoundHeader, 1, 16, 94, 257, 257, {188}},
+      {kExtSoundHeader, 2, 8, 94, 22050, 22050, {188}},
+      {kExtSoundHeader, 1, 8, 23, 48000, 48000, {92}},
+      {kStdSoundHeader, 1, 8, 300, 11025, 11025, {1200}},
+      // The header's rate over the channel's.
+      {kExtSoundHeader, 1, 16, 40000, 22050, 44100, {65536, 14464}},
+      {kExtSoundHeader, 2, 16, 70000, 48000, 44100, {65536, 4464}},
+      {kExtSoundHeader, 2, 16, 400, 8000, 44100, {400}},
+      {kExtSoundHeader, 1, 16, 400, 37800, 44100, {800}},
+      {kExtSoundHeader, 2, 8, 94, 11025, 44100, {188}},
+      {kStdSoundHeader, 1, 8, 300, 32000, 44100, {1200}},
+      {kExtSoundHeader, 2, 16, 400, 65535, 44100, {400}},
+      {kExtSoundHeader, 1, 16, 400, 1, 44100, {800}},
+      {kExtSoundHeader, 2, 16, 400, 44100, 22050, {400}},
+      {kExtSoundHeader, 2, 16, 400, 0, 22050, {400}},
+      {kStdSoundHeader, 1, 8, 300, 0, 257, {1200}},
+      // Three channels' bytes go up as they are, in whole stereo frames.
+      {kExtSoundHeader, 3, 16, 6, 44100, 44100, {4}},
+      {kExtSoundHeader, 3, 16, 70002, 22050, 44100, {65536, 4464}},
+      {kExtSoundHeader, 3, 8, 3, 44100, 44100, {4}},
   };
   ChannelSource* cs = chan->source;
   for (const Case& c : cases) {
-    const bool standard = c.encode == kStdSoundHeader;
-    const SInt32 headerBytes = standard ? kStdSoundHeaderSize : kExtSoundHeaderSize;
-    Ptr block = NewPtrBlockClear_Audio(headerBytes + static_cast<SInt32>(c.dataBytes));
+    Ptr block = MakeHeaderBlock(c.encode, c.channels, c.sampleSize, c.dataBytes, c.headerRate);
     ASSERT_NE(block, nullptr);
-    auto* header = reinterpret_cast<SoundHeader*>(block);
-    block[soundheader::kEncode] = static_cast<char>(c.encode);
-    soundheader::Set32(header, soundheader::kRate, c.channelRate << 16);
-    const UInt32 frames = c.dataBytes / c.channels / (c.sampleSize / 8);
-    if (standard) {
-      soundheader::Set32(header, soundheader::kLength, frames);
-    } else {
-      soundheader::Set32(header, soundheader::kChannels, c.channels);
-      soundheader::Set32(header, soundheader::kFrames, frames);
-      soundheader::Set16(header, soundheader::kSampleSize, c.sampleSize);
-    }
-    const std::string label = std::string(standard ? "standard " : "extended ") + std::to_string(c.channels) + " x " +
-                              std::to_string(c.sampleSize) + " bits, " + std::to_string(c.dataBytes) + " bytes at " +
-                              std::to_string(c.channelRate);
+    const std::string label = std::string(c.encode == kStdSoundHeader ? "standard " : "extended ") +
+                              std::to_string(c.channels) + " x " + std::to_string(c.sampleSize) + " bits, " +
+                              std::to_string(c.dataBytes) + " bytes at " + std::to_string(c.headerRate) +
+                              " on a channel at " + std::to_string(c.channelRate);
+    const ALint heardRate = static_cast<ALint>(c.headerRate ? c.headerRate : c.channelRate);
     cs->rate = c.channelRate;
     const SoundCommand play{kBufferCmd, 0, reinterpret_cast<uintptr_t>(block)};
     alGetError();
@@ -163,22 +205,78 @@ TEST_F(SoundChannelsTest, BufferCommandUploadsByItsHeader) {
     EXPECT_EQ(alGetError(), AL_NO_ERROR) << label;
     std::vector<ALint> uploads;
     for (UInt32 b = 0; b < cs->buffersUsed; ++b) {
-      ALint size = 0, bits = 0, channels = 0, frequency = 0;
-      alGetBufferi(cs->buffers[b], AL_SIZE, &size);
-      alGetBufferi(cs->buffers[b], AL_BITS, &bits);
-      alGetBufferi(cs->buffers[b], AL_CHANNELS, &channels);
-      alGetBufferi(cs->buffers[b], AL_FREQUENCY, &frequency);
-      uploads.push_back(size);
-      EXPECT_EQ(bits, 16) << label << ", buffer " << b;
-      EXPECT_EQ(channels, 2) << label << ", buffer " << b;
-      EXPECT_EQ(frequency, static_cast<ALint>(c.channelRate)) << label << ", buffer " << b;
+      uploads.push_back(BufferValue(cs->buffers[b], AL_SIZE));
+      EXPECT_EQ(BufferValue(cs->buffers[b], AL_BITS), 16) << label << ", buffer " << b;
+      EXPECT_EQ(BufferValue(cs->buffers[b], AL_CHANNELS), 2) << label << ", buffer " << b;
+      EXPECT_EQ(BufferValue(cs->buffers[b], AL_FREQUENCY), heardRate) << label << ", buffer " << b;
     }
     EXPECT_EQ(uploads, c.uploads) << label;
+    EXPECT_EQ(SourceValue(chan, AL_BUFFERS_QUEUED), static_cast<ALint>(cs->buffersUsed)) << label;
     EXPECT_EQ(chan->current.code, 0) << label;
     EXPECT_EQ(cs->readPosition, 0u) << label;
     const SoundCommand quiet{kQuietCmd, 0, 0};
     DoSoundCommand(chan, &quiet);
     DisposePtrBlock_Audio(block);
+  }
+}
+
+// OpenAL will not queue a buffer beside buffers of another rate. A buffer
+// command at a new rate, following one that is still playing, waits until the
+// old buffers have played, then queues all of its samples at its own rate;
+// every buffer the channel counts as handed out is one the source holds.
+TEST_F(SoundChannelsTest, BufferCommandAtANewRateWaitsForTheOldBuffers) {
+  struct Case {
+    UInt32 firstRate;  // Hz stated by the first header; 0 states none
+    UInt32 secondRate;
+    UInt32 secondChannels;
+    UInt16 secondSize;
+    UInt32 secondBytes;
+    ALint secondUploaded;  // bytes of stereo 16-bit it makes
+  };
+  const std::vector<Case> cases = {
+      {44100, 22050, 2, 16, 150000, 150000}, {22050, 44100, 1, 16, 40000, 80000},
+      {8000, 48000, 2, 16, 70000, 70000},    {48000, 11025, 1, 8, 20000, 80000},
+      {0, 32000, 2, 8, 30000, 60000},        {32000, 0, 2, 16, 70000, 70000},
+      {22050, 22050, 2, 16, 70000, 70000},
+  };
+  ChannelSource* cs = chan->source;
+  for (const Case& c : cases) {
+    const std::string label = std::to_string(c.firstRate) + " Hz, then " + std::to_string(c.secondChannels) + " x " +
+                              std::to_string(c.secondSize) + " bits at " + std::to_string(c.secondRate);
+    // A tenth of a second at the first rate: one buffer.
+    const UInt32 firstFrames = (c.firstRate ? c.firstRate : 44100) / 10;
+    Ptr first = MakeHeaderBlock(kExtSoundHeader, 2, 16, firstFrames * 4, c.firstRate);
+    Ptr second = MakeHeaderBlock(kExtSoundHeader, c.secondChannels, c.secondSize, c.secondBytes, c.secondRate);
+    ASSERT_TRUE(first && second);
+    const SoundCommand playFirst{kBufferCmd, 0, reinterpret_cast<uintptr_t>(first)};
+    const SoundCommand playSecond{kBufferCmd, 0, reinterpret_cast<uintptr_t>(second)};
+    alGetError();
+    DoSoundCommand(chan, &playFirst);
+    EXPECT_EQ(QueueSoundCommand(chan, &playSecond, 1), 0) << label;
+    EXPECT_EQ(alGetError(), AL_NO_ERROR) << label;
+    EXPECT_EQ(SourceValue(chan, AL_BUFFERS_QUEUED), static_cast<ALint>(cs->buffersUsed)) << label;
+
+    for (int i = 0; i < 400 && chan->current.code != 0; ++i) {
+      usleep(5000);
+      ServiceSoundChannels();
+      EXPECT_EQ(alGetError(), AL_NO_ERROR) << label << ", pump " << i;
+    }
+    EXPECT_EQ(chan->current.code, 0) << label << ": the second sound never went out whole";
+    const ALint firstRate = static_cast<ALint>(c.firstRate ? c.firstRate : 44100);
+    const ALint secondRate = static_cast<ALint>(c.secondRate ? c.secondRate : 44100);
+    // At one rate the first sound's buffer may still be queued beside them.
+    ALint uploaded = firstRate == secondRate ? -static_cast<ALint>(firstFrames * 4) : 0;
+    for (UInt32 b = 0; b < cs->buffersUsed; ++b) {
+      if (BufferValue(cs->buffers[b], AL_FREQUENCY) != secondRate) continue;
+      uploaded += BufferValue(cs->buffers[b], AL_SIZE);
+    }
+    EXPECT_EQ(uploaded, c.secondUploaded) << label;
+    EXPECT_EQ(SourceValue(chan, AL_BUFFERS_QUEUED), static_cast<ALint>(cs->buffersUsed)) << label;
+    EXPECT_EQ(SourceValue(chan, AL_SOURCE_STATE), AL_PLAYING) << label;
+    const SoundCommand quiet{kQuietCmd, 0, 0};
+    DoSoundCommand(chan, &quiet);
+    DisposePtrBlock_Audio(first);
+    DisposePtrBlock_Audio(second);
   }
 }
 

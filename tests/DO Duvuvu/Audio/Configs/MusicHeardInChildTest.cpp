@@ -1,0 +1,272 @@
+// Music from Ogg files at any rate, heard through OpenAL Soft's wave backend:
+// each piece at its own pitch and length, also when the rate changes from one
+// piece to the next. Each case plays in a forked child with a config and a
+// wave file of its own in its own folder; this process never starts OpenAL.
+#include <gtest/gtest.h>
+
+#include <AL/al.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "AudioTestSupport.h"
+#include "Music.h"
+#include "SoundChannels.h"
+#include "SoundData.h"
+#include "TestSupport.h"
+
+namespace {
+
+using audiotest::AudioTest;
+
+constexpr double kHeardRate = 44100.0;  // the wave file's rate
+
+// A tone of toneSeconds (left at leftHz; a stereo piece has 1.5 times that on
+// the right), then tailSeconds of silence.
+struct Piece {
+  long rate;
+  int channels;
+  double leftHz;
+  double toneSeconds;
+  double tailSeconds;
+
+  double RightHz() const { return channels == 2 ? leftHz * 1.5 : leftHz; }
+  long ToneFrames() const { return std::lround(toneSeconds * rate); }
+  long Frames() const { return ToneFrames() + std::lround(tailSeconds * rate); }
+};
+
+std::string Describe(const Piece& piece) {
+  return std::string(piece.channels == 2 ? "stereo" : "mono") + " at " + std::to_string(piece.rate) + " Hz";
+}
+
+std::string WritePiece(const testsupport::TempDir& dir, const std::string& name, const Piece& piece) {
+  const std::string path = dir / name;
+  const long toneFrames = piece.ToneFrames();
+  audiotest::WriteOgg(path, piece.channels, piece.rate, piece.Frames(), [&](long frame, int channel) {
+    if (frame >= toneFrames) return 0.0f;
+    const double hz = channel == 0 ? piece.leftHz : piece.RightHz();
+    return static_cast<float>(0.5 * std::sin(2.0 * M_PI * hz * frame / piece.rate));
+  });
+  return path;
+}
+
+bool PlayerDone(MusicPlayer* player) {
+  const StreamPlayer* sp = &player->streamPlayer;
+  if (!StreamPlayer::IsStopped(sp) || !sp->channel) return StreamPlayer::IsStopped(sp);
+  const SoundChannel* chan = sp->channel;
+  ALint state = 0;
+  alGetSourcei(chan->source->source, AL_SOURCE_STATE, &state);
+  return chan->current.code == 0 && chan->head == -1 && state != AL_PLAYING;
+}
+
+// Pumps as the game's timer task does, until the player has stopped and its
+// channel played out, or for at most seconds; answers whether it got there.
+bool PumpUntilDone(MusicPlayer* player, double seconds) {
+  for (int i = 0; i < seconds * 100; ++i) {
+    usleep(10000);
+    ServiceMusicPlayers();
+    ServiceSoundChannels();
+    if (PlayerDone(player)) return true;
+  }
+  return false;
+}
+
+void PumpFor(double seconds) {
+  for (int i = 0; i < seconds * 100; ++i) {
+    usleep(10000);
+    ServiceMusicPlayers();
+    ServiceSoundChannels();
+  }
+}
+
+// A stretch of sound on one side: frames louder than the threshold, with
+// nothing quiet longer than a few milliseconds between them.
+struct Stretch {
+  size_t first;
+  size_t last;
+  double Seconds() const { return static_cast<double>(last - first + 1) / kHeardRate; }
+};
+
+constexpr int kThreshold = 2500;  // the tone is 0.5 x 0.75 (music volume) of full scale
+constexpr size_t kLongestQuiet = 200;
+
+std::vector<Stretch> Stretches(const std::vector<int16_t>& heard, int channel) {
+  std::vector<Stretch> runs;
+  for (size_t f = 0; 2 * f + 1 < heard.size(); ++f) {
+    if (std::abs(heard[2 * f + channel]) <= kThreshold) continue;
+    if (!runs.empty() && f - runs.back().last <= kLongestQuiet)
+      runs.back().last = f;
+    else
+      runs.push_back({f, f});
+  }
+  return runs;
+}
+
+// The tone's pitch over a run, from where it crosses zero.
+double Pitch(const std::vector<int16_t>& heard, int channel, const Stretch& run) {
+  std::vector<double> crossings;
+  size_t previous = SIZE_MAX;
+  for (size_t f = run.first; f <= run.last; ++f) {
+    const int value = heard[2 * f + channel];
+    if (value == 0) continue;
+    if (previous != SIZE_MAX && (value > 0) != (heard[2 * previous + channel] > 0)) {
+      const double a = heard[2 * previous + channel], b = value;
+      crossings.push_back(static_cast<double>(previous) + (f - previous) * a / (a - b));
+    }
+    previous = f;
+  }
+  if (crossings.size() < 4) return 0.0;
+  return (crossings.size() - 1) / 2.0 / ((crossings.back() - crossings.front()) / kHeardRate);
+}
+
+std::string Describe(const std::vector<Stretch>& runs) {
+  std::string text = std::to_string(runs.size()) + " stretches of sound:";
+  for (size_t i = 0; i < runs.size() && i < 8; ++i)
+    text += " " + std::to_string(runs[i].Seconds()) + " s from " + std::to_string(runs[i].first / kHeardRate) + " s;";
+  return text;
+}
+
+// A run's length at 1 % (and a few frames of resampler edge), and both sides'
+// pitches at 1 %.
+void ExpectHeardAs(const std::vector<int16_t>& heard, const Stretch& left, const Stretch& right, const Piece& piece,
+                   const std::string& what) {
+  EXPECT_NEAR(left.Seconds(), piece.toneSeconds, piece.toneSeconds * 0.01 + 0.002)
+      << what << " (" << Describe(piece) << ") lasts " << left.Seconds() << " s";
+  const double leftPitch = Pitch(heard, 0, left);
+  const double rightPitch = Pitch(heard, 1, right);
+  EXPECT_NEAR(leftPitch, piece.leftHz, piece.leftHz * 0.01)
+      << what << " (" << Describe(piece) << ") is heard on the left at " << leftPitch << " Hz";
+  EXPECT_NEAR(rightPitch, piece.RightHz(), piece.RightHz() * 0.01)
+      << what << " (" << Describe(piece) << ") is heard on the right at " << rightPitch << " Hz";
+}
+
+class MusicHeardInChild : public AudioTest {
+ protected:
+  testsupport::TempDir dir;
+};
+
+struct RateCase {
+  long rate;
+  int channels;
+};
+
+void PrintTo(const RateCase& row, std::ostream* out) {
+  *out << (row.channels == 2 ? "stereo" : "mono") << " at " << row.rate << " Hz";
+}
+
+class MusicRateHeard : public MusicHeardInChild, public ::testing::WithParamInterface<RateCase> {};
+
+// A piece plays once, whole, at its own speed and pitch, whatever its rate.
+TEST_P(MusicRateHeard, PieceIsHeardAtItsPitchAndLength) {
+  const Piece piece{GetParam().rate, GetParam().channels, 440.0, 0.8, 0.0};
+  const std::string path = WritePiece(dir, "piece.ogg", piece);
+  const std::vector<int16_t> heard = audiotest::PlayInWaveChild(dir.path(), [&] {
+    MusicPlayer player;
+    ASSERT_EQ(MusicPlayer::Open(&player, path.c_str()), 0);
+    MusicPlayer::Play(&player);
+    EXPECT_TRUE(PumpUntilDone(&player, 4.0)) << "still playing after 4 s";
+  });
+  const std::vector<Stretch> left = Stretches(heard, 0), right = Stretches(heard, 1);
+  ASSERT_EQ(left.size(), 1u) << "left: " << Describe(left);
+  ASSERT_EQ(right.size(), 1u) << "right: " << Describe(right);
+  ExpectHeardAs(heard, left[0], right[0], piece, "the piece");
+}
+
+std::vector<RateCase> RateCases() {
+  std::vector<RateCase> rows;
+  for (long rate : {2000L, 8000L, 11025L, 22050L, 32000L, 37800L, 44100L, 48000L, 65535L})
+    for (int channels : {1, 2}) rows.push_back({rate, channels});
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, MusicRateHeard, ::testing::ValuesIn(RateCases()),
+                         [](const ::testing::TestParamInfo<RateCase>& info) {
+                           return std::string(info.param.channels == 2 ? "Stereo" : "Mono") + "At" +
+                                  std::to_string(info.param.rate);
+                         });
+
+// Two pieces at different rates one after the other on one player: as the
+// next stream of a looping piece, or opened once the first has played out.
+enum class Change { kNextStream, kNewOpen };
+
+struct ChangeCase {
+  const char* name;
+  Change change;
+  Piece first;
+  Piece second;
+};
+
+void PrintTo(const ChangeCase& row, std::ostream* out) { *out << row.name; }
+
+class MusicRateChangeHeard : public MusicHeardInChild, public ::testing::WithParamInterface<ChangeCase> {};
+
+// Each piece ends in a tenth of a second of silence, so that what is heard
+// splits into its passes whatever gap the change leaves.
+TEST_P(MusicRateChangeHeard, BothPiecesAreHeardWholeAtTheirPitches) {
+  const ChangeCase& row = GetParam();
+  const std::string firstPath = WritePiece(dir, "first.ogg", row.first);
+  const std::string secondPath = WritePiece(dir, "second.ogg", row.second);
+  const std::vector<int16_t> heard = audiotest::PlayInWaveChild(dir.path(), [&] {
+    OggStream second;  // outlives the player that plays it
+    MusicPlayer player;
+    ASSERT_EQ(MusicPlayer::Open(&player, firstPath.c_str()), 0);
+    if (row.change == Change::kNextStream) {
+      ASSERT_EQ(second.Open(secondPath.c_str()), 1);
+      player.loop = 1;
+      // Queued before the piece starts: the reader runs up to 15 chunks ahead
+      // and would loop a piece this short before a later Play could queue it.
+      player.streamPlayer.next = &second;
+      MusicPlayer::Play(&player);
+      // The first piece, then the second looping: two passes and part of a third.
+      PumpFor(row.first.Frames() / static_cast<double>(row.first.rate) +
+              2.5 * row.second.Frames() / static_cast<double>(row.second.rate));
+      EXPECT_EQ(StreamPlayer::GetStream(&player.streamPlayer), &second);
+      MusicPlayer::Stop(&player);
+    } else {
+      MusicPlayer::Play(&player);
+      ASSERT_TRUE(PumpUntilDone(&player, 4.0)) << "the first piece still plays after 4 s";
+      ASSERT_EQ(MusicPlayer::Open(&player, secondPath.c_str()), 0);
+      MusicPlayer::Play(&player);
+      EXPECT_TRUE(PumpUntilDone(&player, 4.0)) << "the second piece still plays after 4 s";
+    }
+  });
+  const std::vector<Stretch> left = Stretches(heard, 0), right = Stretches(heard, 1);
+  const size_t wanted = row.change == Change::kNextStream ? 3 : 2;
+  ASSERT_GE(left.size(), wanted) << "left: " << Describe(left);
+  ASSERT_EQ(right.size(), left.size()) << "right: " << Describe(right) << "; left: " << Describe(left);
+  ExpectHeardAs(heard, left[0], right[0], row.first, "the first piece");
+  ExpectHeardAs(heard, left[1], right[1], row.second, "the second piece");
+  if (row.change == Change::kNewOpen) {
+    EXPECT_EQ(left.size(), 2u) << Describe(left);
+    return;
+  }
+  // The whole first piece, its silence too, comes before the second; the
+  // gap the change leaves is short.
+  const double firstSeconds = row.first.Frames() / static_cast<double>(row.first.rate);
+  const double between = (left[1].first - left[0].first) / kHeardRate;
+  EXPECT_GE(between, firstSeconds * 0.99) << "the second piece starts early: " << Describe(left);
+  EXPECT_LE(between, firstSeconds * 1.01 + 0.15) << "a long gap between the pieces: " << Describe(left);
+  // Then it loops without a gap. Where a pass ends tells, since the lapping
+  // seek of the loop softens the start of the next.
+  const double secondSeconds = row.second.Frames() / static_cast<double>(row.second.rate);
+  const double pass = (left[2].last - left[1].last) / kHeardRate;
+  EXPECT_NEAR(pass, secondSeconds, secondSeconds * 0.01 + 0.002) << Describe(left);
+}
+
+const ChangeCase kChangeCases[] = {
+    {"NextStreamUp", Change::kNextStream, {22050, 1, 440.0, 0.5, 0.1}, {48000, 2, 660.0, 0.4, 0.1}},
+    {"NextStreamDown", Change::kNextStream, {48000, 2, 440.0, 0.5, 0.1}, {11025, 1, 660.0, 0.4, 0.1}},
+    {"NextStreamFrom44100", Change::kNextStream, {44100, 2, 440.0, 0.5, 0.1}, {32000, 2, 660.0, 0.4, 0.1}},
+    {"NextStreamTo44100", Change::kNextStream, {37800, 1, 440.0, 0.5, 0.1}, {44100, 1, 660.0, 0.4, 0.1}},
+    {"NewOpenUp", Change::kNewOpen, {8000, 1, 440.0, 0.5, 0.1}, {44100, 2, 660.0, 0.4, 0.1}},
+    {"NewOpenDown", Change::kNewOpen, {44100, 2, 440.0, 0.5, 0.1}, {22050, 1, 660.0, 0.4, 0.1}},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, MusicRateChangeHeard, ::testing::ValuesIn(kChangeCases),
+                         [](const ::testing::TestParamInfo<ChangeCase>& info) { return info.param.name; });
+
+}  // namespace
