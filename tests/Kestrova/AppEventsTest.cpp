@@ -176,13 +176,6 @@ TEST_F(AppEventsTest, TheAboutCommandOpensTheAboutBox) {
 }
 
 
-int CountTraceSteps(const std::string& path) {
-  std::ifstream in(path);
-  int lines = 0;
-  for (std::string line; std::getline(in, line);) lines += line.rfind("step=", 0) == 0;
-  return lines;
-}
-
 TEST(AppEventsProgramTest, TheCloseButtonEndsTheProgramAndSavesThePreferences) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
   using Clock = std::chrono::steady_clock;
@@ -195,18 +188,10 @@ TEST(AppEventsProgramTest, TheCloseButtonEndsTheProgramAndSavesThePreferences) {
   const pid_t child = testsupport::StartBundleProgram(program, home.path(), {"KESTROVA_TRACE=" + trace});
   ASSERT_GE(child, 0);
   // Killed by its id on every way out of the test.
-  struct Reaper {
-    pid_t pid;
-    bool reaped = false;
-    ~Reaper() {
-      if (reaped) return;
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-  } reaper{child};
+  testsupport::ProgramReaper reaper{child};
 
   auto deadline = Clock::now() + std::chrono::seconds(60);
-  while (CountTraceSteps(trace) <= 15) {
+  while (testsupport::CountTraceSteps(trace) <= 15) {
     ASSERT_LT(Clock::now(), deadline) << "the program drew no frame";
     ASSERT_EQ(waitpid(child, nullptr, WNOHANG), 0) << "the program ended";
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -57,13 +57,6 @@ std::string Windows() {
   return text;
 }
 
-int CountSteps(const std::string& path) {
-  std::ifstream in(path);
-  int lines = 0;
-  for (std::string line; std::getline(in, line);) lines += line.rfind("step=", 0) == 0;
-  return lines;
-}
-
 std::string LastStep(const std::string& path) {
   std::ifstream in(path);
   std::string last;
@@ -96,7 +89,7 @@ class FullScreenButtonTest : public ::testing::Test {
     ASSERT_GE(child_, 0);
     // The button only answers once the loop steps.
     const auto deadline = Clock::now() + std::chrono::seconds(60);
-    while (CountSteps(trace_) <= 15) {
+    while (testsupport::CountTraceSteps(trace_) <= 15) {
       ASSERT_LT(Clock::now(), deadline) << "the program drew no frame";
       ASSERT_EQ(waitpid(child_, nullptr, WNOHANG), 0) << "the program ended";
       std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -422,13 +422,6 @@ TEST_F(GamePrefsTest, MissingLastCommandLoadsEmptyAndSavesEmpty) {
   EXPECT_EQ(saved.compare(value, 17, "<string></string>"), 0) << saved;
 }
 
-int CountSteps(const std::string& trace) {
-  std::ifstream in(trace);
-  int steps = 0;
-  for (std::string line; std::getline(in, line);) steps += line.rfind("step=", 0) == 0;
-  return steps;
-}
-
 // "<width> x <height>" of the window xwininfo's arguments pick; "" when none.
 std::string WindowSize(const std::string& which) {
   FILE* p = popen(("timeout 5 xwininfo " + which + " 2>/dev/null").c_str(), "r");
@@ -476,18 +469,10 @@ TEST(GamePrefsProgramTest, AnUnreadableFileStartsTheGameAsNoFileDoes) {
         testsupport::StartBundleProgram(program, home.path(), {"KESTROVA_TRACE=" + trace}, home / "stderr.txt");
     ASSERT_GE(child, 0);
     // Killed by its id on every way out of the row.
-    struct Reaper {
-      pid_t pid;
-      bool reaped = false;
-      ~Reaper() {
-        if (reaped) return;
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-      }
-    } reaper{child};
+    testsupport::ProgramReaper reaper{child};
 
     auto deadline = Clock::now() + std::chrono::seconds(60);
-    while (CountSteps(trace) <= 15) {
+    while (testsupport::CountTraceSteps(trace) <= 15) {
       ASSERT_LT(Clock::now(), deadline) << "the program drew no frame";
       ASSERT_EQ(waitpid(child, nullptr, WNOHANG), 0) << "the program ended";
       std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -22,13 +22,6 @@
 
 namespace {
 
-int CountLines(const std::string& path) {
-  std::ifstream in(path);
-  int lines = 0;
-  for (std::string line; std::getline(in, line);) lines += line.rfind("step=", 0) == 0;
-  return lines;
-}
-
 // True when the child ended within `seconds`; otherwise it is killed.
 bool EndedWithin(pid_t child, int seconds, int* status) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -58,7 +51,7 @@ TEST(ProgramTest, StartsFromTheBundleAndRunsItsLoop) {
   bool ended = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < deadline) {
-    lines = CountLines(trace);
+    lines = testsupport::CountTraceSteps(trace);
     if (lines > 15) break;
     if (waitpid(child, &status, WNOHANG) == child) {
       ended = true;
@@ -152,7 +145,7 @@ TEST(ProgramTest, StartsFromABundleAtTheRoot) {
   int status = 0;
   bool ended = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (CountLines(trace) <= 15 && std::chrono::steady_clock::now() < deadline) {
+  while (testsupport::CountTraceSteps(trace) <= 15 && std::chrono::steady_clock::now() < deadline) {
     if (waitpid(child, &status, WNOHANG) == child) {
       ended = true;
       break;
@@ -162,7 +155,7 @@ TEST(ProgramTest, StartsFromABundleAtTheRoot) {
   if (ended && WIFEXITED(status) && WEXITSTATUS(status) == kNoRootOfItsOwn)
     GTEST_SKIP() << "no mount namespace can be made here";
   ASSERT_FALSE(ended) << "the program ended by itself, status " << status;
-  EXPECT_GT(CountLines(trace), 15);
+  EXPECT_GT(testsupport::CountTraceSteps(trace), 15);
   // Ended as a log-out ends it: cleanly.
   ASSERT_EQ(kill(child, SIGTERM), 0);
   ASSERT_TRUE(EndedWithin(child, 30, &status)) << "the program did not end";

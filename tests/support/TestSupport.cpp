@@ -288,4 +288,17 @@ bool PinGraphicsLibraries() {
   return all && swrast;
 }
 
+int CountTraceSteps(const std::string& tracePath) {
+  std::ifstream in(tracePath);
+  int steps = 0;
+  for (std::string line; std::getline(in, line);) steps += line.rfind("step=", 0) == 0;
+  return steps;
+}
+
+ProgramReaper::~ProgramReaper() {
+  if (reaped) return;
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
 }  // namespace testsupport

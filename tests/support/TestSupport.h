@@ -104,6 +104,15 @@ std::string FindAndFocusXWindow(const std::string& title);
 // fork, and ends the child itself when it fails. The child's process id, or -1.
 pid_t StartBundleProgram(const std::string& program, const std::string& home, const std::vector<std::string>& extra,
                          const std::string& stderrPath = "", const std::function<void()>& beforeStart = {});
+// How many "step=" lines the program's trace file holds (0 when it has none).
+int CountTraceSteps(const std::string& tracePath);
+// Kills and reaps a started program on every way out of a test, unless the
+// test has reaped it itself and said so.
+struct ProgramReaper {
+  pid_t pid;
+  bool reaped = false;
+  ~ProgramReaper();
+};
 // Asks the window to close as its close button does (WM_DELETE_WINDOW).
 bool SendDeleteWindow(const std::string& window);
 
