@@ -274,43 +274,49 @@ std::string plisttext::DecodeText(const UInt8* p, const UInt8* end, bool utf8) {
 namespace {
 
 // The character data from the cursor up to the next '<' that opens no CDATA
-// section: references decoded outside the sections, a section's bytes up to
-// its "]]>" taken as they stand. Text (not Base64) is read as UTF-8 when it is
-// well-formed UTF-8. A section without an end is damage: the text before it
-// is read and the cursor left at the end.
+// section, comment or instruction: references decoded outside the sections, a
+// section's bytes up to its "]]>" taken as they stand, comments and
+// instructions dropped and the text around them joined. Text (not Base64) is
+// read as UTF-8 when it is well-formed UTF-8. A section, comment or
+// instruction without an end is damage: the text before it is read and the
+// cursor left at the end.
 std::u32string ReadCharData(TextBuffer* buffer, bool text, ReadState* state) {
   struct Run {
     const UInt8* from;
     const UInt8* to;
     bool literal;
   };
+  static const struct {
+    const char* open;
+    const char* close;
+    bool kept;
+  } kInText[] = {{kCdataOpen, kCdataClose, true}, {"<!--", "-->", false}, {"<?", "?>", false}};
   std::vector<Run> runs;
-  const UInt8* const start = buffer->GetCursorPtr();
   const UInt8* const end = buffer->GetEndPtr();
-  const UInt8* p = start;
-  const UInt8* last;  // the end of the bytes read as characters
+  const UInt8* p = buffer->GetCursorPtr();
   for (;;) {
     const auto* lt = static_cast<const UInt8*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
     if (!lt) lt = end;
     runs.push_back({p, lt, false});
-    last = lt;
-    if (!StartsWith(lt, end, kCdataOpen)) {
-      p = lt;
-      break;
-    }
-    const UInt8* body = lt + std::strlen(kCdataOpen);
-    const UInt8* close = Find(body, end, kCdataClose);
+    p = lt;
+    const auto markup = std::find_if(std::begin(kInText), std::end(kInText),
+                                     [&](const auto& m) { return StartsWith(lt, end, m.open); });
+    if (markup == std::end(kInText)) break;
+    const UInt8* body = lt + std::strlen(markup->open);
+    const UInt8* close = Find(body, end, markup->close);
     if (!close) {
       state->unfinished = true;
       p = end;
       break;
     }
-    runs.push_back({body, close, true});
-    p = close + std::strlen(kCdataClose);
+    if (markup->kept) runs.push_back({body, close, true});
+    p = close + std::strlen(markup->close);
   }
   buffer->SetCursorPtr(const_cast<UInt8*>(p));
-  // The markup between the runs is ASCII, so no sequence spans two runs.
-  const bool utf8 = text && IsUtf8Text(start, last);
+  // Markup parts the runs, so no sequence spans two; a comment's bytes have
+  // no say in how the text is read.
+  const bool utf8 =
+      text && std::all_of(runs.begin(), runs.end(), [](const Run& run) { return IsUtf8Text(run.from, run.to); });
   std::u32string chars;
   for (const Run& run : runs) DecodeChars(run.from, run.to, utf8, !run.literal, &chars);
   return chars;

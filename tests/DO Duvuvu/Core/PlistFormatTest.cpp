@@ -432,6 +432,61 @@ TEST(PlistFormatTest, ReadsCdataSectionsAsLiteralText) {
   }
 }
 
+// A comment or instruction inside a key or value is dropped and the text
+// around it joined, as around a CDATA section; one with no end hid the rest of
+// the file.
+TEST(PlistFormatTest, ReadsCommentsAndInstructionsInsideText) {
+  struct Case {
+    const char* what;
+    std::string body;  // inside the root dict
+    SInt32 result;
+    std::string tree;  // below the root's line
+  } cases[] = {
+      {"a comment in a string", "<key>k</key><string>a<!--c-->b</string>", 0, "1 string [k] = [ab]\n"},
+      {"an instruction in a key", "<key>x<?pi?>y</key><string>v</string>", 0, "1 string [xy] = [v]\n"},
+      {"in numbers and dates",
+       "<key>i</key><integer>1<!-- -->2</integer><key>r</key><real>1.<?p x?>5</real>"
+       "<key>d</key><date>2024-05-06<!--t-->T07:08:09Z</date>",
+       0, "1 integer [i] = [12]\n1 real [r] = [1.5]\n1 date [d] = [2024-05-06T07:08:09Z]\n"},
+      {"in Base64 data", "<key>b</key><data>QU<!-- x -->J<?p?>D</data>", 0, "1 data [b] = [] data QUJD\n"},
+      {"at the start and the end, and alone",
+       "<key><!--a-->k<?b?></key><string><?c?>v<!--d--></string><key>e</key><string><!--only--></string>", 0,
+       "1 string [k] = [v]\n1 string [e] = []\n"},
+      {"markup inside them",
+       "<key>k</key><string>a<!-- </string><key>B</key><string>b --><?pi </string> > ?>c</string>", 0,
+       "1 string [k] = [ac]\n"},
+      {"over lines", "<key>k</key><string>one<!--\r\nnote\r\n-->two</string>", 0, "1 string [k] = [onetwo]\n"},
+      {"beside CDATA sections, in any order",
+       "<key>a</key><string><![CDATA[x]]><!--c-->y</string><key>b</key><string>x<!--c--><![CDATA[y]]></string>"
+       "<key>c</key><string><?p?><![CDATA[<x>]]><!--c-->y<![CDATA[z]]><?q?></string>"
+       "<key><![CDATA[k]]><!--c-->e<?p?>y</key><integer><!--c-->4<![CDATA[2]]></integer>",
+       0, "1 string [a] = [xy]\n1 string [b] = [xy]\n1 string [c] = [<x>yz]\n1 integer [key] = [42]\n"},
+      {"comment text in a CDATA section is text", "<key>k</key><string><![CDATA[<!--x-->]]><!--y--></string>", 0,
+       "1 string [k] = [<!--x-->]\n"},
+      {"a Latin-1 byte in a comment beside UTF-8 text", "<key>k</key><string>Zo\xC3\xAB<!-- Caf\xE9 --></string>", 0,
+       "1 string [k] = [Zo\xEB]\n"},
+      // What came before the open comment or instruction stands.
+      {"a comment with no end in a value",
+       "<key>A</key><string>a</string><key>B</key><string>b<!-- c</string><key>C</key><string>c</string>", -1,
+       "1 string [A] = [a]\n1 string [B] = [b]\n"},
+      {"an instruction with no end in a value",
+       "<key>A</key><string>a</string><key>B</key><integer>1<?p 2</integer><key>C</key><string>c</string>", -1,
+       "1 string [A] = [a]\n1 integer [B] = [1]\n"},
+      {"a comment with no end in a key", "<key>A</key><string>a</string><key>B<!--</key><string>b</string>", -1,
+       "1 string [A] = [a]\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlistTag root;
+    EXPECT_EQ(Read(&root, "<dict>" + c.body + "</dict>"), c.result);
+    EXPECT_EQ(Dump(root), "0 dict [] = []\n" + c.tree);
+    if (c.result != 0) continue;
+    PlistTag again;
+    ASSERT_EQ(Read(&again, Write(&root)), 0);
+    EXPECT_EQ(Dump(again), Dump(root));
+  }
+}
+
 // A file another writer made with CDATA sections, loaded and saved, reads in
 // plistlib as the original does.
 TEST(PlistFormatTest, ASavedCdataFileKeepsEveryValue) {
