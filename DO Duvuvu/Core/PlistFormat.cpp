@@ -213,8 +213,15 @@ bool IsUtf8Text(const UInt8* p, const UInt8* end) {
 // references, the five named entities and numeric references are decoded
 // (the writer's references name one Latin-1 byte); with utf8, high bytes are
 // read as UTF-8 sequences, each byte that starts none as one Latin-1 byte.
+// A line end as written (CR LF, CR or LF) is one LF, as XML reads it; only a
+// reference keeps a CR.
 void DecodeChars(const UInt8* p, const UInt8* end, bool utf8, bool references, std::u32string* out) {
   while (p < end) {
+    if (*p == '\r') {
+      *out += U'\n';
+      p += end - p > 1 && p[1] == '\n' ? 2 : 1;
+      continue;
+    }
     UInt32 character = 0;
     const size_t sequence = utf8 && *p >= 0x80 ? Utf8Sequence(p, end, &character) : 0;
     if (sequence > 0) {

@@ -399,8 +399,9 @@ TEST(PlistFormatTest, ReadsCdataSectionsAsLiteralText) {
        0, "1 string [] = [xy]\n1 string [e] = []\n"},
       {"brackets inside", "<key>k</key><string><![CDATA[]]]]></string><key>j</key><string><![CDATA[a]b]>c]]></string>",
        0, "1 string [k] = []]]\n1 string [j] = [a]b]>c]\n"},
-      {"a section over lines", "<key>k</key><string><![CDATA[line one\r\n\tline two\n]]></string>", 0,
-       "1 string [k] = [line one\r\n\tline two\n]\n"},
+      // Line ends are read as XML reads them, in a section too.
+      {"a section over lines", "<key>k</key><string><![CDATA[line one\r\n\tline two\rthree\n]]></string>", 0,
+       "1 string [k] = [line one\n\tline two\nthree\n]\n"},
       {"UTF-8 inside and beside a section",
        "<key><![CDATA[Zo\xC3\xAB]]></key><string><![CDATA[\xC3\x86r\xC3\xB8]]> \xC3\xA9</string>", 0,
        "1 string [Zo\xEB] = [\xC6r\xF8 \xE9]\n"},
@@ -481,6 +482,38 @@ TEST(PlistFormatTest, ReadsCommentsAndInstructionsInsideText) {
     EXPECT_EQ(Read(&root, "<dict>" + c.body + "</dict>"), c.result);
     EXPECT_EQ(Dump(root), "0 dict [] = []\n" + c.tree);
     if (c.result != 0) continue;
+    PlistTag again;
+    ASSERT_EQ(Read(&again, Write(&root)), 0);
+    EXPECT_EQ(Dump(again), Dump(root));
+  }
+}
+
+// Each line end written in a key or value (CR LF, CR or LF) is one LF, as XML
+// reads it; a reference to CR keeps it.
+TEST(PlistFormatTest, ReadsLineEndsAsXmlDoes) {
+  struct Case {
+    const char* what;
+    std::string value;  // of a string, and of a key before it
+    const char* read;
+  } cases[] = {
+      {"LF", "a\nb", "a\nb"},
+      {"CR LF", "a\r\nb", "a\nb"},
+      {"CR", "a\rb", "a\nb"},
+      {"blank lines of each kind", "\r\n\r\n\r\r\n\n", "\n\n\n\n\n"},
+      {"LF CR", "a\n\rb", "a\n\nb"},
+      {"at the ends", "\r\na\r", "\na\n"},
+      {"references", "a&#13;&#10;b&#13;c&#xD;", "a\r\nb\rc\r"},
+      {"references beside line ends", "&#13;\r\n\r&#13;", "\r\n\n\r"},
+      {"in a CDATA section", "<![CDATA[a\r\nb\rc]]>\r\n", "a\nb\nc\n"},
+      {"either side of a comment", "a\r<!--c-->\nb", "a\n\nb"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlistTag root;
+    ASSERT_EQ(Read(&root, "<dict><key>k" + c.value + "</key><string>" + c.value + "</string></dict>"), 0);
+    ASSERT_EQ(root.child.count, 1u);
+    EXPECT_EQ(Text(root.child.data[0]->name), std::string("k") + c.read);
+    EXPECT_EQ(Text(root.child.data[0]->value), c.read);
     PlistTag again;
     ASSERT_EQ(Read(&again, Write(&root)), 0);
     EXPECT_EQ(Dump(again), Dump(root));
