@@ -673,6 +673,26 @@ TEST(PlistFormatTest, ReaderForms) {
        "0 dict [] = []\n1 dict [A] = []\n2 string [B] = [b]\n"},
       {"<dict>\r\n\t<key>A&amp;B</key>\r\n\t<string>x</string></dict><key>after</key><string>y</string>", 0,
        "0 dict [] = []\n1 string [A&B] = [x]\n"},
+      // A root in a comment or instruction before the list is an old
+      // version or a note, not the list.
+      {"<!-- <dict><key>Old</key><string>gone</string></dict> --><dict><key>New</key><string>kept</string></dict>", 0,
+       "0 dict [] = []\n1 string [New] = [kept]\n"},
+      {"<?app <dict/> ?><!--<dict>--><!-- <dict> --><dict><key>New</key><string>kept</string></dict>", 0,
+       "0 dict [] = []\n1 string [New] = [kept]\n"},
+      {"<!-- <dict/> --><dict><key>A</key><integer>1</integer></dict>", 0, "0 dict [] = []\n1 integer [A] = [1]\n"},
+      {"<!-- <dict> --><plist><dict/></plist><dict><key>A</key><integer>1</integer></dict>", 0, "0 dict [] = []\n"},
+      {"<!-- <dict> -->", -1, "0 dict [] = []\n"},
+      {"<!-- no end <dict><key>A</key><integer>1</integer></dict>", -1, "0 dict [] = []\n"},
+      {"<?pi no end <dict><key>A</key><integer>1</integer></dict>", -1, "0 dict [] = []\n"},
+      // A quoted attribute value may hold a '>'; one with no end stops at
+      // the next '<', which it cannot hold.
+      {"<dict><key>A</key><string note=\"a>b\">v</string><key>B</key><true x='/>'/></dict>", 0,
+       "0 dict [] = []\n1 string [A] = [v]\n1 boolean [B] = [true/]\n"},
+      {"<dict><key>A</key><string note=\"a>v</string><key>B</key><integer>1</integer></dict>", 0,
+       "0 dict [] = []\n1 string [A] = []\n1 integer [B] = [1]\n"},
+      // Written open and closed, a boolean is the same element.
+      {"<dict><key>A</key><true></true><key>B</key><false>\r\n</false><key>C</key><string>c</string></dict>", 0,
+       "0 dict [] = []\n1 boolean [A] = [true/]\n1 boolean [B] = [false/]\n1 string [C] = [c]\n"},
   };
   for (const Case& c : cases) {
     PlistTag root;
