@@ -213,8 +213,15 @@ bool IsUtf8Text(const UInt8* p, const UInt8* end) {
 // references, the five named entities and numeric references are decoded
 // (the writer's references name one Latin-1 byte); with utf8, high bytes are
 // read as UTF-8 sequences, each byte that starts none as one Latin-1 byte.
+// A line end as written (CR LF, CR or LF) is one LF, as XML reads it; only a
+// reference keeps a CR.
 void DecodeChars(const UInt8* p, const UInt8* end, bool utf8, bool references, std::u32string* out) {
   while (p < end) {
+    if (*p == '\r') {
+      *out += U'\n';
+      p += end - p > 1 && p[1] == '\n' ? 2 : 1;
+      continue;
+    }
     UInt32 character = 0;
     const size_t sequence = utf8 && *p >= 0x80 ? Utf8Sequence(p, end, &character) : 0;
     if (sequence > 0) {
@@ -274,43 +281,49 @@ std::string plisttext::DecodeText(const UInt8* p, const UInt8* end, bool utf8) {
 namespace {
 
 // The character data from the cursor up to the next '<' that opens no CDATA
-// section: references decoded outside the sections, a section's bytes up to
-// its "]]>" taken as they stand. Text (not Base64) is read as UTF-8 when it is
-// well-formed UTF-8. A section without an end is damage: the text before it
-// is read and the cursor left at the end.
+// section, comment or instruction: references decoded outside the sections, a
+// section's bytes up to its "]]>" taken as they stand, comments and
+// instructions dropped and the text around them joined. Text (not Base64) is
+// read as UTF-8 when it is well-formed UTF-8. A section, comment or
+// instruction without an end is damage: the text before it is read and the
+// cursor left at the end.
 std::u32string ReadCharData(TextBuffer* buffer, bool text, ReadState* state) {
   struct Run {
     const UInt8* from;
     const UInt8* to;
     bool literal;
   };
+  static const struct {
+    const char* open;
+    const char* close;
+    bool kept;
+  } kInText[] = {{kCdataOpen, kCdataClose, true}, {"<!--", "-->", false}, {"<?", "?>", false}};
   std::vector<Run> runs;
-  const UInt8* const start = buffer->GetCursorPtr();
   const UInt8* const end = buffer->GetEndPtr();
-  const UInt8* p = start;
-  const UInt8* last;  // the end of the bytes read as characters
+  const UInt8* p = buffer->GetCursorPtr();
   for (;;) {
     const auto* lt = static_cast<const UInt8*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
     if (!lt) lt = end;
     runs.push_back({p, lt, false});
-    last = lt;
-    if (!StartsWith(lt, end, kCdataOpen)) {
-      p = lt;
-      break;
-    }
-    const UInt8* body = lt + std::strlen(kCdataOpen);
-    const UInt8* close = Find(body, end, kCdataClose);
+    p = lt;
+    const auto markup = std::find_if(std::begin(kInText), std::end(kInText),
+                                     [&](const auto& m) { return StartsWith(lt, end, m.open); });
+    if (markup == std::end(kInText)) break;
+    const UInt8* body = lt + std::strlen(markup->open);
+    const UInt8* close = Find(body, end, markup->close);
     if (!close) {
       state->unfinished = true;
       p = end;
       break;
     }
-    runs.push_back({body, close, true});
-    p = close + std::strlen(kCdataClose);
+    if (markup->kept) runs.push_back({body, close, true});
+    p = close + std::strlen(markup->close);
   }
   buffer->SetCursorPtr(const_cast<UInt8*>(p));
-  // The markup between the runs is ASCII, so no sequence spans two runs.
-  const bool utf8 = text && IsUtf8Text(start, last);
+  // Markup parts the runs, so no sequence spans two; a comment's bytes have
+  // no say in how the text is read.
+  const bool utf8 =
+      text && std::all_of(runs.begin(), runs.end(), [](const Run& run) { return IsUtf8Text(run.from, run.to); });
   std::u32string chars;
   for (const Run& run : runs) DecodeChars(run.from, run.to, utf8, !run.literal, &chars);
   return chars;
@@ -389,9 +402,16 @@ void ParseContainer(PlistTag* tag, TextBuffer* buffer, SInt32 depth, ReadState* 
       continue;
     }
     p = ReadName(p, end, &element);
-    // Attributes are passed over; a '/' just before the '>' closes the element.
+    // Attributes are passed over, a quoted value whole, since it may hold a
+    // '>' (never a '<'); a '/' just before the '>' closes the element.
     UInt8 last = 0;
     while (p < end && *p != '>' && *p != '<') {
+      if (*p == '"' || *p == '\'') {
+        const UInt8 quote = last = *p++;
+        while (p < end && *p != quote && *p != '<') ++p;
+        if (p < end && *p == quote) ++p;
+        continue;
+      }
       if (!IsBlank(*p)) last = *p;
       ++p;
     }
@@ -416,7 +436,9 @@ void ParseContainer(PlistTag* tag, TextBuffer* buffer, SInt32 depth, ReadState* 
     }
     std::string type = element;
     const char* value = "";
-    if (selfClosing && (element == "true" || element == "false")) {
+    // Written open and closed, a boolean is the same element; what stands
+    // between the tags names nothing.
+    if (element == "true" || element == "false") {
       type = "boolean";
       value = element == "true" ? "true/" : "false/";
     }
@@ -450,6 +472,55 @@ void ParseContainer(PlistTag* tag, TextBuffer* buffer, SInt32 depth, ReadState* 
       SetDataText(child, Latin1(ReadCharData(buffer, false, state)));
     else
       SetValueText(child, Latin1(ReadXmlChars(buffer, state)));
+  }
+}
+
+// The root: the first "<dict>" or "<dict/>" standing as a whole word outside
+// the comments and instructions before it, which may hold an old version of
+// the list. The offset past it, with *empty for the second form; -1 when there
+// is none, or the text ends inside such a note.
+SInt32 FindRoot(TextBuffer* buffer, bool* empty) {
+  static const char* const kForms[] = {"<dict>", "<dict/>"};
+  const UInt8* const start = buffer->GetDataPtr();
+  const UInt8* const end = buffer->GetEndPtr();
+  const UInt8* from = buffer->GetCursorPtr();  // where the search resumes
+  const UInt8* scanned = from;                 // the notes before here are passed
+  const UInt8* at[2] = {end, end};             // each form's next match, or end
+  bool stale[2] = {true, true};
+  for (;;) {
+    // Each form is sought again only once its match lay in a note, from past
+    // that note, so no text is searched twice.
+    for (int i = 0; i < 2; ++i) {
+      if (!stale[i]) continue;
+      buffer->SetCursorPtr(const_cast<UInt8*>(from));
+      const SInt32 found = buffer->FindText(PStr(kForms[i]).GetPtr(), 1, 0, 1);
+      at[i] = found < 0 ? end : start + found - std::strlen(kForms[i]);
+      stale[i] = false;
+    }
+    const int first = at[1] < at[0] ? 1 : 0;
+    const UInt8* candidate = at[first];
+    if (candidate == end) return kErrFailed;
+    const UInt8* pastNote = nullptr;  // set when the candidate lies in a note
+    while (!pastNote) {
+      const auto* lt = static_cast<const UInt8*>(std::memchr(scanned, '<', static_cast<size_t>(candidate - scanned)));
+      if (!lt) break;
+      const char* open = StartsWith(lt, end, "<!--") ? "<!--" : StartsWith(lt, end, "<?") ? "<?" : nullptr;
+      if (!open) {
+        scanned = lt + 1;
+        continue;
+      }
+      const char* close = open[1] == '!' ? "-->" : "?>";
+      const UInt8* closed = Find(lt + std::strlen(open), end, close);
+      if (!closed) return kErrFailed;
+      scanned = closed + std::strlen(close);
+      if (scanned > candidate) pastNote = scanned;
+    }
+    if (!pastNote) {
+      *empty = first == 1;
+      return static_cast<SInt32>(candidate - start) + static_cast<SInt32>(std::strlen(kForms[first]));
+    }
+    from = pastNote;
+    for (int i = 0; i < 2; ++i) stale[i] = at[i] < from;
   }
 }
 
@@ -535,11 +606,11 @@ SInt32 PlistTag::ReadBuffer(PlistTag* root, TextBuffer* buffer) {
   buffer->AddSkipChar('<');
   buffer->AddSkipChar('>');
   for (char c : {' ', ',', static_cast<char>(0xCA), ';'}) buffer->RemoveSkipChar(c);
-  const SInt32 open = buffer->FindText(PStr("<dict>").GetPtr(), 1, 0, 1);
-  const SInt32 empty = buffer->FindText(PStr("<dict/>").GetPtr(), 1, 0, 1);
-  if (open < 0 && empty < 0) return kErrFailed;
+  bool empty = false;
+  const SInt32 open = FindRoot(buffer, &empty);
+  if (open < 0) return kErrFailed;
   CToPStr("dict", root->type);
-  if (empty >= 0 && (open < 0 || empty - 7 < open - 6)) return 0;
+  if (empty) return 0;
   buffer->SetCursor(open);
   ReadState state;
   ParseContainer(root, buffer, 1, &state);

@@ -247,18 +247,26 @@ std::string ReadFile(const std::string& path) {
 }
 
 PlistlibResult ReadWithPlistlib(const std::string& path, const std::string& expression) {
-  PlistlibResult result;
-  if (std::system("command -v python3 >/dev/null 2>&1") != 0) return result;
-  result.available = true;
   TempDir dir;
   const std::string script = dir / "read.py";
   if (!WriteFile(script, "import plistlib, sys\n"
                          "d = plistlib.load(open(sys.argv[1], 'rb'), fmt=plistlib.FMT_XML)\n"
                          "sys.stdout.buffer.write(str(" + expression + ").encode())\n")) {
+    PlistlibResult result;
+    result.available = true;
     result.out = "cannot write " + script;
     return result;
   }
-  FILE* p = popen(("python3 '" + script + "' '" + path + "' 2>&1").c_str(), "r");
+  return RunPython(script, {path});
+}
+
+PlistlibResult RunPython(const std::string& script, const std::vector<std::string>& args) {
+  PlistlibResult result;
+  if (std::system("command -v python3 >/dev/null 2>&1") != 0) return result;
+  result.available = true;
+  std::string command = "python3 '" + script + "'";
+  for (const std::string& arg : args) command += " '" + arg + "'";
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
   if (!p) {
     result.out = "cannot start python3";
     return result;

@@ -131,5 +131,8 @@ struct PlistlibResult {
   std::string out;
 };
 PlistlibResult ReadWithPlistlib(const std::string& path, const std::string& expression);
+// What python3 prints running the script at `script` with `args`, in the
+// same terms.
+PlistlibResult RunPython(const std::string& script, const std::vector<std::string>& args);
 
 }  // namespace testsupport

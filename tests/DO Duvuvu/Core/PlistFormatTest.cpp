@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -399,8 +400,9 @@ TEST(PlistFormatTest, ReadsCdataSectionsAsLiteralText) {
        0, "1 string [] = [xy]\n1 string [e] = []\n"},
       {"brackets inside", "<key>k</key><string><![CDATA[]]]]></string><key>j</key><string><![CDATA[a]b]>c]]></string>",
        0, "1 string [k] = []]]\n1 string [j] = [a]b]>c]\n"},
-      {"a section over lines", "<key>k</key><string><![CDATA[line one\r\n\tline two\n]]></string>", 0,
-       "1 string [k] = [line one\r\n\tline two\n]\n"},
+      // Line ends are read as XML reads them, in a section too.
+      {"a section over lines", "<key>k</key><string><![CDATA[line one\r\n\tline two\rthree\n]]></string>", 0,
+       "1 string [k] = [line one\n\tline two\nthree\n]\n"},
       {"UTF-8 inside and beside a section",
        "<key><![CDATA[Zo\xC3\xAB]]></key><string><![CDATA[\xC3\x86r\xC3\xB8]]> \xC3\xA9</string>", 0,
        "1 string [Zo\xEB] = [\xC6r\xF8 \xE9]\n"},
@@ -426,6 +428,93 @@ TEST(PlistFormatTest, ReadsCdataSectionsAsLiteralText) {
     EXPECT_EQ(Read(&root, "<dict>" + c.body + "</dict>"), c.result);
     EXPECT_EQ(Dump(root), "0 dict [] = []\n" + c.tree);
     if (c.result != 0) continue;
+    PlistTag again;
+    ASSERT_EQ(Read(&again, Write(&root)), 0);
+    EXPECT_EQ(Dump(again), Dump(root));
+  }
+}
+
+// A comment or instruction inside a key or value is dropped and the text
+// around it joined, as around a CDATA section; one with no end hid the rest of
+// the file.
+TEST(PlistFormatTest, ReadsCommentsAndInstructionsInsideText) {
+  struct Case {
+    const char* what;
+    std::string body;  // inside the root dict
+    SInt32 result;
+    std::string tree;  // below the root's line
+  } cases[] = {
+      {"a comment in a string", "<key>k</key><string>a<!--c-->b</string>", 0, "1 string [k] = [ab]\n"},
+      {"an instruction in a key", "<key>x<?pi?>y</key><string>v</string>", 0, "1 string [xy] = [v]\n"},
+      {"in numbers and dates",
+       "<key>i</key><integer>1<!-- -->2</integer><key>r</key><real>1.<?p x?>5</real>"
+       "<key>d</key><date>2024-05-06<!--t-->T07:08:09Z</date>",
+       0, "1 integer [i] = [12]\n1 real [r] = [1.5]\n1 date [d] = [2024-05-06T07:08:09Z]\n"},
+      {"in Base64 data", "<key>b</key><data>QU<!-- x -->J<?p?>D</data>", 0, "1 data [b] = [] data QUJD\n"},
+      {"at the start and the end, and alone",
+       "<key><!--a-->k<?b?></key><string><?c?>v<!--d--></string><key>e</key><string><!--only--></string>", 0,
+       "1 string [k] = [v]\n1 string [e] = []\n"},
+      {"markup inside them",
+       "<key>k</key><string>a<!-- </string><key>B</key><string>b --><?pi </string> > ?>c</string>", 0,
+       "1 string [k] = [ac]\n"},
+      {"over lines", "<key>k</key><string>one<!--\r\nnote\r\n-->two</string>", 0, "1 string [k] = [onetwo]\n"},
+      {"beside CDATA sections, in any order",
+       "<key>a</key><string><![CDATA[x]]><!--c-->y</string><key>b</key><string>x<!--c--><![CDATA[y]]></string>"
+       "<key>c</key><string><?p?><![CDATA[<x>]]><!--c-->y<![CDATA[z]]><?q?></string>"
+       "<key><![CDATA[k]]><!--c-->e<?p?>y</key><integer><!--c-->4<![CDATA[2]]></integer>",
+       0, "1 string [a] = [xy]\n1 string [b] = [xy]\n1 string [c] = [<x>yz]\n1 integer [key] = [42]\n"},
+      {"comment text in a CDATA section is text", "<key>k</key><string><![CDATA[<!--x-->]]><!--y--></string>", 0,
+       "1 string [k] = [<!--x-->]\n"},
+      {"a Latin-1 byte in a comment beside UTF-8 text", "<key>k</key><string>Zo\xC3\xAB<!-- Caf\xE9 --></string>", 0,
+       "1 string [k] = [Zo\xEB]\n"},
+      // What came before the open comment or instruction stands.
+      {"a comment with no end in a value",
+       "<key>A</key><string>a</string><key>B</key><string>b<!-- c</string><key>C</key><string>c</string>", -1,
+       "1 string [A] = [a]\n1 string [B] = [b]\n"},
+      {"an instruction with no end in a value",
+       "<key>A</key><string>a</string><key>B</key><integer>1<?p 2</integer><key>C</key><string>c</string>", -1,
+       "1 string [A] = [a]\n1 integer [B] = [1]\n"},
+      {"a comment with no end in a key", "<key>A</key><string>a</string><key>B<!--</key><string>b</string>", -1,
+       "1 string [A] = [a]\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlistTag root;
+    EXPECT_EQ(Read(&root, "<dict>" + c.body + "</dict>"), c.result);
+    EXPECT_EQ(Dump(root), "0 dict [] = []\n" + c.tree);
+    if (c.result != 0) continue;
+    PlistTag again;
+    ASSERT_EQ(Read(&again, Write(&root)), 0);
+    EXPECT_EQ(Dump(again), Dump(root));
+  }
+}
+
+// Each line end written in a key or value (CR LF, CR or LF) is one LF, as XML
+// reads it; a reference to CR keeps it.
+TEST(PlistFormatTest, ReadsLineEndsAsXmlDoes) {
+  struct Case {
+    const char* what;
+    std::string value;  // of a string, and of a key before it
+    const char* read;
+  } cases[] = {
+      {"LF", "a\nb", "a\nb"},
+      {"CR LF", "a\r\nb", "a\nb"},
+      {"CR", "a\rb", "a\nb"},
+      {"blank lines of each kind", "\r\n\r\n\r\r\n\n", "\n\n\n\n\n"},
+      {"LF CR", "a\n\rb", "a\n\nb"},
+      {"at the ends", "\r\na\r", "\na\n"},
+      {"references", "a&#13;&#10;b&#13;c&#xD;", "a\r\nb\rc\r"},
+      {"references beside line ends", "&#13;\r\n\r&#13;", "\r\n\n\r"},
+      {"in a CDATA section", "<![CDATA[a\r\nb\rc]]>\r\n", "a\nb\nc\n"},
+      {"either side of a comment", "a\r<!--c-->\nb", "a\n\nb"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlistTag root;
+    ASSERT_EQ(Read(&root, "<dict><key>k" + c.value + "</key><string>" + c.value + "</string></dict>"), 0);
+    ASSERT_EQ(root.child.count, 1u);
+    EXPECT_EQ(Text(root.child.data[0]->name), std::string("k") + c.read);
+    EXPECT_EQ(Text(root.child.data[0]->value), c.read);
     PlistTag again;
     ASSERT_EQ(Read(&again, Write(&root)), 0);
     EXPECT_EQ(Dump(again), Dump(root));
@@ -585,6 +674,26 @@ TEST(PlistFormatTest, ReaderForms) {
        "0 dict [] = []\n1 dict [A] = []\n2 string [B] = [b]\n"},
       {"<dict>\r\n\t<key>A&amp;B</key>\r\n\t<string>x</string></dict><key>after</key><string>y</string>", 0,
        "0 dict [] = []\n1 string [A&B] = [x]\n"},
+      // A root in a comment or instruction before the list is an old
+      // version or a note, not the list.
+      {"<!-- <dict><key>Old</key><string>gone</string></dict> --><dict><key>New</key><string>kept</string></dict>", 0,
+       "0 dict [] = []\n1 string [New] = [kept]\n"},
+      {"<?app <dict/> ?><!--<dict>--><!-- <dict> --><dict><key>New</key><string>kept</string></dict>", 0,
+       "0 dict [] = []\n1 string [New] = [kept]\n"},
+      {"<!-- <dict/> --><dict><key>A</key><integer>1</integer></dict>", 0, "0 dict [] = []\n1 integer [A] = [1]\n"},
+      {"<!-- <dict> --><plist><dict/></plist><dict><key>A</key><integer>1</integer></dict>", 0, "0 dict [] = []\n"},
+      {"<!-- <dict> -->", -1, "0 dict [] = []\n"},
+      {"<!-- no end <dict><key>A</key><integer>1</integer></dict>", -1, "0 dict [] = []\n"},
+      {"<?pi no end <dict><key>A</key><integer>1</integer></dict>", -1, "0 dict [] = []\n"},
+      // A quoted attribute value may hold a '>'; one with no end stops at
+      // the next '<', which it cannot hold.
+      {"<dict><key>A</key><string note=\"a>b\">v</string><key>B</key><true x='/>'/></dict>", 0,
+       "0 dict [] = []\n1 string [A] = [v]\n1 boolean [B] = [true/]\n"},
+      {"<dict><key>A</key><string note=\"a>v</string><key>B</key><integer>1</integer></dict>", 0,
+       "0 dict [] = []\n1 string [A] = []\n1 integer [B] = [1]\n"},
+      // Written open and closed, a boolean is the same element.
+      {"<dict><key>A</key><true></true><key>B</key><false>\r\n</false><key>C</key><string>c</string></dict>", 0,
+       "0 dict [] = []\n1 boolean [A] = [true/]\n1 boolean [B] = [false/]\n1 string [C] = [c]\n"},
   };
   for (const Case& c : cases) {
     PlistTag root;
@@ -690,6 +799,205 @@ TEST(PlistFormatTest, StdFilesRoundTrip) {
   FileClass::Close(&file);
   EXPECT_EQ(Dump(fromFile), Dump(root));
   EXPECT_EQ(testsupport::ReadFile(path), Write(&root));
+}
+
+// The engine's tree in the terms data/plistlib-tree.py prints plistlib's
+// reading in: integers and reals as the numbers their text names, dates
+// without the white space around them, and text with backslash, tab and line
+// ends shown escaped.
+std::string Shown(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '\t')
+      out += "\\t";
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else
+      out += c;
+  }
+  return out;
+}
+
+std::string Trimmed(const std::string& text) {
+  const char* blanks = " \t\r\n";
+  const size_t from = text.find_first_not_of(blanks);
+  if (from == std::string::npos) return "";
+  return text.substr(from, text.find_last_not_of(blanks) - from + 1);
+}
+
+// Text that names no number stays as it is, marked, so it cannot match.
+std::string IntegerShown(const std::string& text) {
+  std::string digits = Trimmed(text);
+  std::string sign;
+  if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) {
+    if (digits[0] == '-') sign = "-";
+    digits.erase(0, 1);
+  }
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return "not a number: " + text;
+  digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size() - 1));
+  return digits == "0" ? digits : sign + digits;
+}
+
+std::string RealShown(const std::string& text) {
+  const std::string number = Trimmed(text);
+  char* end = nullptr;
+  const double value = std::strtod(number.c_str(), &end);
+  if (number.empty() || *end != '\0') return "not a number: " + text;
+  char shown[64];
+  std::snprintf(shown, sizeof shown, "%.17g", value);
+  return shown;
+}
+
+void ComparableDump(const PlistTag* tag, int depth, std::string* out) {
+  const std::string type = Text(tag->type);
+  std::string value = Text(tag->value);
+  if (type == "integer")
+    value = IntegerShown(value);
+  else if (type == "real")
+    value = RealShown(value);
+  else if (type == "date")
+    value = Trimmed(value);
+  else if (type == "data")
+    value = tag->data ? std::string(tag->data, static_cast<size_t>(GetPtrBlockSize(tag->data))) : "";
+  *out += std::to_string(depth) + " " + type + " [" + Shown(Text(tag->name)) + "] = [" + Shown(value) + "]\n";
+  for (UInt32 i = 0; i < tag->child.count; ++i) ComparableDump(tag->child.data[i], depth + 1, out);
+}
+
+// Each file's part of data/plistlib-tree.py's output.
+std::vector<std::string> PlistlibTrees(const std::vector<std::string>& paths, std::string* failure) {
+  const testsupport::PlistlibResult result = testsupport::RunPython(kDataDir + "plistlib-tree.py", paths);
+  std::vector<std::string> trees;
+  if (!result.available || result.status != 0) {
+    *failure = result.available ? result.out : "";
+    return trees;
+  }
+  for (size_t at = 0; at < result.out.size();) {
+    const size_t line = result.out.find('\n', at);
+    if (result.out.compare(at, 3, "== ") == 0)
+      trees.emplace_back();
+    else if (!trees.empty())
+      trees.back() += result.out.substr(at, line - at + 1);
+    at = line == std::string::npos ? result.out.size() : line + 1;
+  }
+  if (trees.size() != paths.size())
+    *failure = "plistlib read " + std::to_string(trees.size()) + " files:\n" + result.out;
+  return trees;
+}
+
+// The body of a root dict in the prolog, DOCTYPE and wrapper plistlib writes.
+std::string Framed(const std::string& body) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+         "<plist version=\"1.0\">\n<dict>\n" + body + "\n</dict>\n</plist>\n";
+}
+
+// Well-formed property lists of the kinds other writers make, each with LF,
+// CR LF and CR line ends, read by the engine and by python3's plistlib: the
+// trees agree within what the engine keeps (Latin-1 text, keys of 31 bytes,
+// values of 254), and the engine's save reads in plistlib as the original did.
+TEST(PlistFormatTest, ReadsOtherWritersFilesAsPlistlibDoes) {
+  struct Case {
+    const char* what;
+    std::string text;  // with LF line ends
+  } cases[] = {
+      // Written once by Debian's python3 3.11 plistlib (plistlib.dumps, FMT_XML,
+      // sort_keys=False): text beyond Latin-1, long keys and values, line ends
+      // and markup in values, numbers at their edges, data, nested arrays.
+      {"plistlib's output of a varied tree", testsupport::ReadFile(kDataDir + "plistlib-varied.plist")},
+      {"plistlib's output of empty containers, data and a date",
+       testsupport::ReadFile(kDataDir + "python-plistlib.plist")},
+      {"comments and instructions inside keys and values",
+       Framed("\t<key>x<?pi?>y</key>\n\t<integer>1<!-- -->2</integer>\n"
+              "\t<key>s</key>\n\t<string>a<!--c-->b</string>\n"
+              "\t<key>r</key>\n\t<real>1.<!-- half -->5</real>\n"
+              "\t<key>d</key>\n\t<date>2024-05-06<?t?>T07:08:09Z</date>\n"
+              "\t<key>b</key>\n\t<data>\n\tQU<!-- x -->JD\n\t</data>\n"
+              "\t<key>m</key>\n\t<string>a<!-- </string><string> -->b<?pi </key> > ?>c</string>\n"
+              "\t<key><!--lead-->k<!--trail--></key>\n\t<string><!--only--></string>\n"
+              "\t<key>n</key>\n\t<string>one<!--\nline\n-->\ntwo</string>")},
+      {"a comment among CDATA sections and text, in any order",
+       Framed("\t<key>c1</key>\n\t<string><![CDATA[a]]><!--x-->b</string>\n"
+              "\t<key>c2</key>\n\t<string>a<!--x--><![CDATA[b]]></string>\n"
+              "\t<key>c3</key>\n\t<string><!--x--><![CDATA[<a>]]><?p?>c<![CDATA[d]]><!--y--></string>\n"
+              "\t<key>c4</key>\n\t<string><![CDATA[<!-- kept -->]]><!-- dropped --></string>\n"
+              "\t<key><![CDATA[k]]><?p?>e<!--y-->y</key>\n\t<integer><!--x-->4<![CDATA[2]]></integer>")},
+      {"comments and instructions between elements",
+       Framed("<!-- first --><?app x?>\n\t<key>A</key><!-- between key and value -->\n\t<string>a</string>\n"
+              "\t<?pi <key>B</key> ?><key>L</key>\n\t<array><!--c-->\n\t\t<integer>1</integer><?p?>\n"
+              "\t\t<integer>2</integer>\n\t<!-- </array> --></array>\n\t<!-- <key>C</key><string>c</string> -->")},
+      {"markup in comments and instructions before the root",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- old: <dict><key>Old</key><string>gone</string></dict> -->\n"
+       "<?app <dict> ?>\n<plist version=\"1.0\">\n<!-- <dict> -->\n<dict>\n\t<key>New</key>\n\t<string>kept</string>\n"
+       "</dict>\n</plist>\n"},
+      {"entities and character references in keys and values",
+       Framed("\t<key>R&amp;D &lt;1&gt;</key>\n\t<string>&quot;q&quot; &apos;a&apos; "
+              "&#233;&#xE9;&#x20AC;&#128512;</string>\n"
+              "\t<key>&#67;af&#xe9;</key>\n\t<string>&#9;tab&#10;line&#13;cr&#13;&#10;both</string>\n"
+              "\t<key>&#x1F600;</key>\n\t<integer>&#49;&#x32;</integer>\n"
+              "\t<key>Z&#xF6;e \xC3\xA6</key>\n\t<string>\xC3\x86r\xC3\xB8 &amp; Caf&#233;</string>")},
+      {"white space leading and trailing keys and values",
+       Framed("\t<key>  k</key>\n\t<string>  a</string>\n\t<key>\tt </key>\n\t<string>\tb  </string>\n"
+              "\t<key>n</key>\n\t<integer>\n\t\t5\n\t</integer>\n\t<key>r</key>\n\t<real> 2.5 </real>\n"
+              "\t<key>w</key>\n\t<string>   </string>\n\t<key>lines</key>\n\t<string>\n\t\tindented\n\t</string>\n"
+              "\t<key>d</key>\n\t<date>2024-05-06T07:08:09Z\n\t</date>")},
+      {"empty elements, open and closed or self-closing",
+       Framed("\t<key>t</key>\n\t<true></true>\n\t<key>f</key>\n\t<false></false>\n\t<key>t2</key>\n\t<true />\n"
+              "\t<key>s</key>\n\t<string></string>\n\t<key>s2</key>\n\t<string/>\n\t<key>d</key>\n\t<data></data>\n"
+              "\t<key>a</key>\n\t<array></array>\n\t<key>e</key>\n\t<dict></dict>\n"
+              "\t<key>k</key>\n\t<string>after</string>")},
+      {"a byte-order mark, no DOCTYPE, attributes on elements",
+       "\xEF\xBB\xBF<?xml version='1.0' encoding='utf-8'?>\n<plist version='1.0'><dict>"
+       "<key>A</key><string xml:space='preserve'> a </string><key>B</key><array><dict/></array>"
+       "<key note=\"a>b\">C</key><string note='/>' other=\"'>\">c</string><key>D</key><true x=\"/>\"/>"
+       "<key>E</key><integer\ta = '1'\n>5</integer></dict></plist>"},
+  };
+  struct LineEnd {
+    const char* name;
+    const char* text;
+  } lineEnds[] = {{"LF", "\n"}, {"CR LF", "\r\n"}, {"CR", "\r"}};
+
+  testsupport::TempDir dir;
+  std::vector<std::string> labels, originals, saved, engineTrees;
+  for (const Case& c : cases) {
+    ASSERT_FALSE(c.text.empty()) << c.what;
+    for (const LineEnd& lineEnd : lineEnds) {
+      const std::string name = std::to_string(originals.size());
+      labels.push_back(std::string(c.what) + ", " + lineEnd.name);
+      originals.push_back(dir / (name + ".plist"));
+      saved.push_back(dir / (name + "-saved.plist"));
+      ASSERT_TRUE(testsupport::WriteFile(originals.back(), ReplaceAll(c.text, "\n", lineEnd.text)));
+
+      PlistTag root;
+      FILE* in = std::fopen(originals.back().c_str(), "rb");
+      ASSERT_NE(in, nullptr);
+      EXPECT_EQ(PlistTag::ReadStdFile(&root, in), 0) << labels.back();
+      std::fclose(in);
+      engineTrees.emplace_back();
+      ComparableDump(&root, 0, &engineTrees.back());
+      FILE* out = std::fopen(saved.back().c_str(), "wb");
+      ASSERT_NE(out, nullptr);
+      ASSERT_EQ(PlistTag::WriteStdFile(&root, out), 0);
+      ASSERT_EQ(std::fclose(out), 0);
+    }
+  }
+
+  std::string failure;
+  const std::vector<std::string> expected = PlistlibTrees(originals, &failure);
+  if (expected.empty() && failure.empty()) GTEST_SKIP() << "python3 is not installed";
+  ASSERT_EQ(failure, "");
+  const std::vector<std::string> reread = PlistlibTrees(saved, &failure);
+  ASSERT_EQ(failure, "");
+  for (size_t i = 0; i < originals.size(); ++i) {
+    SCOPED_TRACE(labels[i]);
+    ASSERT_NE(expected[i].rfind("error ", 0), 0u) << "plistlib refuses the file: " << expected[i];
+    EXPECT_EQ(engineTrees[i], expected[i]) << "the engine's reading differs from plistlib's";
+    EXPECT_EQ(reread[i], expected[i]) << "plistlib reads the saved file differently:\n"
+                                      << testsupport::ReadFile(saved[i]);
+  }
 }
 
 // The names of a scores file written by python3's plistlib (as UTF-8), read
