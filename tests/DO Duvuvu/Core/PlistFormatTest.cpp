@@ -50,6 +50,23 @@ SInt32 Read(PlistTag* root, const std::string& text) {
   return PlistTag::ReadBuffer(root, &buffer);
 }
 
+// Saved and read again, the tree is the same: no value is lost.
+void ExpectSavesAndReadsAgain(PlistTag* root) {
+  PlistTag again;
+  ASSERT_EQ(Read(&again, Write(root)), 0);
+  EXPECT_EQ(Dump(again), Dump(*root));
+}
+
+// The body, read inside a root dict over a stale entry, answers result and
+// gives tree below the root's line; a tree it reads whole also saves whole.
+void ExpectBodyReads(const std::string& body, SInt32 result, const std::string& tree) {
+  PlistTag root;
+  PlistTag::NewTag(&root, "string", "stale", "");
+  EXPECT_EQ(Read(&root, "<dict>" + body + "</dict>"), result);
+  EXPECT_EQ(Dump(root), "0 dict [] = []\n" + tree);
+  if (result == 0) ExpectSavesAndReadsAgain(&root);
+}
+
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
   for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
   return text;
@@ -424,13 +441,7 @@ TEST(PlistFormatTest, ReadsCdataSectionsAsLiteralText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    PlistTag root;
-    EXPECT_EQ(Read(&root, "<dict>" + c.body + "</dict>"), c.result);
-    EXPECT_EQ(Dump(root), "0 dict [] = []\n" + c.tree);
-    if (c.result != 0) continue;
-    PlistTag again;
-    ASSERT_EQ(Read(&again, Write(&root)), 0);
-    EXPECT_EQ(Dump(again), Dump(root));
+    ExpectBodyReads(c.body, c.result, c.tree);
   }
 }
 
@@ -479,13 +490,7 @@ TEST(PlistFormatTest, ReadsCommentsAndInstructionsInsideText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    PlistTag root;
-    EXPECT_EQ(Read(&root, "<dict>" + c.body + "</dict>"), c.result);
-    EXPECT_EQ(Dump(root), "0 dict [] = []\n" + c.tree);
-    if (c.result != 0) continue;
-    PlistTag again;
-    ASSERT_EQ(Read(&again, Write(&root)), 0);
-    EXPECT_EQ(Dump(again), Dump(root));
+    ExpectBodyReads(c.body, c.result, c.tree);
   }
 }
 
@@ -515,9 +520,7 @@ TEST(PlistFormatTest, ReadsLineEndsAsXmlDoes) {
     ASSERT_EQ(root.child.count, 1u);
     EXPECT_EQ(Text(root.child.data[0]->name), std::string("k") + c.read);
     EXPECT_EQ(Text(root.child.data[0]->value), c.read);
-    PlistTag again;
-    ASSERT_EQ(Read(&again, Write(&root)), 0);
-    EXPECT_EQ(Dump(again), Dump(root));
+    ExpectSavesAndReadsAgain(&root);
   }
 }
 
@@ -628,15 +631,7 @@ TEST(PlistFormatTest, KeysThatBecomeOneNameAreDamage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    PlistTag root;
-    PlistTag::NewTag(&root, "string", "stale", "");
-    EXPECT_EQ(Read(&root, "<dict>" + c.body + "</dict>"), c.result);
-    EXPECT_EQ(Dump(root), "0 dict [] = []\n" + c.tree);
-    if (c.result != 0) continue;
-    // Saved and read again, no value is lost.
-    PlistTag again;
-    ASSERT_EQ(Read(&again, Write(&root)), 0);
-    EXPECT_EQ(Dump(again), Dump(root));
+    ExpectBodyReads(c.body, c.result, c.tree);
   }
 }
 
