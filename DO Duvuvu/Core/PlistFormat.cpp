@@ -103,8 +103,9 @@ void WriteTypeTag(TextBuffer* buffer, const PlistTag* tag, bool closing) {
 struct ReadState {
   bool failed = false;      // a limit broken: nothing read is kept
   bool unfinished = false;  // the text ended inside an instruction, comment or section
-  // Each dict's names, with the whole key each was made from.
-  std::map<const PlistTag*, std::map<std::string, std::u32string>> keys;
+  // Each dict's entries by type and name, with the whole key each was made
+  // from.
+  std::map<const PlistTag*, std::map<std::pair<std::string, std::string>, std::u32string>> keys;
 };
 
 constexpr char kCdataOpen[] = "<![CDATA[";
@@ -338,11 +339,12 @@ std::u32string ReadXmlChars(TextBuffer* buffer, ReadState* state) {
 }
 
 // A name is held in 31 bytes, with '?' for characters beyond Latin-1, so two
-// keys of one dict may come to one name; the entry would take both values,
-// the second replacing the first. False when the name already stands for
-// another key of the dict.
-bool KeyIsItsOwn(ReadState* state, const PlistTag* dict, const std::string& name, const std::u32string& whole) {
-  const auto [entry, added] = state->keys[dict].try_emplace(name, whole);
+// keys of one dict may come to one name; an entry is its type and name, so
+// two such keys of one type would make one entry, the second value replacing
+// the first. False when the entry already stands for another key of the dict.
+bool KeyIsItsOwn(ReadState* state, const PlistTag* dict, const std::string& type, const std::string& name,
+                 const std::u32string& whole) {
+  const auto [entry, added] = state->keys[dict].try_emplace(std::make_pair(type, name), whole);
   return added || entry->second == whole;
 }
 
@@ -453,7 +455,7 @@ void ParseContainer(PlistTag* tag, TextBuffer* buffer, SInt32 depth, ReadState* 
       state->failed = true;
       return;
     }
-    if (!inArray && !KeyIsItsOwn(state, tag, childKey, wholeKey)) {
+    if (!inArray && !KeyIsItsOwn(state, tag, type, childKey, wholeKey)) {
       state->failed = true;
       return;
     }

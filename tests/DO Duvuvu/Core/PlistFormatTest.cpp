@@ -586,8 +586,21 @@ TEST(PlistFormatTest, KeysThatBecomeOneNameAreDamage) {
        "<key>" + k31 + "</key><integer>1</integer><key>" + k31 + "k</key><integer>2</integer>", -1, ""},
       {"a key of 32 bytes, then its first 31",
        "<key>" + k31 + "k</key><integer>1</integer><key>" + k31 + "</key><integer>2</integer>", -1, ""},
+      // An entry is its type and name: keys that come to one name under two
+      // types stay two entries, as they always read.
       {"values of different types",
-       "<key>" + k31 + "a</key><integer>1</integer><key>" + k31 + "b</key><string>2</string>", -1, ""},
+       "<key>" + k31 + "a</key><integer>1</integer><key>" + k31 + "b</key><string>2</string>", 0,
+       "1 integer [" + k31 + "] = [1]\n1 string [" + k31 + "] = [2]\n"},
+      {"a dict and a value",
+       "<key>" + k31 + "a</key><dict><key>A</key><integer>1</integer></dict><key>" + k31 +
+           "b</key><string>2</string>",
+       0, "1 dict [" + k31 + "] = []\n2 integer [A] = [1]\n1 string [" + k31 + "] = [2]\n"},
+      {"characters beyond Latin-1 under two types",
+       "<key>\xE6\x97\xA5</key><integer>1</integer><key>\xE4\xB8\xAD</key><real>2</real>", 0,
+       "1 integer [?] = [1]\n1 real [?] = [2]\n"},
+      {"a true and a false", "<key>" + k31 + "a</key><true/><key>" + k31 + "b</key><false/>", -1, ""},
+      {"a boolean written open and closed, and one self-closing",
+       "<key>" + k31 + "a</key><true></true><key>" + k31 + "b</key><false/>", -1, ""},
       {"in a nested dict",
        "<key>A</key><dict><key>" + k31 + "a</key><integer>1</integer><key>" + k31 + "b</key><integer>2</integer></dict>",
        -1, ""},
