@@ -14,11 +14,33 @@ SInt16 RingLength(const Channel* chan) {
 }
 
 // Whether the ring's places lie inside its length in use (head -1 is the
-// empty ring). A length below 1 holds nothing.
+// empty ring). A length below 1 holds nothing. Commands that wrap round the
+// end lie at places up to the length they were placed with: any other
+// length would step past some of them, or into old ones beyond it.
 template <typename Channel>
 bool RingInOrder(const Channel* chan) {
   const SInt16 length = RingLength(chan);
-  return length >= 1 && chan->head >= -1 && chan->head < length && chan->tail >= 0 && chan->tail < length;
+  if (length < 1 || chan->head < -1 || chan->head >= length || chan->tail < 0 || chan->tail >= length) return false;
+  return chan->head == -1 || chan->head < chan->tail || chan->placedLength == length;
+}
+
+// Puts a command at the ring's tail, or before its head; the ring must be in
+// order.
+template <typename Channel>
+void PlaceAtTail(Channel* chan, const SoundCommand* cmd) {
+  const SInt16 length = RingLength(chan);
+  chan->placedLength = length;
+  if (chan->head == -1) chan->head = chan->tail;
+  chan->queue[chan->tail] = *cmd;
+  chan->tail = static_cast<SInt16>((chan->tail + 1) % length);
+}
+
+template <typename Channel>
+void PlaceBeforeHead(Channel* chan, const SoundCommand* cmd) {
+  const SInt16 length = RingLength(chan);
+  chan->placedLength = length;
+  chan->head = static_cast<SInt16>((chan->head - 1 + length) % length);
+  chan->queue[chan->head] = *cmd;
 }
 
 // Appends a command, pumping the channels while the ring is full (unless
@@ -27,23 +49,21 @@ bool RingInOrder(const Channel* chan) {
 template <typename Channel>
 OSErr QueueChannelCommand(Channel* chan, const SoundCommand* cmd, UInt8 noWait, void (*service)()) {
   if (!RingInOrder(chan)) return kErrBadChannel;
-  const SInt16 length = RingLength(chan);
   if (chan->head == chan->tail) {
     // A paused channel is never pumped, so waiting would never end.
     if (noWait || chan->paused) return kErrQueueFull;
     while (chan->head == chan->tail) service();
   }
-  if (chan->head == -1) chan->head = chan->tail;
-  chan->queue[chan->tail] = *cmd;
-  chan->tail = static_cast<SInt16>((chan->tail + 1) % length);
+  PlaceAtTail(chan, cmd);
   service();
   return 0;
 }
 
 // Makes the command at the ring's head current and moves the head on. A ring
-// whose owner lowered its length below the waiting commands' places (or
-// below 1) is emptied instead, current left clear: stepping it would divide
-// by nothing or circle past the tail, running old commands again.
+// whose owner changed its length so that it no longer holds the waiting
+// commands' places (or lowered it below 1) is emptied instead, current left
+// clear: stepping it would divide by nothing, skip waiting commands or circle
+// past the tail, running old commands again.
 template <typename Channel>
 void TakeQueuedCommand(Channel* chan) {
   if (chan->head == -1) return;

@@ -29,6 +29,7 @@ struct EarlySoundChannel {
   SInt16 queueLength;
   SInt16 head;
   SInt16 tail;
+  SInt16 placedLength;  // the length the waiting commands were placed with
   SoundCommand queue[kChannelQueueSize];
 };
 

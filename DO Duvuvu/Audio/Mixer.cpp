@@ -279,17 +279,13 @@ void MixerDoubleBack(SoundChannel* chan, SoundCommand* /*cmd*/) {
 }
 
 OSErr PushSoundCommandFront(SoundChannel* chan, const SoundCommand* cmd) {
-  const SInt16 length = RingLength(chan);
-  if (length < 1) return kErrBadChannel;
+  if (!RingInOrder(chan)) return kErrBadChannel;
   if (chan->head == -1) {
-    chan->head = chan->tail;
-    chan->queue[chan->head] = *cmd;
-    chan->tail = static_cast<SInt16>((chan->tail + 1) % length);
+    PlaceAtTail(chan, cmd);
     return 0;
   }
   if (chan->head == chan->tail) return kErrQueueFull;
-  chan->head = static_cast<SInt16>((chan->head - 1 + length) % length);
-  chan->queue[chan->head] = *cmd;
+  PlaceBeforeHead(chan, cmd);
   return 0;
 }
 

@@ -56,6 +56,7 @@ struct SoundChannel {
   SInt16 queueLength;
   SInt16 head;  // -1 = empty
   SInt16 tail;
+  SInt16 placedLength;  // the length the waiting commands were placed with
   SoundCommand queue[kChannelQueueSize];
 };
 
