@@ -99,23 +99,47 @@ ALint SourceCount(ALuint source, ALenum what) {
   return count;
 }
 
-// The buffer to fill next. The source's queue is kept as the front of the
-// buffer names, in queue order, so the names after it are the buffers out of
-// the queue: those are filled first, so a sound that left some unused does
-// not keep them out of the rotation. Then the oldest played buffer is taken
-// off the front and goes to the back. 0 when none is free.
+// Takes count buffers off the front of the source's queue when all of them
+// have been processed. Their names go behind the others, so the front of the
+// names keeps mirroring the queue, in order. False when OpenAL refused.
+bool UnqueueFront(EarlyChannelSource* cs, ALint count) {
+  if (count <= 0) return true;
+  ALuint taken[kChannelStreamBuffers];
+  alGetError();
+  alSourceUnqueueBuffers(cs->source, count, taken);
+  if (alGetError() != AL_NO_ERROR) return false;
+  UInt32* const end = cs->buffers + kChannelStreamBuffers;
+  for (ALint i = 0; i < count; ++i) {
+    UInt32* const at = std::find(cs->buffers, end, taken[i]);
+    if (at != end) std::rotate(at, at + 1, end);
+  }
+  return true;
+}
+
+// The buffer to fill next. The names after the queue's are the buffers out
+// of it: those are filled first, so a sound that left some unused does not
+// keep them out of the rotation. Then the oldest played buffer is taken off
+// the front and goes to the back. 0 when none is free.
 ALuint NextEarlyBuffer(EarlyChannelSource* cs) {
   const ALint queued = SourceCount(cs->source, AL_BUFFERS_QUEUED);
   if (queued >= 0 && queued < kChannelStreamBuffers) return cs->buffers[queued];
-  // A queued buffer cannot take new data: unqueue it first.
-  ALuint buffer = 0;
-  alGetError();
-  alSourceUnqueueBuffers(cs->source, 1, &buffer);
-  if (alGetError() != AL_NO_ERROR) return 0;
-  UInt32* const end = cs->buffers + kChannelStreamBuffers;
-  UInt32* const at = std::find(cs->buffers, end, buffer);
-  if (at != end) std::rotate(at, at + 1, end);
-  return buffer;
+  // A queued buffer cannot take new data.
+  if (!UnqueueFront(cs, 1)) return 0;
+  return cs->buffers[kChannelStreamBuffers - 1];
+}
+
+// Asked right after each buffer is queued: a source that is not playing ran
+// dry before that buffer came, so all ahead of it has played. Started as it
+// is, a stopped source would play its whole queue again from the front; so
+// the played buffers come off first. (A stall between the queue call and
+// this question longer than the new buffer lasts cannot be told apart: a
+// stopped source counts every buffer as processed and keeps no offset.)
+void KeepEarlySourcePlaying(EarlyChannelSource* cs) {
+  ALint state = 0;
+  alGetSourcei(cs->source, AL_SOURCE_STATE, &state);
+  if (state == AL_PLAYING) return;
+  UnqueueFront(cs, SourceCount(cs->source, AL_BUFFERS_QUEUED) - 1);
+  alSourcePlay(cs->source);
 }
 
 void PumpEarlyChannel(EarlySoundChannel* chan) {
@@ -127,7 +151,6 @@ void PumpEarlyChannel(EarlySoundChannel* chan) {
   if (state != AL_PLAYING) ReclaimEarlyBuffers(cs);
   const ALint steps = kChannelStreamBuffers - SourceCount(cs->source, AL_BUFFERS_QUEUED) +
                       SourceCount(cs->source, AL_BUFFERS_PROCESSED);
-  bool queued = false;
   for (ALint i = 0; i < steps; ++i) {
     if (chan->current.code == 0) {
       if (chan->head == -1) break;
@@ -137,7 +160,6 @@ void PumpEarlyChannel(EarlySoundChannel* chan) {
       case kQuietCmd:
         cs->readPosition = 0;
         ReclaimEarlyBuffers(cs);
-        queued = false;
         chan->current.code = 0;
         break;
       case kFlushCmd:
@@ -158,7 +180,7 @@ void PumpEarlyChannel(EarlySoundChannel* chan) {
       case kBufferCmd:
         if (const ALuint buffer = NextEarlyBuffer(cs)) {
           FillEarlyBuffer(chan, buffer);
-          queued = true;
+          KeepEarlySourcePlaying(cs);
         }
         break;
       default:
@@ -166,8 +188,6 @@ void PumpEarlyChannel(EarlySoundChannel* chan) {
         break;
     }
   }
-  alGetSourcei(cs->source, AL_SOURCE_STATE, &state);
-  if ((queued || chan->current.code == kBufferCmd) && state != AL_PLAYING) alSourcePlay(cs->source);
 }
 
 OSErr ReturnZero() { return 0; }
