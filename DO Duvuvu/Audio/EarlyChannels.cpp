@@ -46,18 +46,41 @@ UInt16 Read16(const UInt8* p) {
   return v;
 }
 
-// Copies the next piece of the buffer command into one buffer. Mono is
-// widened so every buffer of the source stays STEREO16.
-bool FillEarlyBuffer(EarlySoundChannel* chan, ALuint buffer) {
-  EarlyChannelSource* cs = chan->source;
-  const auto* header = reinterpret_cast<const UInt8*>(chan->current.param2);
+// What a buffer command plays: 16-bit samples in 1 or 2 channels after the
+// packed header.
+struct EarlySamples {
+  const UInt8* data;
+  UInt32 channels;
+  UInt64 bytes;
+};
+
+// False for a command without a header or with samples of another size or
+// channel count: this layer cannot play them, and uploaded as they are they
+// would be heard as noise.
+bool ReadEarlySamples(const SoundCommand& cmd, EarlySamples* samples) {
+  const auto* header = reinterpret_cast<const UInt8*>(cmd.param2);
+  if (!header) return false;
   const UInt32 channels = Read32(header + 4);
-  const UInt64 total =
-      static_cast<UInt64>(Read32(header + kEarlyHeaderFrames)) * channels * (Read16(header + kEarlyHeaderSampleSize) / 8);
-  const UInt8* data = header + kEarlySoundHeaderSize + cs->readPosition;
-  const UInt64 remaining = total > cs->readPosition ? total - cs->readPosition : 0;
+  if ((channels != 1 && channels != 2) || Read16(header + kEarlyHeaderSampleSize) != 16) return false;
+  *samples = {header + kEarlySoundHeaderSize, channels,
+              static_cast<UInt64>(Read32(header + kEarlyHeaderFrames)) * channels * 2};
+  return true;
+}
+
+void EndEarlyCommand(EarlySoundChannel* chan) {
+  chan->source->readPosition = 0;
+  chan->current.code = 0;
+}
+
+// Copies the next piece of the samples into one buffer and queues it; the
+// command ends with its last piece. Mono is widened so every buffer of the
+// source stays STEREO16.
+void FillEarlyBuffer(EarlySoundChannel* chan, const EarlySamples& samples, ALuint buffer) {
+  EarlyChannelSource* cs = chan->source;
+  const UInt8* data = samples.data + cs->readPosition;
+  const UInt64 remaining = samples.bytes - cs->readPosition;
   UInt32 taken;
-  if (channels == 1) {
+  if (samples.channels == 1) {
     taken = static_cast<UInt32>(std::min<UInt64>(remaining, kEarlyBufferBytes / 2)) & ~1u;
     for (UInt32 i = 0; i < taken / 2; ++i) {
       SInt16 s;
@@ -72,12 +95,7 @@ bool FillEarlyBuffer(EarlySoundChannel* chan, ALuint buffer) {
   }
   alSourceQueueBuffers(cs->source, 1, &buffer);
   cs->readPosition += taken;
-  if (cs->readPosition >= total || taken == 0) {
-    cs->readPosition = 0;
-    chan->current.code = 0;
-    return true;
-  }
-  return false;
+  if (cs->readPosition >= samples.bytes || taken == 0) EndEarlyCommand(chan);
 }
 
 // Stops the source and takes every buffer back: what it held has played or
@@ -91,6 +109,17 @@ void ReclaimEarlyBuffers(EarlyChannelSource* cs) {
     alSourceUnqueueBuffers(cs->source, 1, &b);
   }
   alGetError();
+}
+
+// Quiet and flush end the current command too, whatever it was.
+void QuietEarlyChannel(EarlySoundChannel* chan) {
+  EndEarlyCommand(chan);
+  ReclaimEarlyBuffers(chan->source);
+}
+
+void FlushEarlyChannel(EarlySoundChannel* chan) {
+  EndEarlyCommand(chan);
+  chan->head = -1;
 }
 
 ALint SourceCount(ALuint source, ALenum what) {
@@ -158,13 +187,10 @@ void PumpEarlyChannel(EarlySoundChannel* chan) {
     }
     switch (chan->current.code) {
       case kQuietCmd:
-        cs->readPosition = 0;
-        ReclaimEarlyBuffers(cs);
-        chan->current.code = 0;
+        QuietEarlyChannel(chan);
         break;
       case kFlushCmd:
-        chan->head = -1;
-        chan->current.code = 0;
+        FlushEarlyChannel(chan);
         break;
       case kCallBackCmd:
         if (chan->callback) chan->callback(chan, &chan->current);
@@ -177,12 +203,16 @@ void PumpEarlyChannel(EarlySoundChannel* chan) {
         }
         chan->current.code = 0;
         break;
-      case kBufferCmd:
-        if (const ALuint buffer = NextEarlyBuffer(cs)) {
-          FillEarlyBuffer(chan, buffer);
+      case kBufferCmd: {
+        EarlySamples samples;
+        if (!ReadEarlySamples(chan->current, &samples) || cs->readPosition >= samples.bytes) {
+          EndEarlyCommand(chan);  // nothing (more) to hear
+        } else if (const ALuint buffer = NextEarlyBuffer(cs)) {
+          FillEarlyBuffer(chan, samples, buffer);
           KeepEarlySourcePlaying(cs);
         }
         break;
+      }
       default:
         chan->current.code = 0;
         break;
@@ -302,6 +332,15 @@ OSErr EarlyDoSoundCommand(EarlySoundChannel* chan, const SoundCommand* cmd) {
       break;
     case kResumeCmd:
       chan->paused = 0;
+      break;
+    // These need no buffer, so they act now: made current they would wait
+    // for a pump (never while paused, the queued sound playing on), and a
+    // command done at once before that pump would replace them.
+    case kQuietCmd:
+      if (chan->source) QuietEarlyChannel(chan);
+      break;
+    case kFlushCmd:
+      if (chan->source) FlushEarlyChannel(chan);
       break;
     default:
       chan->current = *cmd;

@@ -94,35 +94,10 @@ struct Level {
 };
 constexpr Level kOld{3000, -1500}, kNew{-6000, 2500};
 
-std::string RunText(Level level, size_t count) {
-  return std::to_string(level.left) + "/" + std::to_string(level.right) + " x" + std::to_string(count);
+// How a level is heard: a mono sound is widened to both sides.
+audiotest::HeardRun Heard(Level level, SInt16 channels, UInt32 frames) {
+  return {level.left, channels == 1 ? level.left : level.right, frames};
 }
-
-// The recording's non-silent frames as runs of equal frames, silence left
-// out: a gap inside a sound does not split its run.
-std::string HeardRuns(const std::vector<int16_t>& heard) {
-  std::string text;
-  Level last{0, 0};
-  size_t count = 0;
-  auto close = [&] {
-    if (count) text += (text.empty() ? "" : ", ") + RunText(last, count);
-  };
-  for (size_t i = 0; i + 1 < heard.size(); i += 2) {
-    const Level frame{heard[i], heard[i + 1]};
-    if (!frame.left && !frame.right) continue;
-    if (count && frame.left == last.left && frame.right == last.right) {
-      ++count;
-      continue;
-    }
-    close();
-    last = frame;
-    count = 1;
-  }
-  close();
-  return text;
-}
-
-Level AsHeard(Level level, SInt16 channels) { return channels == 1 ? Level{level.left, level.left} : level; }
 
 // A sound plays; the next one waits in the queue; the pump that takes it is
 // held back at a question to the source until the source has run dry. Each
@@ -174,8 +149,8 @@ TEST_P(EarlyStalledPump, SourceThatRanDryInAPumpPlaysEachSoundOnce) {
   } while (std::filesystem::exists(spoiled) && ++tries < 5);
   ASSERT_FALSE(std::filesystem::exists(spoiled)) << "the machine spoiled " << tries << " runs";
 
-  EXPECT_EQ(HeardRuns(heard),
-            RunText(AsHeard(kOld, row.channels), row.oldFrames) + ", " + RunText(AsHeard(kNew, row.channels), row.newFrames));
+  EXPECT_EQ(audiotest::Describe(audiotest::NonSilentRuns(heard)),
+            audiotest::Describe({Heard(kOld, row.channels, row.oldFrames), Heard(kNew, row.channels, row.newFrames)}));
 }
 
 const StallCase kStallCases[] = {

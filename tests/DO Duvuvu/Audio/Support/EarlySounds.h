@@ -1,7 +1,11 @@
 // Sounds for the early channel layer's tests, in its packed header form.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "MacTypes.h"
 #include "SoundChannels.h"
@@ -18,5 +22,19 @@ Handle EarlyLevelSound(UInt32 frames, SInt16 channels, SInt16 left, SInt16 right
 
 // The buffer command that plays a sound made above.
 SoundCommand EarlyPlayCommand(Handle sound);
+
+// A stretch of equal non-silent frames in a recording.
+struct HeardRun {
+  int16_t left;
+  int16_t right;
+  size_t frames;
+};
+
+// The recording's non-silent frames as runs of equal frames. Silence is left
+// out, so a gap inside a sound does not split its run.
+std::vector<HeardRun> NonSilentRuns(const std::vector<int16_t>& interleaved);
+
+// "left/right xframes, ..." for failure messages and comparisons.
+std::string Describe(const std::vector<HeardRun>& runs);
 
 }  // namespace audiotest
