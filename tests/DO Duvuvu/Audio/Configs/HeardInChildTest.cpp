@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <AL/al.h>
-#include <AL/alc.h>
-#include <AL/alext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +32,7 @@
 namespace {
 
 using audiotest::AudioTest;
+using audiotest::RenderedFrames;
 
 class HeardInChild : public AudioTest {
  protected:
@@ -523,31 +522,6 @@ bool Exists(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0;
 }
-
-// The frames the output device has rendered, by its own clock: the wave
-// backend renders in steps, so this moves in steps too.
-class RenderedFrames {
- public:
-  RenderedFrames() : device_(alcGetContextsDevice(alcGetCurrentContext())) {
-    if (device_ && alcIsExtensionPresent(device_, "ALC_SOFT_device_clock"))
-      get_ = reinterpret_cast<LPALCGETINTEGER64VSOFT>(alcGetProcAddress(device_, "alcGetInteger64vSOFT"));
-  }
-  bool available() const { return get_ != nullptr; }
-  int64_t operator()() const {
-    ALCint64SOFT nanoseconds = 0;
-    get_(device_, ALC_DEVICE_CLOCK_SOFT, 1, &nanoseconds);
-    return nanoseconds * 44100 / 1000000000;
-  }
-  // Returns just after the device has rendered its next step.
-  void WaitForNextStep() const {
-    const int64_t from = (*this)();
-    while ((*this)() == from) usleep(500);
-  }
-
- private:
-  ALCdevice* device_;
-  LPALCGETINTEGER64VSOFT get_ = nullptr;
-};
 
 ALint QueuedBuffers(EarlySoundChannel* chan) {
   ALint queued = 0;
