@@ -18,7 +18,6 @@
 #include "EarlyChannels.h"
 #include "EarlySounds.h"
 #include "Memory.h"
-#include "RenderedFrames.h"
 #include "SoundData.h"
 #include "TestSupport.h"
 

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <AL/al.h>
-#include <AL/alc.h>
-#include <AL/alext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,7 +26,6 @@
 #include "EarlySounds.h"
 #include "Memory.h"
 #include "Mixer.h"
-#include "RenderedFrames.h"
 #include "SoundChannels.h"
 #include "SoundData.h"
 #include "TestSupport.h"
