@@ -7,44 +7,55 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AudioTestSupport.h"
 #include "EarlyChannels.h"
 #include "EarlySounds.h"
+#include "HeardSequence.h"
 #include "Memory.h"
 #include "SoundData.h"
 #include "TestSupport.h"
 
 namespace {
 
-using audiotest::HeardRun;
+using audiotest::HeardSound;
 
 class EarlyHeard : public audiotest::AudioTest {
  protected:
   testsupport::TempDir dir;
 };
 
-constexpr UInt32 kLongFrames = 20 * 512, kBFrames = 1300, kCFrames = 700;
-constexpr HeardRun kLong{3000, -1500, kLongFrames}, kB{-6000, -6000, kBFrames}, kC{1200, 4800, kCFrames};
+// The sounds of the cases, at levels the judge tells apart, their signs
+// changing so that a part heard twice shows.
+struct CaseSound {
+  UInt32 frames;
+  SInt16 channels;
+  int level;
+  UInt32 flipEvery;
+  Handle Make() const { return audiotest::EarlyJudgedSound(frames, channels, level, flipEvery); }
+  HeardSound Whole() const { return audiotest::WholeSound(frames, level, flipEvery); }
+  HeardSound Unheard() const { return audiotest::WholeSound(0, level, flipEvery); }
+};
+constexpr CaseSound kLong{20 * 512, 2, 3000, 400}, kB{1300, 1, -6000, 250}, kC{700, 2, 1200, 333};
 
-// A channel with the three sounds the cases use: a long stereo one, a mono
-// B and a stereo C. The early pump runs once a tick: each pump moves it.
+// A channel with the sounds the cases use. The early pump runs once a tick:
+// each pump moves it.
 struct Player {
   testsupport::FakeClock ticks;
   EarlySoundChannel* chan = NewChannel();  // starts OpenAL, before the device clock is asked for
-  Handle longSound = audiotest::EarlyLevelSound(kLongFrames, 2, kLong.left, kLong.right);
-  Handle b = audiotest::EarlyLevelSound(kBFrames, 1, kB.left);
-  Handle c = audiotest::EarlyLevelSound(kCFrames, 2, kC.left, kC.right);
-  // Sound rendered from the first pump to a quiet bounds what it let through.
+  Handle longSound = kLong.Make();
+  Handle b = kB.Make();
+  Handle c = kC.Make();
   audiotest::RenderedFrames rendered;
-  int64_t start = -1;
-  int64_t longLimit = kLongFrames;
+  size_t quietAt = SIZE_MAX;  // the frame the device renders next after the first quiet
 
   static EarlySoundChannel* NewChannel() {
     EarlySoundChannel* chan = nullptr;
@@ -59,10 +70,7 @@ struct Player {
     ticks.AdvanceMilliseconds(17);
     EarlyServiceSoundChannels();
   }
-  void Queue(const SoundCommand& cmd) {
-    if (start < 0) start = rendered();
-    EXPECT_EQ(EarlyQueueSoundCommand(chan, &cmd, 1), 0);
-  }
+  void Queue(const SoundCommand& cmd) { EXPECT_EQ(EarlyQueueSoundCommand(chan, &cmd, 1), 0); }
   void Queue(Handle sound) { Queue(audiotest::EarlyPlayCommand(sound)); }
   void Do(UInt16 code) {
     const SoundCommand cmd{code, 0, 0};
@@ -70,7 +78,7 @@ struct Player {
   }
   void Quiet() {
     Do(kQuietCmd);
-    longLimit = std::min(longLimit, rendered() - start + 2);
+    quietAt = std::min(quietAt, static_cast<size_t>(rendered()));
   }
   void DoPlay(Handle sound) {
     const SoundCommand cmd = audiotest::EarlyPlayCommand(sound);
@@ -95,26 +103,10 @@ struct Player {
   }
 };
 
-// Sounds after the long one, whole and in order; the long one at most a
-// prefix, all of it before them.
-std::string DepartureFrom(const std::vector<HeardRun>& heard, size_t longLimit, const std::vector<HeardRun>& then) {
-  size_t first = 0;
-  if (!heard.empty() && heard[0].left == kLong.left && heard[0].right == kLong.right) {
-    first = 1;
-    if (heard[0].frames > longLimit)
-      return "the long sound played " + std::to_string(heard[0].frames) + " frames, where at most " +
-             std::to_string(longLimit) + " were due";
-  }
-  const std::vector<HeardRun> rest(heard.begin() + static_cast<std::ptrdiff_t>(first), heard.end());
-  if (audiotest::Describe(rest) != audiotest::Describe(then))
-    return "after the long sound came " + audiotest::Describe(rest) + ", against " + audiotest::Describe(then);
-  return "";
-}
-
 struct AtOnceCase {
   const char* name;
   void (*script)(Player& p);
-  std::vector<HeardRun> then;
+  const char* heardAfter;  // B and C whole in this order; one left out is never heard
 };
 
 void PrintTo(const AtOnceCase& row, std::ostream* out) { *out << row.name; }
@@ -124,23 +116,31 @@ class EarlyDoneAtOnce : public EarlyHeard, public ::testing::WithParamInterface<
 // The long sound starts with C queued behind it; the script's commands done
 // at once then act before anything the script queues after them, paused or
 // not: a quiet stops the sound where it is, a flush takes what was queued
-// before it and nothing after.
+// before it and nothing after. The long sound, cut by either, is at most a
+// prefix.
 TEST_P(EarlyDoneAtOnce, ActsBeforeWhatComesAfterIt) {
   const AtOnceCase& row = GetParam();
-  const std::string limitFile = dir / "long-limit";
+  const std::string quietFile = dir / "quiet";
   const std::vector<int16_t> heard = audiotest::PlayInWaveChild(dir.path(), [&] {
     Player p;
     ASSERT_TRUE(p.rendered.available()) << "OpenAL Soft has kept its device clock since 1.18";
     p.Queue(p.longSound);
     p.Queue(p.c);
     row.script(p);
-    std::ofstream(limitFile) << p.longLimit;
+    std::ofstream(quietFile) << p.quietAt;
     p.PlayOut();
   });
-  size_t longLimit = 0;
-  std::ifstream(limitFile) >> longLimit;
-  EXPECT_EQ(DepartureFrom(audiotest::NonSilentRuns(heard), longLimit, row.then), "")
-      << audiotest::Describe(audiotest::NonSilentRuns(heard));
+  std::vector<HeardSound> sounds{kLong.Whole()};
+  sounds[0].mayBeCut = true;
+  std::ifstream(quietFile) >> sounds[0].silentAfter;
+  const std::string after = row.heardAfter;
+  const std::pair<char, CaseSound> named[] = {{'B', kB}, {'C', kC}};
+  for (char name : after)
+    for (const auto& [n, sound] : named)
+      if (n == name) sounds.push_back(sound.Whole());
+  for (const auto& [n, sound] : named)
+    if (after.find(n) == std::string::npos) sounds.push_back(sound.Unheard());
+  EXPECT_EQ(audiotest::JudgeHeardSequence(heard, sounds, {}), "");
 }
 
 const AtOnceCase kAtOnceCases[] = {
@@ -151,19 +151,19 @@ const AtOnceCase kAtOnceCases[] = {
        p.Idle();
        p.Do(kResumeCmd);
      },
-     {kC}},
+     "C"},
     {"QuietThenAPlayAtOnce",
      [](Player& p) {
        p.Quiet();
        p.DoPlay(p.b);
      },
-     {kB, kC}},
+     "BC"},
     {"FlushThenAQueuedPlay",
      [](Player& p) {
        p.Do(kFlushCmd);
        p.Queue(p.b);
      },
-     {kB}},
+     "B"},
     {"FlushWhilePausedThenAQueuedPlay",
      [](Player& p) {
        p.Do(kPauseCmd);
@@ -172,14 +172,14 @@ const AtOnceCase kAtOnceCases[] = {
        p.Idle();
        p.Do(kResumeCmd);
      },
-     {kB}},
+     "B"},
     {"FlushThenQuiet",
      [](Player& p) {
        p.Do(kFlushCmd);
        p.Quiet();
        p.Queue(p.b);
      },
-     {kB}},
+     "B"},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, EarlyDoneAtOnce, ::testing::ValuesIn(kAtOnceCases),
                          [](const ::testing::TestParamInfo<AtOnceCase>& info) { return info.param.name; });
@@ -216,7 +216,7 @@ TEST_P(EarlyUnplayable, IsPassedOverUnheard) {
     p.PlayOut();
     DisposeHandleBlock_Audio(odd);
   });
-  EXPECT_EQ(audiotest::Describe(audiotest::NonSilentRuns(heard)), audiotest::Describe({kC, kB}));
+  EXPECT_EQ(audiotest::JudgeHeardSequence(heard, {kC.Whole(), kB.Whole()}, {}), "");
 }
 
 const UnplayableCase kUnplayableCases[] = {

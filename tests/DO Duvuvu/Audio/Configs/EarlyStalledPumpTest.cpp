@@ -19,6 +19,7 @@
 #include "AudioTestSupport.h"
 #include "EarlyChannels.h"
 #include "EarlySounds.h"
+#include "HeardSequence.h"
 #include "Memory.h"
 #include "TestSupport.h"
 
@@ -88,16 +89,10 @@ class EarlyStalledPump : public audiotest::AudioTest, public ::testing::WithPara
   testsupport::TempDir dir;
 };
 
-struct Level {
-  int16_t left;
-  int16_t right;
-};
-constexpr Level kOld{3000, -1500}, kNew{-6000, 2500};
-
-// How a level is heard: a mono sound is widened to both sides.
-audiotest::HeardRun Heard(Level level, SInt16 channels, UInt32 frames) {
-  return {level.left, channels == 1 ? level.left : level.right, frames};
-}
+// Levels the judge tells apart; the signs change so that a part heard
+// twice shows.
+constexpr int kOld = 3000, kNew = -6000;
+constexpr UInt32 kOldFlips = 200, kNewFlips = 317;
 
 // A sound plays; the next one waits in the queue; the pump that takes it is
 // held back at a question to the source until the source has run dry. Each
@@ -118,8 +113,8 @@ TEST_P(EarlyStalledPump, SourceThatRanDryInAPumpPlaysEachSoundOnce) {
       };
       EarlySoundChannel* chan = nullptr;
       ASSERT_EQ(EarlyNewSoundChannel(&chan, 5, 0, nullptr), 0);
-      Handle older = audiotest::EarlyLevelSound(row.oldFrames, row.channels, kOld.left, kOld.right);
-      Handle newer = audiotest::EarlyLevelSound(row.newFrames, row.channels, kNew.left, kNew.right);
+      Handle older = audiotest::EarlyJudgedSound(row.oldFrames, row.channels, kOld, kOldFlips);
+      Handle newer = audiotest::EarlyJudgedSound(row.newFrames, row.channels, kNew, kNewFlips);
       const SoundCommand playOld = audiotest::EarlyPlayCommand(older);
       const SoundCommand playNew = audiotest::EarlyPlayCommand(newer);
       EXPECT_EQ(EarlyQueueSoundCommand(chan, &playOld, 1), 0);  // pumps: the old sound starts
@@ -149,8 +144,9 @@ TEST_P(EarlyStalledPump, SourceThatRanDryInAPumpPlaysEachSoundOnce) {
   } while (std::filesystem::exists(spoiled) && ++tries < 5);
   ASSERT_FALSE(std::filesystem::exists(spoiled)) << "the machine spoiled " << tries << " runs";
 
-  EXPECT_EQ(audiotest::Describe(audiotest::NonSilentRuns(heard)),
-            audiotest::Describe({Heard(kOld, row.channels, row.oldFrames), Heard(kNew, row.channels, row.newFrames)}));
+  const std::vector<audiotest::HeardSound> sounds = {audiotest::WholeSound(row.oldFrames, kOld, kOldFlips),
+                                                      audiotest::WholeSound(row.newFrames, kNew, kNewFlips)};
+  EXPECT_EQ(audiotest::JudgeHeardSequence(heard, sounds, {}), "");
 }
 
 const StallCase kStallCases[] = {

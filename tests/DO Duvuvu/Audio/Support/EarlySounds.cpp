@@ -36,29 +36,22 @@ Handle EarlyLevelSound(UInt32 frames, SInt16 channels, SInt16 left, SInt16 right
   return EarlySound(frames, channels, [=](UInt32, int c) { return c ? right : left; });
 }
 
+Handle EarlyJudgedSound(UInt32 frames, SInt16 channels, int level, UInt32 flipEvery) {
+  return EarlySound(frames, channels, [&](UInt32 f, int) {
+    return static_cast<SInt16>(flipEvery && (f / flipEvery) % 2 ? -level : level);
+  });
+}
+
+HeardSound WholeSound(UInt32 frames, int level, UInt32 flipEvery) {
+  HeardSound sound;
+  sound.levels = {level};
+  sound.frames = frames;
+  sound.flipEvery = flipEvery;
+  return sound;
+}
+
 SoundCommand EarlyPlayCommand(Handle sound) {
   return SoundCommand{kBufferCmd, 0, reinterpret_cast<uintptr_t>(*sound + kHeaderAt)};
-}
-
-std::vector<HeardRun> NonSilentRuns(const std::vector<int16_t>& interleaved) {
-  std::vector<HeardRun> runs;
-  for (size_t i = 0; i + 1 < interleaved.size(); i += 2) {
-    const int16_t left = interleaved[i], right = interleaved[i + 1];
-    if (!left && !right) continue;
-    if (!runs.empty() && runs.back().left == left && runs.back().right == right)
-      ++runs.back().frames;
-    else
-      runs.push_back({left, right, 1});
-  }
-  return runs;
-}
-
-std::string Describe(const std::vector<HeardRun>& runs) {
-  std::string text;
-  for (const HeardRun& run : runs)
-    text += (text.empty() ? "" : ", ") + std::to_string(run.left) + "/" + std::to_string(run.right) + " x" +
-            std::to_string(run.frames);
-  return text.empty() ? "silence" : text;
 }
 
 }  // namespace audiotest

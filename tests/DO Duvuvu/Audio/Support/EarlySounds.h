@@ -1,12 +1,9 @@
 // Sounds for the early channel layer's tests, in its packed header form.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <functional>
-#include <string>
-#include <vector>
 
+#include "HeardSequence.h"
 #include "MacTypes.h"
 #include "SoundChannels.h"
 
@@ -20,21 +17,13 @@ Handle EarlySound(UInt32 frames, SInt16 channels, const std::function<SInt16(UIn
 // Every frame at (left, right); a mono sound holds left.
 Handle EarlyLevelSound(UInt32 frames, SInt16 channels, SInt16 left, SInt16 right = 0);
 
+// A sound the judge of heard sequences can follow: both sides alike at
+// level, its sign changing every flipEvery frames (0: never).
+Handle EarlyJudgedSound(UInt32 frames, SInt16 channels, int level, UInt32 flipEvery);
+// What the judge is to hear of that sound played whole.
+HeardSound WholeSound(UInt32 frames, int level, UInt32 flipEvery);
+
 // The buffer command that plays a sound made above.
 SoundCommand EarlyPlayCommand(Handle sound);
-
-// A stretch of equal non-silent frames in a recording.
-struct HeardRun {
-  int16_t left;
-  int16_t right;
-  size_t frames;
-};
-
-// The recording's non-silent frames as runs of equal frames. Silence is left
-// out, so a gap inside a sound does not split its run.
-std::vector<HeardRun> NonSilentRuns(const std::vector<int16_t>& interleaved);
-
-// "left/right xframes, ..." for failure messages and comparisons.
-std::string Describe(const std::vector<HeardRun>& runs);
 
 }  // namespace audiotest
