@@ -160,9 +160,10 @@ ALuint NextEarlyBuffer(EarlyChannelSource* cs) {
 // Asked right after each buffer is queued: a source that is not playing ran
 // dry before that buffer came, so all ahead of it has played. Started as it
 // is, a stopped source would play its whole queue again from the front; so
-// the played buffers come off first. (A stall between the queue call and
-// this question longer than the new buffer lasts cannot be told apart: a
-// stopped source counts every buffer as processed and keeps no offset.)
+// the played buffers come off first. (A source that played the new buffer
+// too and stopped between the queue call and this question, in a stall or a
+// mixing step, cannot be told apart: a stopped source counts every buffer as
+// processed and keeps no offset.)
 void KeepEarlySourcePlaying(EarlyChannelSource* cs) {
   ALint state = 0;
   alGetSourcei(cs->source, AL_SOURCE_STATE, &state);
