@@ -46,18 +46,41 @@ UInt16 Read16(const UInt8* p) {
   return v;
 }
 
-// Copies the next piece of the buffer command into one buffer. Mono is
-// widened so every buffer of the source stays STEREO16.
-bool FillEarlyBuffer(EarlySoundChannel* chan, ALuint buffer) {
-  EarlyChannelSource* cs = chan->source;
-  const auto* header = reinterpret_cast<const UInt8*>(chan->current.param2);
+// What a buffer command plays: 16-bit samples in 1 or 2 channels after the
+// packed header.
+struct EarlySamples {
+  const UInt8* data;
+  UInt32 channels;
+  UInt64 bytes;
+};
+
+// False for a command without a header or with samples of another size or
+// channel count: this layer cannot play them, and uploaded as they are they
+// would be heard as noise.
+bool ReadEarlySamples(const SoundCommand& cmd, EarlySamples* samples) {
+  const auto* header = reinterpret_cast<const UInt8*>(cmd.param2);
+  if (!header) return false;
   const UInt32 channels = Read32(header + 4);
-  const UInt64 total =
-      static_cast<UInt64>(Read32(header + kEarlyHeaderFrames)) * channels * (Read16(header + kEarlyHeaderSampleSize) / 8);
-  const UInt8* data = header + kEarlySoundHeaderSize + cs->readPosition;
-  const UInt64 remaining = total > cs->readPosition ? total - cs->readPosition : 0;
+  if ((channels != 1 && channels != 2) || Read16(header + kEarlyHeaderSampleSize) != 16) return false;
+  *samples = {header + kEarlySoundHeaderSize, channels,
+              static_cast<UInt64>(Read32(header + kEarlyHeaderFrames)) * channels * 2};
+  return true;
+}
+
+void EndEarlyCommand(EarlySoundChannel* chan) {
+  chan->source->readPosition = 0;
+  chan->current.code = 0;
+}
+
+// Copies the next piece of the samples into one buffer and queues it; the
+// command ends with its last piece. Mono is widened so every buffer of the
+// source stays STEREO16.
+void FillEarlyBuffer(EarlySoundChannel* chan, const EarlySamples& samples, ALuint buffer) {
+  EarlyChannelSource* cs = chan->source;
+  const UInt8* data = samples.data + cs->readPosition;
+  const UInt64 remaining = samples.bytes - cs->readPosition;
   UInt32 taken;
-  if (channels == 1) {
+  if (samples.channels == 1) {
     taken = static_cast<UInt32>(std::min<UInt64>(remaining, kEarlyBufferBytes / 2)) & ~1u;
     for (UInt32 i = 0; i < taken / 2; ++i) {
       SInt16 s;
@@ -72,12 +95,7 @@ bool FillEarlyBuffer(EarlySoundChannel* chan, ALuint buffer) {
   }
   alSourceQueueBuffers(cs->source, 1, &buffer);
   cs->readPosition += taken;
-  if (cs->readPosition >= total || taken == 0) {
-    cs->readPosition = 0;
-    chan->current.code = 0;
-    return true;
-  }
-  return false;
+  if (cs->readPosition >= samples.bytes || taken == 0) EndEarlyCommand(chan);
 }
 
 // Stops the source and takes every buffer back: what it held has played or
@@ -93,29 +111,65 @@ void ReclaimEarlyBuffers(EarlyChannelSource* cs) {
   alGetError();
 }
 
+// Quiet and flush end the current command too, whatever it was.
+void QuietEarlyChannel(EarlySoundChannel* chan) {
+  EndEarlyCommand(chan);
+  ReclaimEarlyBuffers(chan->source);
+}
+
+void FlushEarlyChannel(EarlySoundChannel* chan) {
+  EndEarlyCommand(chan);
+  chan->head = -1;
+}
+
 ALint SourceCount(ALuint source, ALenum what) {
   ALint count = 0;
   alGetSourcei(source, what, &count);
   return count;
 }
 
-// The buffer to fill next. The source's queue is kept as the front of the
-// buffer names, in queue order, so the names after it are the buffers out of
-// the queue: those are filled first, so a sound that left some unused does
-// not keep them out of the rotation. Then the oldest played buffer is taken
-// off the front and goes to the back. 0 when none is free.
+// Takes count buffers off the front of the source's queue when all of them
+// have been processed. Their names go behind the others, so the front of the
+// names keeps mirroring the queue, in order. False when OpenAL refused.
+bool UnqueueFront(EarlyChannelSource* cs, ALint count) {
+  if (count <= 0) return true;
+  ALuint taken[kChannelStreamBuffers];
+  alGetError();
+  alSourceUnqueueBuffers(cs->source, count, taken);
+  if (alGetError() != AL_NO_ERROR) return false;
+  UInt32* const end = cs->buffers + kChannelStreamBuffers;
+  for (ALint i = 0; i < count; ++i) {
+    UInt32* const at = std::find(cs->buffers, end, taken[i]);
+    if (at != end) std::rotate(at, at + 1, end);
+  }
+  return true;
+}
+
+// The buffer to fill next. The names after the queue's are the buffers out
+// of it: those are filled first, so a sound that left some unused does not
+// keep them out of the rotation. Then the oldest played buffer is taken off
+// the front and goes to the back. 0 when none is free.
 ALuint NextEarlyBuffer(EarlyChannelSource* cs) {
   const ALint queued = SourceCount(cs->source, AL_BUFFERS_QUEUED);
   if (queued >= 0 && queued < kChannelStreamBuffers) return cs->buffers[queued];
-  // A queued buffer cannot take new data: unqueue it first.
-  ALuint buffer = 0;
-  alGetError();
-  alSourceUnqueueBuffers(cs->source, 1, &buffer);
-  if (alGetError() != AL_NO_ERROR) return 0;
-  UInt32* const end = cs->buffers + kChannelStreamBuffers;
-  UInt32* const at = std::find(cs->buffers, end, buffer);
-  if (at != end) std::rotate(at, at + 1, end);
-  return buffer;
+  // A queued buffer cannot take new data.
+  if (!UnqueueFront(cs, 1)) return 0;
+  return cs->buffers[kChannelStreamBuffers - 1];
+}
+
+// Asked right after each buffer is queued: a source that is not playing ran
+// dry before that buffer came, so all ahead of it has played. Started as it
+// is, a stopped source would play its whole queue again from the front; so
+// the played buffers come off first. (A source that played the new buffer
+// too and stopped between the queue call and this question, in a stall or a
+// mixing step, cannot be told apart: a stopped source counts every buffer as
+// processed and keeps no offset.)
+void KeepEarlySourcePlaying(EarlyChannelSource* cs) {
+  ALint state = 0;
+  alGetSourcei(cs->source, AL_SOURCE_STATE, &state);
+  if (state == AL_PLAYING) return;
+  UnqueueFront(cs, SourceCount(cs->source, AL_BUFFERS_QUEUED) - 1);
+  alSourcePlay(cs->source);
 }
 
 void PumpEarlyChannel(EarlySoundChannel* chan) {
@@ -127,7 +181,6 @@ void PumpEarlyChannel(EarlySoundChannel* chan) {
   if (state != AL_PLAYING) ReclaimEarlyBuffers(cs);
   const ALint steps = kChannelStreamBuffers - SourceCount(cs->source, AL_BUFFERS_QUEUED) +
                       SourceCount(cs->source, AL_BUFFERS_PROCESSED);
-  bool queued = false;
   for (ALint i = 0; i < steps; ++i) {
     if (chan->current.code == 0) {
       if (chan->head == -1) break;
@@ -135,14 +188,10 @@ void PumpEarlyChannel(EarlySoundChannel* chan) {
     }
     switch (chan->current.code) {
       case kQuietCmd:
-        cs->readPosition = 0;
-        ReclaimEarlyBuffers(cs);
-        queued = false;
-        chan->current.code = 0;
+        QuietEarlyChannel(chan);
         break;
       case kFlushCmd:
-        chan->head = -1;
-        chan->current.code = 0;
+        FlushEarlyChannel(chan);
         break;
       case kCallBackCmd:
         if (chan->callback) chan->callback(chan, &chan->current);
@@ -155,19 +204,21 @@ void PumpEarlyChannel(EarlySoundChannel* chan) {
         }
         chan->current.code = 0;
         break;
-      case kBufferCmd:
-        if (const ALuint buffer = NextEarlyBuffer(cs)) {
-          FillEarlyBuffer(chan, buffer);
-          queued = true;
+      case kBufferCmd: {
+        EarlySamples samples;
+        if (!ReadEarlySamples(chan->current, &samples) || cs->readPosition >= samples.bytes) {
+          EndEarlyCommand(chan);  // nothing (more) to hear
+        } else if (const ALuint buffer = NextEarlyBuffer(cs)) {
+          FillEarlyBuffer(chan, samples, buffer);
+          KeepEarlySourcePlaying(cs);
         }
         break;
+      }
       default:
         chan->current.code = 0;
         break;
     }
   }
-  alGetSourcei(cs->source, AL_SOURCE_STATE, &state);
-  if ((queued || chan->current.code == kBufferCmd) && state != AL_PLAYING) alSourcePlay(cs->source);
 }
 
 OSErr ReturnZero() { return 0; }
@@ -282,6 +333,15 @@ OSErr EarlyDoSoundCommand(EarlySoundChannel* chan, const SoundCommand* cmd) {
       break;
     case kResumeCmd:
       chan->paused = 0;
+      break;
+    // These need no buffer, so they act now: made current they would wait
+    // for a pump (never while paused, the queued sound playing on), and a
+    // command done at once before that pump would replace them.
+    case kQuietCmd:
+      if (chan->source) QuietEarlyChannel(chan);
+      break;
+    case kFlushCmd:
+      if (chan->source) FlushEarlyChannel(chan);
       break;
     default:
       chan->current = *cmd;

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <AL/al.h>
-#include <AL/alc.h>
-#include <AL/alext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +23,7 @@
 #include "AudioPrefs.h"
 #include "AudioTestSupport.h"
 #include "EarlyChannels.h"
+#include "EarlySounds.h"
 #include "Memory.h"
 #include "Mixer.h"
 #include "SoundChannels.h"
@@ -34,6 +33,7 @@
 namespace {
 
 using audiotest::AudioTest;
+using audiotest::RenderedFrames;
 
 class HeardInChild : public AudioTest {
  protected:
@@ -450,17 +450,6 @@ std::vector<MixerFormat> MixerFormats() {
 
 INSTANTIATE_TEST_SUITE_P(EveryFormat, MixerHeard, ::testing::ValuesIn(MixerFormats()), FormatName);
 
-// A 16-bit sound of frames frames with every sample at level, in the early
-// layer's header form; the caller disposes the handle.
-Handle EarlySound(SInt16 level, UInt32 frames, SInt16 channels = 1) {
-  const UInt32 samples = frames * static_cast<UInt32>(channels);
-  Handle resource = NewHandleBlockClear_Audio(6 + kEarlySoundHeaderSize + static_cast<SInt32>(samples * 2));
-  UInt16 dataStart = 0;
-  EXPECT_EQ(EarlySetupSoundHeader(resource, channels, kRate44100, 16, 0, 60, samples * 2, &dataStart), 0);
-  for (UInt32 i = 0; i < samples; ++i) std::memcpy(*resource + dataStart + 2 * i, &level, 2);
-  return resource;
-}
-
 ALint SourceState(EarlySoundChannel* chan) {
   ALint state = 0;
   alGetSourcei(chan->source->source, AL_SOURCE_STATE, &state);
@@ -481,9 +470,9 @@ TEST_F(HeardInChild, EarlyChannelThatRanDryPlaysOnlyTheNewSound) {
   const std::vector<Frame> heard = Frames(audiotest::PlayInWaveChild(dir.path(), [&] {
     EarlySoundChannel* chan = nullptr;
     ASSERT_EQ(EarlyNewSoundChannel(&chan, 5, 0, nullptr), 0);
-    Handle first = EarlySound(kFirst, kFirstFrames);
-    Handle second = EarlySound(kSecond, kSecondFrames);
-    const SoundCommand playFirst{kBufferCmd, 0, reinterpret_cast<uintptr_t>(*first + 6)};
+    Handle first = audiotest::EarlyLevelSound(kFirstFrames, 1, kFirst);
+    Handle second = audiotest::EarlyLevelSound(kSecondFrames, 1, kSecond);
+    const SoundCommand playFirst = audiotest::EarlyPlayCommand(first);
     EarlyDoSoundCommand(chan, &playFirst);
     int ticks = 0;
     do {
@@ -491,7 +480,7 @@ TEST_F(HeardInChild, EarlyChannelThatRanDryPlaysOnlyTheNewSound) {
     } while (++ticks < 300 && (chan->current.code != 0 || SourceState(chan) == AL_PLAYING));
     ASSERT_NE(SourceState(chan), AL_PLAYING) << "the first sound never ran dry";
     PumpTicks(5);  // pumps of a dry source with nothing to play
-    const SoundCommand playSecond{kBufferCmd, 0, reinterpret_cast<uintptr_t>(*second + 6)};
+    const SoundCommand playSecond = audiotest::EarlyPlayCommand(second);
     EarlyDoSoundCommand(chan, &playSecond);
     PumpTicks(20);
     EXPECT_EQ(EarlyDisposeSoundChannel(chan), 0);
@@ -523,31 +512,6 @@ bool Exists(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0;
 }
-
-// The frames the output device has rendered, by its own clock: the wave
-// backend renders in steps, so this moves in steps too.
-class RenderedFrames {
- public:
-  RenderedFrames() : device_(alcGetContextsDevice(alcGetCurrentContext())) {
-    if (device_ && alcIsExtensionPresent(device_, "ALC_SOFT_device_clock"))
-      get_ = reinterpret_cast<LPALCGETINTEGER64VSOFT>(alcGetProcAddress(device_, "alcGetInteger64vSOFT"));
-  }
-  bool available() const { return get_ != nullptr; }
-  int64_t operator()() const {
-    ALCint64SOFT nanoseconds = 0;
-    get_(device_, ALC_DEVICE_CLOCK_SOFT, 1, &nanoseconds);
-    return nanoseconds * 44100 / 1000000000;
-  }
-  // Returns just after the device has rendered its next step.
-  void WaitForNextStep() const {
-    const int64_t from = (*this)();
-    while ((*this)() == from) usleep(500);
-  }
-
- private:
-  ALCdevice* device_;
-  LPALCGETINTEGER64VSOFT get_ = nullptr;
-};
 
 ALint QueuedBuffers(EarlySoundChannel* chan) {
   ALint queued = 0;
@@ -638,10 +602,10 @@ TEST_P(EarlyRotationHeard, LongSoundAfterAShortOneSurvivesALatePump) {
       ASSERT_EQ(EarlyNewSoundChannel(&chan, 5, 0, nullptr), 0);
       const RenderedFrames rendered;
       ASSERT_TRUE(rendered.available()) << "OpenAL Soft has kept its device clock since 1.18";
-      Handle first = EarlySound(kFirst, row.firstFrames, row.channels);
-      Handle second = EarlySound(kSecond, kSecondFrames, row.channels);
-      const SoundCommand playFirst{kBufferCmd, 0, reinterpret_cast<uintptr_t>(*first + 6)};
-      const SoundCommand playSecond{kBufferCmd, 0, reinterpret_cast<uintptr_t>(*second + 6)};
+      Handle first = audiotest::EarlyLevelSound(row.firstFrames, row.channels, kFirst, kFirst);
+      Handle second = audiotest::EarlyLevelSound(kSecondFrames, row.channels, kSecond, kSecond);
+      const SoundCommand playFirst = audiotest::EarlyPlayCommand(first);
+      const SoundCommand playSecond = audiotest::EarlyPlayCommand(second);
       TimedPumps pumps(rendered);
 
       // Both commands come before the device's next step plays the first sound.

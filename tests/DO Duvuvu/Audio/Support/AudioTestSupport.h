@@ -1,7 +1,10 @@
 // Fixtures for the audio tests: Ogg files made with libvorbisenc, the wave
-// backend's output read back, and a fixture that starts and closes audio.
+// backend's output read back with its device's clock, and a fixture that
+// starts and closes audio.
 #pragma once
 
+#include <AL/alc.h>
+#include <AL/alext.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -39,5 +42,21 @@ std::string WriteOpenALConfig(const std::string& text);
 // reads its configuration once per process, so the calling process must not
 // have started OpenAL.
 std::vector<int16_t> PlayInWaveChild(const std::string& folder, const std::function<void()>& body);
+
+// The frames the current context's device has rendered, by its own clock; in
+// the wave backend's file, the frame being written next. The backend renders
+// in steps, so this moves in steps too.
+class RenderedFrames {
+ public:
+  RenderedFrames();
+  bool available() const { return get_ != nullptr; }
+  int64_t operator()() const;
+  // Returns just after the device has rendered its next step.
+  void WaitForNextStep() const;
+
+ private:
+  ALCdevice* device_;
+  LPALCGETINTEGER64VSOFT get_ = nullptr;
+};
 
 }  // namespace audiotest

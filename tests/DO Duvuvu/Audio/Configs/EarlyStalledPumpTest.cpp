@@ -1,0 +1,167 @@
+// The early channel layer's pump stalled by the machine at chosen points,
+// heard through OpenAL Soft's wave backend. This program defines
+// alGetSourcei and alSourceQueueBuffers itself, ahead of the library's, so a
+// pump can be held back after a question to its source until the source has
+// played all it holds; each run plays in a forked child.
+#include <gtest/gtest.h>
+
+#include <AL/al.h>
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "AudioTestSupport.h"
+#include "EarlyChannels.h"
+#include "EarlySounds.h"
+#include "HeardSequence.h"
+#include "Memory.h"
+#include "TestSupport.h"
+
+namespace {
+
+// One held-back pump: after afterQueueCalls queue calls of the pump, the
+// next question to the source is answered, then the machine stalls until the
+// source has stopped.
+struct Stall {
+  bool armed = false;
+  int afterQueueCalls = 0;
+  int queueCalls = 0;
+  bool held = false;
+  bool heldWhilePlaying = false;  // else the run never met the race
+  bool ranDry = false;
+};
+Stall gStall;
+
+template <typename Function>
+Function Library(const char* name) {
+  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" {
+
+void AL_APIENTRY alGetSourcei(ALuint source, ALenum param, ALint* value) {
+  static const auto real = Library<LPALGETSOURCEI>("alGetSourcei");
+  real(source, param, value);
+  if (!gStall.armed || gStall.held || gStall.queueCalls < gStall.afterQueueCalls) return;
+  gStall.held = true;
+  for (int waits = 0; waits < 4000; ++waits) {
+    ALint state = 0;
+    real(source, AL_SOURCE_STATE, &state);
+    if (state != AL_PLAYING) {
+      gStall.ranDry = true;
+      return;
+    }
+    gStall.heldWhilePlaying = true;
+    usleep(500);
+  }
+}
+
+void AL_APIENTRY alSourceQueueBuffers(ALuint source, ALsizei count, const ALuint* buffers) {
+  static const auto real = Library<LPALSOURCEQUEUEBUFFERS>("alSourceQueueBuffers");
+  real(source, count, buffers);
+  if (gStall.armed) ++gStall.queueCalls;
+}
+
+}  // extern "C"
+
+namespace {
+
+struct StallCase {
+  const char* name;
+  UInt32 oldFrames;  // what the source holds of the first sound (512 frames fill a buffer)
+  UInt32 newFrames;  // the sound waiting for the held pump
+  SInt16 channels;
+  int afterQueueCalls;  // 0: held at the pump's first question
+};
+
+void PrintTo(const StallCase& row, std::ostream* out) { *out << row.name; }
+
+class EarlyStalledPump : public audiotest::AudioTest, public ::testing::WithParamInterface<StallCase> {
+ protected:
+  testsupport::TempDir dir;
+};
+
+// Levels the judge tells apart; the signs change so that a part heard
+// twice shows.
+constexpr int kOld = 3000, kNew = -6000;
+constexpr UInt32 kOldFlips = 200, kNewFlips = 317;
+
+// A sound plays; the next one waits in the queue; the pump that takes it is
+// held back at a question to the source until the source has run dry. Each
+// sound is heard once, whole and in order: a silent gap is all the stall
+// may cost.
+TEST_P(EarlyStalledPump, SourceThatRanDryInAPumpPlaysEachSoundOnce) {
+  const StallCase& row = GetParam();
+  const std::string spoiled = dir / "spoiled";
+  std::vector<int16_t> heard;
+  int tries = 0;
+  do {
+    std::remove(spoiled.c_str());
+    heard = audiotest::PlayInWaveChild(dir.path(), [&] {
+      testsupport::FakeClock ticks;  // the early pump runs once a tick
+      auto pump = [&] {
+        ticks.AdvanceMilliseconds(17);
+        EarlyServiceSoundChannels();
+      };
+      EarlySoundChannel* chan = nullptr;
+      ASSERT_EQ(EarlyNewSoundChannel(&chan, 5, 0, nullptr), 0);
+      Handle older = audiotest::EarlyJudgedSound(row.oldFrames, row.channels, kOld, kOldFlips);
+      Handle newer = audiotest::EarlyJudgedSound(row.newFrames, row.channels, kNew, kNewFlips);
+      const SoundCommand playOld = audiotest::EarlyPlayCommand(older);
+      const SoundCommand playNew = audiotest::EarlyPlayCommand(newer);
+      EXPECT_EQ(EarlyQueueSoundCommand(chan, &playOld, 1), 0);  // pumps: the old sound starts
+      EXPECT_EQ(EarlyQueueSoundCommand(chan, &playNew, 1), 0);  // same tick: it waits
+
+      gStall = Stall{true, row.afterQueueCalls};
+      pump();
+      gStall.armed = false;
+      EXPECT_TRUE(gStall.held) << "the pump never came to the point to hold";
+      EXPECT_TRUE(gStall.ranDry) << "the source never ran dry while the pump was held";
+      if (!gStall.heldWhilePlaying) std::ofstream(spoiled) << "the source ran dry before the held pump\n";
+
+      for (int i = 0; i < 1000 && (chan->current.code || chan->head != -1); ++i) {
+        usleep(2000);
+        pump();
+      }
+      ALint state = AL_PLAYING;
+      for (int i = 0; i < 1000 && state == AL_PLAYING; ++i) {
+        usleep(2000);
+        alGetSourcei(chan->source->source, AL_SOURCE_STATE, &state);
+      }
+      EXPECT_NE(state, AL_PLAYING) << "the sounds never ended";
+      EXPECT_EQ(EarlyDisposeSoundChannel(chan), 0);
+      DisposeHandleBlock_Audio(older);
+      DisposeHandleBlock_Audio(newer);
+    });
+  } while (std::filesystem::exists(spoiled) && ++tries < 5);
+  ASSERT_FALSE(std::filesystem::exists(spoiled)) << "the machine spoiled " << tries << " runs";
+
+  const std::vector<audiotest::HeardSound> sounds = {audiotest::WholeSound(row.oldFrames, kOld, kOldFlips),
+                                                      audiotest::WholeSound(row.newFrames, kNew, kNewFlips)};
+  EXPECT_EQ(audiotest::JudgeHeardSequence(heard, sounds, {}), "");
+}
+
+const StallCase kStallCases[] = {
+    {"ThreeBuffersThenOneMono", 1536, 512, 1, 0},
+    {"PartOfABufferThenOneStereo", 300, 512, 2, 0},
+    {"OneBufferThenPartsOfThreeMono", 512, 1300, 1, 0},
+    {"EightBuffersThenOneStereo", 4096, 512, 2, 0},
+    {"OneBufferThenTenStereo", 512, 5000, 2, 0},
+    {"HeldAfterTheOnlyNewBufferMono", 1536, 512, 1, 1},
+    {"HeldAfterTheFirstNewBufferStereo", 1536, 1536, 2, 1},
+    {"HeldAfterTheSecondNewBufferMono", 1536, 1300, 1, 2},
+    {"HeldAfterThreeOfTenNewBuffersMono", 512, 5000, 1, 3},
+    {"HeldAfterSevenOfTenNewBuffersStereo", 300, 5000, 2, 7},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, EarlyStalledPump, ::testing::ValuesIn(kStallCases),
+                         [](const ::testing::TestParamInfo<StallCase>& info) { return info.param.name; });
+
+}  // namespace
