@@ -266,19 +266,29 @@ SInt32 ReadScoresFile() {
 
 // A damaged file is kept aside under a name of its own, never destroyed, and
 // a blank one takes its place; when even that fails the blank table lives in
-// memory only. The player is told where the old table went.
+// memory only. Nothing of the file is taken. The player is told where the old
+// table went, or that it stays where it is (no save of this run replaces it).
 void RepairScoresFile() {
-  const std::string aside = SetDamagedFileAside(ScoresFilePath());
-  if (aside.empty()) return;
+  PlistTag::DeleteChildren(&gScores->root);
+  const std::string path = ScoresFilePath();
+  const std::string aside = SetDamagedFileAside(path);
+  if (aside.empty()) {
+    std::fprintf(stderr,
+                 "The high scores file \"%s\" was damaged and could not be kept aside; it stays as it is, and a "
+                 "blank table takes its place.\n",
+                 path.c_str());
+    return;
+  }
   std::fprintf(stderr, "The high scores file was damaged; it is kept as \"%s\" and a blank table takes its place.\n",
                aside.c_str());
   if (WriteBlankTable() == noErr) ReadScoresFile();
 }
 
-// A short table would keep fewer results than it shows.
+// A short table would keep fewer results than it shows. Rows that are no
+// dicts (a file changed under the repair) are cleared first: they would end
+// the program when the scores are settled.
 void PadScoresTable() {
   PlistTag* table = ScoresTable(1);
-  // Only when even the repair failed: the blank table lives in memory.
   if (!ScoresTableIsSound()) PlistTag::DeleteChildren(table);
   while (table->child.count < static_cast<UInt32>(gScores->tableSize > 0 ? gScores->tableSize : 0))
     AddBlankRow(table);
@@ -345,8 +355,8 @@ void LoadScoresFile() {
   std::fclose(file);
   if (result != 0 || !ScoresTableIsSound()) RepairScoresFile();
   DropKeylessValues(&gScores->root);
-  SettleScores();
   PadScoresTable();
+  SettleScores();
   SortScoresTable();
 }
 

@@ -16,7 +16,9 @@ void LoadGamePrefs();
 void SaveGamePrefs();
 // Makes a blank file first when there is none, and repairs a damaged one
 // (kept beside it under the first free name of "<file>.damaged",
-// "<file>.damaged 2", ..., named in one line on stderr). Scores outside
+// "<file>.damaged 2", ..., named in one line on stderr; one that cannot be
+// kept aside stays as it is, named in one line too, the table in memory is
+// blank, and no save of this run replaces the file). Scores outside
 // 0 ... 2^31 - 1 read as 0, and the rows are ordered by score, highest
 // first (rows of one score keep their order). Fatal when no file can be
 // read; the message names the file and the system's reason.

@@ -97,6 +97,11 @@ OSErr MainPrefs::Load(PlistTag* root) {
                    "The preferences file was damaged; it is kept as \"%s\" and the default settings take its "
                    "place.\n",
                    aside.c_str());
+    else
+      std::fprintf(stderr,
+                   "The preferences file \"%s\" was damaged and could not be kept aside; it stays as it is, and the "
+                   "default settings take its place.\n",
+                   path);
     SetDefaults(1);
     return kErrPrefsFile;
   }

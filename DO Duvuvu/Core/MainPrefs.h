@@ -15,12 +15,15 @@ class MainPrefs {
   UInt8 monitorMode;
 
   void SetFileName(const char* text);
-  // 0, or -3 when the file cannot be saved (the old file then stays whole).
+  // 0, or -3 when the file cannot be saved (the old file then stays whole),
+  // among them a damaged file Load could not set aside.
   OSErr Save(PlistTag* root);
   // 0, or -3 when the file cannot be opened or read, a folder in its place
   // among them, or the reader declines it (the three values become 1). A
   // declined file is set aside as "<file>.damaged" (the first free name, as
-  // SetDamagedFileAside gives it), named in one line on stderr.
+  // SetDamagedFileAside gives it), named in one line on stderr; one that
+  // cannot be set aside stays, is named in one line too, and no save of this
+  // run replaces it.
   OSErr Load(PlistTag* root);
   void SetDefaults(UInt8 fullScreenOn);
   PlistTag* GetOnlinePrefs(PlistTag* root);

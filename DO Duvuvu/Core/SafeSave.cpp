@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "DamagedFile.h"
 #include "FileSpec.h"
 
 namespace {
@@ -60,6 +61,13 @@ SafeSave::~SafeSave() { Abandon(); }
 std::FILE* SafeSave::Open(const char* targetPath) {
   Abandon();
   if (!targetPath || !targetPath[0]) return nullptr;
+  // A damaged file that could not be set aside is the only copy of its bytes.
+  if (IsHeldDamagedFile(targetPath)) {
+    std::fprintf(stderr,
+                 "The file \"%s\" is not saved: it was damaged and could not be kept aside, so it stays as it is.\n",
+                 targetPath);
+    return nullptr;
+  }
   target_ = targetPath;
   const std::string folder = FolderOf(target_);
   size_t slash = target_.rfind('/');

@@ -18,7 +18,9 @@ class SafeSave {
   SafeSave& operator=(const SafeSave&) = delete;
 
   // Opens a temporary file in the target's folder, after removing the ones
-  // earlier saves of the same target left behind; nil on failure.
+  // earlier saves of the same target left behind; nil on failure. Nil, with
+  // one line on stderr, when the target is a damaged file held where it is
+  // (IsHeldDamagedFile).
   std::FILE* Open(const char* targetPath);
   std::FILE* stream() const { return stream_; }
   // Flushes, syncs and closes the stream, renames it over the target and

@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BlockedFolders.h"
 #include "GLFrame.h"
 #include "GameDriver.h"
 #include "GameGlobals.h"
@@ -455,6 +457,54 @@ TEST_F(ScoresFileTest, AFailedSaveAlertsOnceAndKeepsTheTableAndTheOldFile) {
   EXPECT_NE(out.find("row0=ACE\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("same=0"), std::string::npos) << out;
   EXPECT_NE(out.find("clear=-36 boxes=2 row0=ACE insert=0"), std::string::npos) << out;
+}
+
+// A damaged file in a folder where no name beside it can be had stays as it
+// was, byte for byte, and the game starts with a blank table (a row that is
+// no dict ended the program here). The load says so in one line naming the
+// file; each save of the run, a name entered and the table cleared, alerts as
+// any failed save does and says in one line that it wrote nothing, even once
+// the folder has become writable.
+TEST_F(ScoresFileTest, ADamagedFileThatCannotBeKeptAsideIsNeverSavedOver) {
+  // The last is read up to its damage: nothing of it is taken either.
+  const std::string damages[] = {"this is no plist",
+                                 "<plist><dict><key>Scores</key><array><string>x</string></array></dict></plist>",
+                                 RowsText({{"<![CDATA[R&D", "300", "3"}})};
+  for (const std::string& damage : damages) {
+    // Folders of its own: a child may have made one writable.
+    testsupport::TempDir dir;
+    const std::vector<testsupport::BlockedFolder> folders = testsupport::MakeBlockedFolders(dir, strlen("S.plist"));
+    ASSERT_EQ(folders.size(), 3u);
+    for (const testsupport::BlockedFolder& folder : folders) {
+      SCOPED_TRACE(folder.what + ", " + damage);
+      ASSERT_FALSE(folder.path.empty());
+      const std::string path = folder.path + "/S.plist";
+      ASSERT_TRUE(testsupport::WriteFile(path, damage));
+      setenv("AppData", folder.path.c_str(), 1);
+      const testsupport::ChildResult child = testsupport::RunInChild([&] {
+        testsupport::EnterAsPlayer(folder);
+        testsupport::RecordingMessageBox boxes;
+        gScores->SetFileName("S");
+        LoadScoresFile();
+        std::printf("blank=%d\n", Rows(&gScores->root) == BlankRows(15) ? 1 : 0);
+        testsupport::BeforeSave(folder);
+        Enter(0, 5000, 3);
+        RecordPlayerName(0, "ACE");
+        const OSErr cleared = WriteBlankScoresFile();
+        std::printf("row0=%s cleared=%d\n", Rows(&gScores->root)[0].name.c_str(), cleared);
+        for (const auto& box : boxes.boxes()) std::printf("box=%s\n", box.text.c_str());
+      });
+      ASSERT_TRUE(child.exited) << child.stderrText;
+      EXPECT_EQ(child.exitStatus, 0) << child.stderrText;
+      EXPECT_EQ(child.stdoutText,
+                "blank=1\nrow0=ACE cleared=-36\nbox=Alert: The high scores could not be saved.\n"
+                "box=Alert: The high scores could not be saved.\n");
+      EXPECT_TRUE(testsupport::ToldOfAHeldFile(child.stderrText, "The high scores file", path, 2));
+      EXPECT_EQ(testsupport::ReadFile(path), damage);
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path), std::filesystem::directory_iterator()),
+                1);
+    }
+  }
 }
 
 // The player learns which file could not be made and why.

@@ -6,13 +6,16 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "AppGlobals.h"
 #include "AudioPrefsHooks.h"
+#include "BlockedFolders.h"
 #include "MainPrefs.h"
 #include "PlistTag.h"
 #include "ResultCodes.h"
@@ -26,11 +29,12 @@ std::string Text(ConstStringPtr s) {
   return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
 }
 
+// Hidden names too: a save's temporary file begins with a dot.
 std::vector<std::string> ListFolder(const std::string& path) {
   std::vector<std::string> names;
   if (DIR* dir = opendir(path.c_str())) {
     while (dirent* entry = readdir(dir))
-      if (entry->d_name[0] != '.') names.push_back(entry->d_name);
+      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names.push_back(entry->d_name);
     closedir(dir);
   }
   return names;
@@ -178,6 +182,64 @@ TEST_F(MainPrefsTest, AFileTheReaderDeclinesReadsAsNoneAndIsKeptAside) {
     EXPECT_EQ(back.graphicsMode, 1);
     EXPECT_EQ(testsupport::ReadFile(aside + " 2"), c.bytes);
     std::filesystem::remove(aside + " 2");
+  }
+}
+
+// A file name near the name limit with an older copy beside it: the next
+// free name of its own is too long, so the copy is kept under the name cut
+// short, and the save that follows writes beside it.
+TEST_F(MainPrefsTest, ADeclinedFileWithALongNameIsKeptUnderAShorterOne) {
+  const std::string name(240, 'P');  // 246 bytes with ".plist"
+  prefs_.SetFileName(name.c_str());
+  PlistTag made;
+  ASSERT_EQ(prefs_.Save(&made), 0);  // makes the folder
+  const std::string path = appData_ + "/" + name + ".plist";
+  ASSERT_TRUE(testsupport::WriteFile(path + ".damaged", "older"));
+  const std::string damaged = testsupport::UnreadablePrefsFiles().back().bytes;
+  ASSERT_TRUE(testsupport::WriteFile(path, damaged));
+  PlistTag root;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(prefs_.Load(&root), kErrPrefsFile);
+  const std::string told = ::testing::internal::GetCapturedStderr();
+  const std::string aside = appData_ + "/" + name + ".plis.damaged 2";  // 255 bytes
+  EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+  EXPECT_NE(told.find("kept as \"" + aside + "\""), std::string::npos) << told;
+  EXPECT_EQ(prefs_.Save(&root), noErr);
+  EXPECT_EQ(testsupport::ReadFile(aside), damaged);
+  EXPECT_EQ(testsupport::ReadFile(path + ".damaged"), "older");
+  EXPECT_EQ(ListFolder(appData_).size(), 3u);
+}
+
+// A declined file in a folder where no name beside it can be had stays as it
+// was, byte for byte, and the defaults take its place: the load says so in
+// one line naming it, and the save that follows answers -3 and says in one
+// line that it wrote nothing, even once the folder has become writable.
+TEST_F(MainPrefsTest, ADeclinedFileThatCannotBeKeptAsideIsNeverSavedOver) {
+  const std::string damaged = testsupport::UnreadablePrefsFiles().back().bytes;
+  const std::vector<testsupport::BlockedFolder> folders = testsupport::MakeBlockedFolders(dir_, strlen("P.plist"));
+  ASSERT_EQ(folders.size(), 3u);
+  for (const testsupport::BlockedFolder& folder : folders) {
+    SCOPED_TRACE(folder.what);
+    ASSERT_FALSE(folder.path.empty());
+    const std::string path = folder.path + "/P.plist";
+    ASSERT_TRUE(testsupport::WriteFile(path, damaged));
+    setenv("AppData", folder.path.c_str(), 1);
+    const testsupport::ChildResult child = testsupport::RunInChild([&] {
+      testsupport::EnterAsPlayer(folder);
+      MainPrefs prefs{};
+      prefs.SetFileName("P");
+      PlistTag root;
+      const OSErr loaded = prefs.Load(&root);
+      std::printf("load=%d values=%d%d%d\n", loaded, prefs.monitorMode, prefs.fullScreen, prefs.graphicsMode);
+      testsupport::BeforeSave(folder);
+      std::printf("save=%d\n", prefs.Save(&root));
+    });
+    ASSERT_TRUE(child.exited) << child.stderrText;
+    EXPECT_EQ(child.exitStatus, 0) << child.stderrText;
+    EXPECT_EQ(child.stdoutText, "load=-3 values=111\nsave=-3\n");
+    EXPECT_TRUE(testsupport::ToldOfAHeldFile(child.stderrText, "The preferences file", path, 1));
+    EXPECT_EQ(testsupport::ReadFile(path), damaged);
+    EXPECT_EQ(ListFolder(folder.path), std::vector<std::string>{"P.plist"});
   }
 }
 

@@ -1,0 +1,136 @@
+#include "DamagedFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "BlockedFolders.h"
+#include "SafeSave.h"
+#include "TestSupport.h"
+
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+std::string LinkTarget(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::read_symlink(path, error).string();
+}
+
+// Where "<name>.damaged N" would pass the name limit (255 bytes here) or the
+// path limit, the name is cut before the suffix, never inside a character,
+// to the first such name that is free; what exists (a link to nothing
+// included) stays as it was.
+TEST(DamagedFileTest, ANameTooLongForItsSuffixIsCutToAFreeOne) {
+  testsupport::TempDir dir;
+  const std::string n246(246, 'n');
+  const std::string n255(255, 'n');
+  // "\xE2\x82\xAC" is one character of three bytes, at bytes 243 to 245.
+  const std::string euro = n246.substr(0, 243) + "\xE2\x82\xAC";
+  const std::string prefs = "Kestrova Preferences.plist";
+  struct Case {
+    const char* what;
+    size_t folderLength;  // 0: the test's own folder
+    std::string name;
+    std::vector<std::string> files;  // there before, holding "older"
+    std::vector<std::string> links;  // there before, leading nowhere
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"\".damaged 2\" passes the name limit", 0, n246, {n246 + ".damaged"}, {}, n246.substr(0, 245) + ".damaged 2"},
+      {"a character across the cut", 0, euro, {euro + ".damaged"}, {}, n246.substr(0, 243) + ".damaged 2"},
+      {"a name at the limit, its cut name a link to nothing", 0, n255, {}, {n255.substr(0, 247) + ".damaged"},
+       n255.substr(0, 245) + ".damaged 2"},
+      {"the path one byte short of its limit", PATH_MAX - 2 - prefs.size(), prefs, {}, {},
+       "Kestrova Preferenc.damaged"},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string base = dir / std::to_string(index++);
+    const std::string folder = c.folderLength ? testsupport::MakeFolderOfLength(base, c.folderLength) : base;
+    if (!c.folderLength) {
+      ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    }
+    ASSERT_FALSE(folder.empty());
+    const std::string path = folder + "/" + c.name;
+    ASSERT_TRUE(WriteFile(path, "damaged"));
+    for (const std::string& file : c.files) ASSERT_TRUE(WriteFile(folder + "/" + file, "older"));
+    for (const std::string& link : c.links) ASSERT_EQ(symlink("nowhere", (folder + "/" + link).c_str()), 0);
+
+    EXPECT_EQ(SetDamagedFileAside(path), folder + "/" + c.expected);
+    EXPECT_EQ(ReadFile(folder + "/" + c.expected), "damaged");
+    EXPECT_FALSE(std::filesystem::exists(path));
+    for (const std::string& file : c.files) EXPECT_EQ(ReadFile(folder + "/" + file), "older");
+    for (const std::string& link : c.links) EXPECT_EQ(LinkTarget(folder + "/" + link), "nowhere");
+    EXPECT_FALSE(IsHeldDamagedFile(folder + "/" + c.expected));
+  }
+}
+
+// A file that could not be set aside is the only copy of its bytes: no safe
+// save writes over it, though the folder has become writable, and each
+// refusal is told in one line naming it. Once the player has replaced or
+// removed it, saves go on as before.
+TEST(DamagedFileTest, AFileThatCannotBeSetAsideIsNotSavedOverUntilThePlayerChangesIt) {
+  struct Case {
+    const char* what;
+    void (*change)(const std::string& path);
+  };
+  const Case cases[] = {
+      {"rewritten in place", [](const std::string& path) { WriteFile(path, "the player's own"); }},
+      {"replaced by another file",
+       [](const std::string& path) {
+         WriteFile(path + " new", "the player's own");
+         std::rename((path + " new").c_str(), path.c_str());
+       }},
+      {"removed", [](const std::string& path) { std::remove(path.c_str()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir;
+    const std::vector<testsupport::BlockedFolder> folders = testsupport::MakeBlockedFolders(dir, 1);
+    ASSERT_FALSE(folders.empty());
+    const testsupport::BlockedFolder& folder = folders[1];
+    ASSERT_TRUE(folder.writableBeforeSave);
+    const std::string path = folder.path + "/p";
+    ASSERT_TRUE(WriteFile(path, "damaged"));
+    // The player, nobody here, may rewrite it.
+    if (geteuid() == 0) {
+      ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    }
+    const testsupport::ChildResult child = testsupport::RunInChild([&] {
+      testsupport::EnterAsPlayer(folder);
+      const std::string aside = SetDamagedFileAside(path);
+      std::printf("aside=\"%s\" held=%d\n", aside.c_str(), IsHeldDamagedFile(path) ? 1 : 0);
+      testsupport::BeforeSave(folder);
+      const OSErr refused = SafeSaveBytes(path.c_str(), "new", 3);
+      std::printf("refused=%d bytes=%s\n", refused, ReadFile(path).c_str());
+      std::fflush(stdout);
+      std::fprintf(stderr, "--\n");
+      c.change(path);
+      const bool held = IsHeldDamagedFile(path);
+      std::printf("held=%d saved=%d\n", held ? 1 : 0, SafeSaveBytes(path.c_str(), "new", 3));
+    });
+    ASSERT_TRUE(child.exited) << child.stderrText;
+    EXPECT_EQ(child.exitStatus, 0) << child.stderrText;
+    EXPECT_EQ(child.stdoutText, "aside=\"\" held=1\nrefused=-36 bytes=damaged\nheld=0 saved=0\n");
+    // One line for the refusal, naming the file; none once it has changed.
+    const std::string& told = child.stderrText;
+    ASSERT_GE(told.size(), 3u) << told;
+    EXPECT_EQ(told.substr(told.size() - 3), "--\n") << told;
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 2) << told;
+    EXPECT_NE(told.find("\"" + path + "\" is not saved"), std::string::npos) << told;
+    EXPECT_EQ(ReadFile(path), "new");
+  }
+}
+
+}  // namespace
