@@ -61,14 +61,69 @@ float LevelsToGain(uintptr_t param2) {
   return gain < 0.0f ? 0.0f : gain;
 }
 
-void UnqueueProcessed(ALuint source) {
-  ALint processed = 0;
-  alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
-  for (ALint i = 0; i < processed; ++i) {
+ALint SourceValue(ALuint source, ALenum what) {
+  ALint value = 0;
+  alGetSourcei(source, what, &value);
+  return value;
+}
+
+// The buffers keep the source's queue at their front, in queue order
+// (buffersUsed of them); the ones after it are free.
+
+// A buffer just queued moves from the free ones to the back of the queue.
+void MarkQueued(ChannelSource* cs, ALuint buffer) {
+  UInt32* const used = cs->buffers + cs->buffersUsed;
+  UInt32* const end = cs->buffers + kChannelStreamBuffers;
+  UInt32* const at = std::find(used, end, buffer);
+  if (at == end) return;
+  std::rotate(used, at, at + 1);
+  ++cs->buffersUsed;
+}
+
+// Unqueues count buffers from the front of the source's queue; each goes back
+// among the free ones.
+void TakeBack(ChannelSource* cs, ALint count) {
+  for (ALint i = 0; i < count; ++i) {
     ALuint buffer = 0;
-    alSourceUnqueueBuffers(source, 1, &buffer);
     alGetError();
+    alSourceUnqueueBuffers(cs->source, 1, &buffer);
+    if (alGetError() != AL_NO_ERROR) return;
+    UInt32* const used = cs->buffers + cs->buffersUsed;
+    UInt32* const at = std::find(cs->buffers, used, buffer);
+    if (at == used) continue;
+    std::rotate(at, at + 1, used);
+    --cs->buffersUsed;
   }
+}
+
+// Takes back what the source has played, never more: a playing one tells
+// how many; a stopped one has played all it holds (and counts them all as
+// processed); one never started holds none played. Played buffers left in the
+// queue would be heard again when the source starts, from its queue's front.
+// Answers the state the source was found in.
+ALint TakeBackPlayed(ChannelSource* cs) {
+  const ALint state = SourceValue(cs->source, AL_SOURCE_STATE);
+  if (state == AL_STOPPED)
+    TakeBack(cs, SourceValue(cs->source, AL_BUFFERS_QUEUED));
+  else if (state != AL_INITIAL)
+    TakeBack(cs, SourceValue(cs->source, AL_BUFFERS_PROCESSED));
+  return state;
+}
+
+// Stops the source and lets go of its whole queue, played or not: rewound to
+// the initial state, a source takes an empty buffer list (it reports nothing
+// processed, so its buffers cannot be unqueued).
+void ReleaseQueue(ChannelSource* cs) {
+  alSourceRewind(cs->source);
+  alSourcei(cs->source, AL_BUFFER, 0);
+  alGetError();
+  cs->buffersUsed = 0;
+}
+
+// The current buffer command is done with.
+void EndBufferCommand(SoundChannel* chan) {
+  chan->source->readPosition = 0;
+  chan->current.code = 0;
 }
 
 // The rate the current buffer command's samples play at: its header's, else
@@ -80,44 +135,29 @@ ALsizei CommandRate(const SoundChannel* chan) {
 }
 
 // OpenAL refuses to queue a buffer beside buffers of another rate, played or
-// not. A command at a new rate waits until the old buffers have played, then
-// takes all eight back. Answers whether the command may queue now.
-bool ReadyForRate(ChannelSource* cs, ALsizei rate) {
-  ALint queued = 0;
-  alGetSourcei(cs->source, AL_BUFFERS_QUEUED, &queued);
-  if (queued == 0 || static_cast<ALsizei>(cs->queuedRate) == rate) return true;
-  ALint state = 0;
-  alGetSourcei(cs->source, AL_SOURCE_STATE, &state);
-  if (state == AL_PLAYING) {
-    ALint processed = 0;
-    alGetSourcei(cs->source, AL_BUFFERS_PROCESSED, &processed);
-    if (processed < queued) return false;
-  }
-  // The old buffers have played; stopped, the source counts every one as
-  // processed, also one it ran dry on between two of these questions.
-  alSourceStop(cs->source);
-  UnqueueProcessed(cs->source);
-  alGetSourcei(cs->source, AL_BUFFERS_QUEUED, &queued);
-  if (queued != 0) return false;
-  cs->buffersUsed = 0;
-  return true;
-}
-
-// An unqueued buffer that could not be queued again goes back among the free
-// ones; the last one handed out takes its place.
-void ReturnBuffer(ChannelSource* cs, ALuint buffer) {
-  for (UInt32 i = 0; i < cs->buffersUsed; ++i) {
-    if (cs->buffers[i] != buffer) continue;
-    std::swap(cs->buffers[i], cs->buffers[cs->buffersUsed - 1]);
-    --cs->buffersUsed;
-    return;
-  }
+// not. A command at a new rate waits until the source has played what it
+// holds (the next step then takes it all back); a source holding buffers it
+// was never started on is started, so they are heard rather than lost.
+// Answers whether the command may queue now.
+bool ReadyForRate(ChannelSource* cs, ALsizei rate, ALint state) {
+  if (static_cast<ALsizei>(cs->queuedRate) == rate || SourceValue(cs->source, AL_BUFFERS_QUEUED) == 0) return true;
+  if (state != AL_PLAYING) alSourcePlay(cs->source);
+  return false;
 }
 
 // The buffer step of code 81. Answers whether the pass goes on.
 bool BufferStep(SoundChannel* chan) {
   ChannelSource* cs = chan->source;
-  if (!ReadyForRate(cs, CommandRate(chan))) return false;
+  const ALint state = TakeBackPlayed(cs);
+  if (!ReadyForRate(cs, CommandRate(chan), state)) return false;
+  // A playing source may run dry while buffers are queued. Asked after each
+  // queue call, it tells: found stopped, it played everything queued before
+  // that buffer; still playing, it will play that buffer too. What it cannot
+  // tell is a stop after the queue call that played that buffer as well (a
+  // mixing update that ran between the call and the question and got through
+  // it): that buffer is then heard twice. OpenAL resets a stopped source's
+  // offset and counts all its buffers as processed, so nothing shows it.
+  bool live = state == AL_PLAYING;
   bool ended = false;
   bool refused = false;
   bool queued = false;
@@ -127,38 +167,26 @@ bool BufferStep(SoundChannel* chan) {
       refused = true;
       break;
     }
-    ++cs->buffersUsed;
     queued = true;
+    if (live && SourceValue(cs->source, AL_SOURCE_STATE) == AL_STOPPED) {
+      // Only this buffer may not have played: it stays, on a rewound source.
+      TakeBack(cs, static_cast<ALint>(cs->buffersUsed) - 1);
+      alSourceRewind(cs->source);
+      live = false;
+    }
     if (fill == kFillEnded) {
       ended = true;
       break;
     }
   }
-  if (!ended && !refused) {
-    ALint processed = 0;
-    alGetSourcei(cs->source, AL_BUFFERS_PROCESSED, &processed);
-    for (ALint i = 0; i < processed; ++i) {
-      ALuint buffer = 0;
-      alGetError();
-      alSourceUnqueueBuffers(cs->source, 1, &buffer);
-      if (alGetError() != AL_NO_ERROR) break;
-      const UInt8 fill = FillChannelBuffer(chan, buffer);
-      if (fill == kFillRefused) {
-        ReturnBuffer(cs, buffer);
-        refused = true;
-        break;
-      }
-      queued = true;
-      if (fill == kFillEnded) {
-        ended = true;
-        break;
-      }
-    }
-  }
   if (queued) {
-    ALint state = 0;
-    alGetSourcei(cs->source, AL_SOURCE_STATE, &state);
-    if (state != AL_PLAYING) alSourcePlay(cs->source);
+    const ALint now = SourceValue(cs->source, AL_SOURCE_STATE);
+    if (live && now == AL_STOPPED) {
+      // It ran dry after the last question, so it played all it held.
+      TakeBack(cs, SourceValue(cs->source, AL_BUFFERS_QUEUED));
+    } else if (now != AL_PLAYING) {
+      alSourcePlay(cs->source);
+    }
   }
   return !ended && !refused && queued;
 }
@@ -189,9 +217,7 @@ void ServiceSoundChannel(SoundChannel* chan) {
     switch (chan->current.code) {
       case kQuietCmd:
         cs->readPosition = 0;
-        alSourceStop(cs->source);
-        UnqueueProcessed(cs->source);
-        cs->buffersUsed = 0;
+        ReleaseQueue(cs);
         chan->current.code = 0;
         break;
       case kFlushCmd:
@@ -364,13 +390,19 @@ UInt8 FillChannelBuffer(SoundChannel* chan, UInt32 alBuffer) {
     alBufferData(alBuffer, AL_FORMAT_STEREO16, from, taken, rate);
   }
   if (alGetError() != AL_NO_ERROR) return kFillRefused;
+  // A stopped source holds only what it played: it gives that back and is
+  // rewound first, so whoever starts it next hears only the new buffers.
+  if (SourceValue(cs->source, AL_SOURCE_STATE) == AL_STOPPED) {
+    TakeBackPlayed(cs);
+    alSourceRewind(cs->source);
+  }
   alSourceQueueBuffers(cs->source, 1, &alBuffer);
   if (alGetError() != AL_NO_ERROR) return kFillRefused;
+  MarkQueued(cs, alBuffer);
   cs->queuedRate = static_cast<UInt32>(rate);
   cs->readPosition += static_cast<UInt32>(taken);
   if (cs->readPosition < total && taken > 0) return kFillQueued;
-  cs->readPosition = 0;
-  chan->current.code = 0;
+  EndBufferCommand(chan);
   return kFillEnded;
 }
 

@@ -40,7 +40,7 @@ struct ChannelSource {
   UInt32 rate;  // Hz for a header that states no rate; 44100 unless the owner sets it
   float gain;
   UInt32 readPosition;  // bytes of the current buffer command already queued
-  UInt32 buffersUsed;   // stream buffers handed out since the last quiet
+  UInt32 buffersUsed;   // stream buffers in the source's queue: the front of buffers, in queue order
   UInt32 buffers[kChannelStreamBuffers];
   UInt32 queuedRate;  // Hz of the buffers in the source's queue
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AudioTestSupport.h"
+#include "ChannelSounds.h"
 #include "Memory.h"
 #include "ResultCodes.h"
 #include "SoundChannels.h"
@@ -117,22 +118,8 @@ TEST_F(SoundChannelsTest, BufferCommandFillsInPieces) {
 // A header of encode, channels and sample size over dataBytes of data,
 // stating rate Hz; the caller disposes the block.
 Ptr MakeHeaderBlock(UInt8 encode, UInt32 channels, UInt16 sampleSize, UInt32 dataBytes, UInt32 rate) {
-  const bool standard = encode == kStdSoundHeader;
-  const SInt32 headerBytes = standard ? kStdSoundHeaderSize : kExtSoundHeaderSize;
-  Ptr block = NewPtrBlockClear_Audio(headerBytes + static_cast<SInt32>(dataBytes));
-  if (!block) return nullptr;
-  auto* header = reinterpret_cast<SoundHeader*>(block);
-  block[soundheader::kEncode] = static_cast<char>(encode);
-  soundheader::Set32(header, soundheader::kRate, rate << 16);
-  const UInt32 frames = dataBytes / channels / (sampleSize / 8);
-  if (standard) {
-    soundheader::Set32(header, soundheader::kLength, frames);
-  } else {
-    soundheader::Set32(header, soundheader::kChannels, channels);
-    soundheader::Set32(header, soundheader::kFrames, frames);
-    soundheader::Set16(header, soundheader::kSampleSize, sampleSize);
-  }
-  return block;
+  return audiotest::MakeHeaderBlock(encode, channels, sampleSize, dataBytes / channels / (sampleSize / 8), rate << 16,
+                                    dataBytes);
 }
 
 ALint BufferValue(ALuint buffer, ALenum what) {
