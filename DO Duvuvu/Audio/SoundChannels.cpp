@@ -120,6 +120,28 @@ void ReleaseQueue(ChannelSource* cs) {
   cs->buffersUsed = 0;
 }
 
+// Uploads hold whole 16-bit stereo frames: each is one mono sample, or two
+// samples of any other channel count.
+SInt32 UploadUnit(SInt32 channels, SInt32 sampleBytes) { return (channels == 1 ? 1 : 2) * sampleBytes; }
+
+// 8-bit samples are offset binary; any other size is read as 16-bit.
+SInt32 SampleBytes(const SoundHeader* header) { return GetSoundHeaderSampleSize(header) == 8 ? 1 : 2; }
+
+// The bytes of the current buffer command's samples that go up, in whole
+// uploads; 0 when it has none, -1 when its header's counts are damaged past
+// what a read position holds (they are never wrapped round).
+SInt64 PlayableBytes(const SoundChannel* chan) {
+  const auto* header = reinterpret_cast<const SoundHeader*>(chan->current.param2);
+  const SInt32 channels = GetSoundHeaderChannels(header);
+  if (channels < 1) return -1;
+  const SInt32 sampleBytes = SampleBytes(header);
+  const unsigned __int128 total =
+      static_cast<unsigned __int128>(GetSoundHeaderFrames(header)) * static_cast<UInt32>(channels) * sampleBytes;
+  if (total > UINT32_MAX) return -1;
+  const SInt64 bytes = static_cast<SInt64>(total);
+  return bytes - bytes % UploadUnit(channels, sampleBytes);
+}
+
 // The current buffer command is done with.
 void EndBufferCommand(SoundChannel* chan) {
   chan->source->readPosition = 0;
@@ -149,6 +171,10 @@ bool ReadyForRate(ChannelSource* cs, ALsizei rate, ALint state) {
 bool BufferStep(SoundChannel* chan) {
   ChannelSource* cs = chan->source;
   const ALint state = TakeBackPlayed(cs);
+  if (PlayableBytes(chan) <= 0) {
+    EndBufferCommand(chan);
+    return true;
+  }
   if (!ReadyForRate(cs, CommandRate(chan), state)) return false;
   // A playing source may run dry while buffers are queued. Asked after each
   // queue call, it tells: found stopped, it played everything queued before
@@ -165,6 +191,10 @@ bool BufferStep(SoundChannel* chan) {
     const UInt8 fill = FillChannelBuffer(chan, cs->buffers[cs->buffersUsed]);
     if (fill == kFillRefused) {
       refused = true;
+      break;
+    }
+    if (fill == kFillDropped) {
+      ended = true;
       break;
     }
     queued = true;
@@ -351,19 +381,19 @@ OSErr DoSoundCommand(SoundChannel* chan, const SoundCommand* cmd) {
 UInt8 FillChannelBuffer(SoundChannel* chan, UInt32 alBuffer) {
   ChannelSource* cs = chan->source;
   auto* header = reinterpret_cast<SoundHeader*>(chan->current.param2);
-  const SInt32 channels = GetSoundHeaderChannels(header);
-  // 8-bit samples are offset binary; any other size is read as 16-bit.
-  const bool eightBit = GetSoundHeaderSampleSize(header) == 8;
-  const SInt32 sampleBytes = eightBit ? 1 : 2;
   const UInt8* data = GetSoundHeaderData(header);
-  // Uploads hold whole 16-bit stereo frames: each is one mono sample, or two
-  // samples of any other channel count, whose bytes go up as they are.
-  const SInt32 unit = (channels == 1 ? 1 : 2) * sampleBytes;
-  SInt64 total = data ? static_cast<SInt64>(GetSoundHeaderFrames(header)) * channels * sampleBytes : 0;
-  total -= total % unit;
+  const SInt64 total = PlayableBytes(chan);
+  if (!data || total <= 0) {
+    EndBufferCommand(chan);
+    return kFillDropped;
+  }
+  const SInt32 channels = GetSoundHeaderChannels(header);
+  const SInt32 sampleBytes = SampleBytes(header);
+  const bool eightBit = sampleBytes == 1;
+  const SInt32 unit = UploadUnit(channels, sampleBytes);
   SInt64 remaining = std::min<SInt64>(total - cs->readPosition, kMaxFillBytes);
   if (remaining < 0) remaining = 0;
-  const UInt8* from = data ? data + cs->readPosition : nullptr;
+  const UInt8* from = data + cs->readPosition;
   const ALsizei rate = CommandRate(chan);
   SInt32 taken = 0;
   alGetError();

@@ -73,9 +73,11 @@ OSErr QueueSoundCommand(SoundChannel* chan, const SoundCommand* cmd, UInt8 noWai
 // Runs one command at once, ahead of the queue; always 0.
 OSErr DoSoundCommand(SoundChannel* chan, const SoundCommand* cmd);
 // What FillChannelBuffer did with its buffer: queued it, queued the last of
-// the command's data, or could not queue it (the buffer stays free and the
-// read position where it was).
-enum : UInt8 { kFillQueued = 0, kFillEnded = 1, kFillRefused = 2 };
+// the command's data, could not queue it (the buffer stays free and the read
+// position where it was), or found nothing it could queue: a header of no
+// samples, or counts past what a read position holds (the command ends and
+// the buffer stays free).
+enum : UInt8 { kFillQueued = 0, kFillEnded = 1, kFillRefused = 2, kFillDropped = 3 };
 // Uploads the current buffer command's next piece at its header's rate (the
 // channel's rate when the header states none) and queues it.
 UInt8 FillChannelBuffer(SoundChannel* chan, UInt32 alBuffer);

@@ -267,6 +267,84 @@ TEST_F(SoundChannelsTest, BufferCommandAtANewRateWaitsForTheOldBuffers) {
   }
 }
 
+// A damaged header's counts are refused, never wrapped round: the command
+// ends, sent at once or queued, with nothing queued and every buffer free,
+// and the next good command plays as on a fresh channel. Headers of no
+// samples end the same way.
+TEST_F(SoundChannelsTest, DamagedHeadersEndWithoutHoldingTheChannel) {
+  struct Case {
+    const char* name;
+    UInt8 encode;
+    UInt32 channels;
+    UInt16 sampleSize;
+    UInt32 frames;
+  };
+  const std::vector<Case> cases = {
+      {"the most frames of the most channels", kExtSoundHeader, 0x7FFFFFFF, 16, 0xFFFFFFFF},
+      {"the most frames of 8-bit stereo", kExtSoundHeader, 2, 8, 0xFFFFFFFF},
+      {"the most frames at a sample size of 0", kExtSoundHeader, 2, 0, 0xFFFFFFFF},
+      {"the most frames at the largest sample size", kExtSoundHeader, 1, 0xFFFF, 0xFFFFFFFF},
+      {"one byte more than a read position holds", kExtSoundHeader, 1, 16, 0x80000000},
+      {"the most channels", kExtSoundHeader, 0x7FFFFFFF, 8, 3},
+      {"a negative channel count", kExtSoundHeader, 0x80000000, 16, 100},
+      {"minus one channel", kExtSoundHeader, 0xFFFFFFFF, 8, 0xFFFFFFFF},
+      {"no channels", kExtSoundHeader, 0, 16, 100},
+      {"no frames", kExtSoundHeader, 2, 16, 0},
+      {"no frames in the standard form", kStdSoundHeader, 1, 8, 0},
+      {"a compressed header", kCmpSoundHeader, 2, 16, 100},
+  };
+  Ptr good = MakeHeaderBlock(kExtSoundHeader, 2, 16, 70000, 44100);
+  ASSERT_NE(good, nullptr);
+  ChannelSource* cs = chan->source;
+  for (const Case& c : cases) {
+    for (bool queued : {false, true}) {
+      const std::string label = std::string(c.name) + (queued ? ", queued" : ", sent at once");
+      // The header alone: none of these may read a sample.
+      Ptr block = NewPtrBlockClear_Audio(kExtSoundHeaderSize);
+      ASSERT_NE(block, nullptr);
+      auto* header = reinterpret_cast<SoundHeader*>(block);
+      block[soundheader::kEncode] = static_cast<char>(c.encode);
+      soundheader::Set32(header, soundheader::kRate, kRate22050);
+      if (c.encode == kStdSoundHeader) {
+        soundheader::Set32(header, soundheader::kLength, c.frames);
+      } else {
+        soundheader::Set32(header, soundheader::kChannels, c.channels);
+        soundheader::Set32(header, soundheader::kFrames, c.frames);
+        soundheader::Set16(header, soundheader::kSampleSize, c.sampleSize);
+      }
+      const SoundCommand damaged{kBufferCmd, 0, reinterpret_cast<uintptr_t>(block)};
+      const SoundCommand next{kBufferCmd, 0, reinterpret_cast<uintptr_t>(good)};
+      alGetError();
+      if (queued) {
+        EXPECT_EQ(QueueSoundCommand(chan, &damaged, 0), 0) << label;
+        EXPECT_EQ(QueueSoundCommand(chan, &next, 0), 0) << label;
+      } else {
+        DoSoundCommand(chan, &damaged);
+        EXPECT_EQ(chan->current.code, 0) << label << ": the command still waits";
+        EXPECT_EQ(cs->buffersUsed, 0u) << label;
+        EXPECT_EQ(SourceValue(chan, AL_BUFFERS_QUEUED), 0) << label;
+        DoSoundCommand(chan, &next);
+      }
+      EXPECT_EQ(alGetError(), AL_NO_ERROR) << label;
+      EXPECT_EQ(chan->current.code, 0) << label << ": the good command did not go out whole";
+      EXPECT_EQ(chan->head, -1) << label;
+      std::vector<ALint> uploads;
+      for (UInt32 b = 0; b < cs->buffersUsed; ++b) uploads.push_back(BufferValue(cs->buffers[b], AL_SIZE));
+      EXPECT_EQ(uploads, (std::vector<ALint>{65536, 4464})) << label;
+      EXPECT_EQ(SourceValue(chan, AL_SOURCE_STATE), AL_PLAYING) << label;
+      const SoundCommand quiet{kQuietCmd, 0, 0};
+      DoSoundCommand(chan, &quiet);
+      DisposePtrBlock_Audio(block);
+    }
+  }
+  // A buffer command with no header at all.
+  const SoundCommand none{kBufferCmd, 0, 0};
+  DoSoundCommand(chan, &none);
+  EXPECT_EQ(chan->current.code, 0);
+  EXPECT_EQ(SourceValue(chan, AL_BUFFERS_QUEUED), 0);
+  DisposePtrBlock_Audio(good);
+}
+
 TEST_F(SoundChannelsTest, VolumeDuringABufferCommandLeavesIt) {
   Ptr block = LongStereoBuffer();
   const SoundCommand buffer{kBufferCmd, 0, reinterpret_cast<uintptr_t>(block)};
