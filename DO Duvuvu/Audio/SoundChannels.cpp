@@ -236,9 +236,13 @@ void ServiceSoundChannels() {
 }
 
 void ServiceSoundChannel(SoundChannel* chan) {
-  if (!chan || chan->paused || !chan->source) return;
+  if (!chan || !chan->source) return;
   ChannelSource* cs = chan->source;
   for (;;) {
+    // Pause holds the queue and the buffer command (what OpenAL holds plays
+    // on); any other command DoSoundCommand sends takes effect at once, so an
+    // owner can quiet, flush or turn down a paused channel.
+    if (chan->paused && (chan->current.code == 0 || chan->current.code == kBufferCmd)) return;
     if (chan->current.code == 0) {
       if (chan->head == -1) return;
       TakeQueuedCommand(chan);

@@ -70,7 +70,9 @@ OSErr NewSoundChannel(SoundChannel** chan, SInt16 synth, UInt32 init, SoundChann
 OSErr DisposeSoundChannel(SoundChannel* chan);
 // 0, -203 (full and noWait, or full and paused), -205 (corrupt indices).
 OSErr QueueSoundCommand(SoundChannel* chan, const SoundCommand* cmd, UInt8 noWait);
-// Runs one command at once, ahead of the queue; always 0.
+// Runs one command at once, ahead of the queue; always 0. On a paused channel
+// a buffer command becomes current and waits for the resume; any other takes
+// effect at once.
 OSErr DoSoundCommand(SoundChannel* chan, const SoundCommand* cmd);
 // What FillChannelBuffer did with its buffer: queued it, queued the last of
 // the command's data, could not queue it (the buffer stays free and the read

@@ -345,6 +345,62 @@ TEST_F(SoundChannelsTest, DamagedHeadersEndWithoutHoldingTheChannel) {
   DisposePtrBlock_Audio(good);
 }
 
+// Pause holds only the queue and the buffer command: what DoSoundCommand
+// sends otherwise takes effect on a paused channel at once, and a quiet is
+// not left behind as the current command.
+TEST_F(SoundChannelsTest, PausedChannelTakesImmediateCommands) {
+  Ptr block = LongStereoBuffer();
+  const SoundCommand play{kBufferCmd, 0, reinterpret_cast<uintptr_t>(block)};
+  DoSoundCommand(chan, &play);
+  ASSERT_EQ(chan->source->buffersUsed, 8u);
+  const SoundCommand pause{kPauseCmd, 0, 0};
+  DoSoundCommand(chan, &pause);
+  EXPECT_EQ(chan->paused, 1);
+  EXPECT_EQ(chan->current.code, kBufferCmd) << "pause holds the buffer command";
+
+  const SoundCommand volume{kVolumeCmd, 0, 64u << 16 | 64u};
+  DoSoundCommand(chan, &volume);
+  EXPECT_FLOAT_EQ(Gain(chan), 0.25f);
+  EXPECT_EQ(chan->current.code, kBufferCmd);
+
+  static int calls;
+  calls = 0;
+  chan->callback = [](SoundChannel*, SoundCommand*) { ++calls; };
+  const SoundCommand callback{kCallBackCmd, 0, 0};
+  DoSoundCommand(chan, &callback);
+  EXPECT_EQ(calls, 1);
+
+  // Queued commands wait for the resume; a flush drops them.
+  ASSERT_EQ(QueueSoundCommand(chan, &callback, 1), 0);
+  ASSERT_EQ(QueueSoundCommand(chan, &play, 1), 0);
+  ServiceSoundChannels();
+  EXPECT_EQ(calls, 1);
+  const SoundCommand flush{kFlushCmd, 0, 0};
+  DoSoundCommand(chan, &flush);
+  EXPECT_EQ(chan->head, -1);
+
+  const SoundCommand quiet{kQuietCmd, 0, 0};
+  DoSoundCommand(chan, &quiet);
+  EXPECT_EQ(chan->current.code, 0);
+  EXPECT_NE(SourceValue(chan, AL_SOURCE_STATE), AL_PLAYING);
+  EXPECT_EQ(SourceValue(chan, AL_BUFFERS_QUEUED), 0);
+  EXPECT_EQ(chan->source->buffersUsed, 0u);
+
+  // A buffer command sent to the paused channel becomes current and waits.
+  DoSoundCommand(chan, &play);
+  ServiceSoundChannels();
+  EXPECT_EQ(chan->current.code, kBufferCmd);
+  EXPECT_EQ(SourceValue(chan, AL_BUFFERS_QUEUED), 0);
+  const SoundCommand resume{kResumeCmd, 0, 0};
+  DoSoundCommand(chan, &resume);
+  ServiceSoundChannels();
+  EXPECT_EQ(SourceValue(chan, AL_BUFFERS_QUEUED), 8);
+  EXPECT_EQ(SourceValue(chan, AL_SOURCE_STATE), AL_PLAYING);
+  EXPECT_EQ(calls, 1) << "the flushed callback never runs";
+  DoSoundCommand(chan, &quiet);
+  DisposePtrBlock_Audio(block);
+}
+
 TEST_F(SoundChannelsTest, VolumeDuringABufferCommandLeavesIt) {
   Ptr block = LongStereoBuffer();
   const SoundCommand buffer{kBufferCmd, 0, reinterpret_cast<uintptr_t>(block)};
