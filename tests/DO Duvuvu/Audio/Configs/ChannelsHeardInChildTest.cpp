@@ -184,9 +184,8 @@ TEST_F(ChannelsHeard, BuffersOfAnotherRatePlayOutBeforeTheNextCommand) {
       if (how == How::kPlayingThenPaused) {
         DoSoundCommand(chan, &playFirst);
       } else {
-        // The source lets go of what it played before.
-        const SoundCommand quiet{kQuietCmd, 0, 0};
-        DoSoundCommand(chan, &quiet);
+        // Filled by hand beside what the source played before, at another
+        // rate: those go back first, or OpenAL would refuse this buffer.
         chan->current = playFirst;
         EXPECT_EQ(FillChannelBuffer(chan, chan->source->buffers[chan->source->buffersUsed]), kFillEnded)
             << rows[i].name;
