@@ -74,13 +74,7 @@ class Sequence {
 
   const std::vector<LevelSound>& sounds() const { return sounds_; }
 
-  HeardRules Rules() const {
-    HeardRules rules;
-    for (const LevelSound& sound : sounds_) rules.ramp = std::max(rules.ramp, sound.RampFrames());
-    rules.hold = 3;
-    rules.fade = kGainFade + rules.ramp;
-    return rules;
-  }
+  HeardRules Rules() const { return audiotest::RulesFor(sounds_, kGainFade); }
 
   // In the child: plays the sequence and writes what is due to path.
   void Play(const std::string& path) {

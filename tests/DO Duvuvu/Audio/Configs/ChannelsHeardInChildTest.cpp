@@ -25,11 +25,13 @@ namespace {
 
 using audiotest::AudioTest;
 using audiotest::BufferCommand;
+using audiotest::HeardAll;
 using audiotest::HeardRules;
 using audiotest::HeardSound;
 using audiotest::LevelSound;
 using audiotest::PumpUntilIdle;
 using audiotest::RenderedFrames;
+using audiotest::RulesFor;
 
 class ChannelsHeard : public AudioTest {
  protected:
@@ -41,21 +43,6 @@ size_t FirstFrameAt(const std::vector<int16_t>& heard, int level) {
   for (size_t f = 0; 2 * f + 1 < heard.size(); ++f)
     if (heard[2 * f] == heard[2 * f + 1] && std::abs(heard[2 * f]) == level) return f;
   return SIZE_MAX;
-}
-
-// The rules for sounds at any of rates (Hz), with no gain changes.
-HeardRules RulesFor(const std::vector<LevelSound>& sounds) {
-  HeardRules rules;
-  for (const LevelSound& sound : sounds) rules.ramp = std::max(rules.ramp, sound.RampFrames());
-  rules.hold = rules.ramp > 2 ? 3 : 1;
-  rules.fade = rules.ramp;
-  return rules;
-}
-
-std::vector<HeardSound> Heard(const std::vector<LevelSound>& sounds) {
-  std::vector<HeardSound> heard;
-  for (const LevelSound& sound : sounds) heard.push_back(sound.Heard());
-  return heard;
 }
 
 // Sounds given one at a time to a channel whose source has run dry: each is
@@ -83,7 +70,7 @@ TEST_F(ChannelsHeard, SoundsAfterTheSourceRanDryAreHeardOnce) {
     EXPECT_EQ(DisposeSoundChannel(chan), 0);
     for (Ptr block : blocks) DisposePtrBlock_Audio(block);
   });
-  EXPECT_EQ(audiotest::JudgeHeardSequence(heard, Heard(sounds), RulesFor(sounds)), "");
+  EXPECT_EQ(audiotest::JudgeHeardSequence(heard, HeardAll(sounds), RulesFor(sounds)), "");
 }
 
 // OpenAL will not queue a buffer beside buffers of another rate. A buffer
@@ -135,7 +122,7 @@ TEST_F(ChannelsHeard, CommandAtANewRateFollowsTheOldSoundWhole) {
     EXPECT_EQ(DisposeSoundChannel(chan), 0);
     for (Ptr block : blocks) DisposePtrBlock_Audio(block);
   });
-  EXPECT_EQ(audiotest::JudgeHeardSequence(heard, Heard(sounds), RulesFor(sounds)), "");
+  EXPECT_EQ(audiotest::JudgeHeardSequence(heard, HeardAll(sounds), RulesFor(sounds)), "");
 }
 
 // A source may hold buffers it never started: filled by hand, or left by a
@@ -212,7 +199,7 @@ TEST_F(ChannelsHeard, BuffersOfAnotherRatePlayOutBeforeTheNextCommand) {
     }
     EXPECT_EQ(DisposeSoundChannel(chan), 0);
   });
-  EXPECT_EQ(audiotest::JudgeHeardSequence(heard, Heard(sounds), RulesFor(sounds)), "");
+  EXPECT_EQ(audiotest::JudgeHeardSequence(heard, HeardAll(sounds), RulesFor(sounds)), "");
   // A paused channel plays nothing it was given after the pause until the
   // resume: not the buffers it held unstarted, not the next command.
   std::ifstream resumes(resumesFile);

@@ -68,10 +68,10 @@ namespace {
 
 using audiotest::AudioTest;
 using audiotest::BufferCommand;
-using audiotest::HeardRules;
-using audiotest::HeardSound;
+using audiotest::HeardAll;
 using audiotest::LevelSound;
 using audiotest::PumpUntilIdle;
+using audiotest::RulesFor;
 
 class InterposedHeard : public AudioTest {
  protected:
@@ -85,12 +85,6 @@ LevelSound Sound(int k, UInt32 frames, UInt32 rate = kRate44100) {
   sound.rate = rate;
   sound.flipFrames = 602;
   return sound;
-}
-
-std::vector<HeardSound> Due(const std::vector<LevelSound>& sounds) {
-  std::vector<HeardSound> due;
-  for (const LevelSound& sound : sounds) due.push_back(sound.Heard());
-  return due;
 }
 
 // A sound given while the one before is about to end; the pump that queues
@@ -130,7 +124,7 @@ TEST_F(InterposedHeard, SourceThatRunsDryInsideAPumpPlaysNothingTwice) {
     }
     EXPECT_EQ(DisposeSoundChannel(chan), 0);
   });
-  EXPECT_EQ(audiotest::JudgeHeardSequence(heard, Due(sounds), HeardRules{}), "");
+  EXPECT_EQ(audiotest::JudgeHeardSequence(heard, HeardAll(sounds), RulesFor(sounds)), "");
 }
 
 // A buffer OpenAL refuses, at its upload or its queueing, goes back among the
@@ -176,11 +170,7 @@ TEST_F(InterposedHeard, RefusedBufferPlaysLaterWholeAndOnce) {
     }
     EXPECT_EQ(DisposeSoundChannel(chan), 0);
   });
-  HeardRules rules;
-  rules.ramp = sounds.front().RampFrames();
-  rules.hold = 3;
-  rules.fade = rules.ramp;
-  EXPECT_EQ(audiotest::JudgeHeardSequence(heard, Due(sounds), rules), "");
+  EXPECT_EQ(audiotest::JudgeHeardSequence(heard, HeardAll(sounds), RulesFor(sounds)), "");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <AL/al.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -64,7 +65,9 @@ double LevelSound::HeardFrames() const {
   return stereoFrames * 44100.0 / HeardRate(rate);
 }
 
-size_t LevelSound::RampFrames() const { return static_cast<size_t>(std::ceil(44100.0 / HeardRate(rate))) + 1; }
+size_t LevelSound::RampFrames() const {
+  return HeardRate(rate) == 44100 ? 0 : static_cast<size_t>(std::ceil(44100.0 / HeardRate(rate))) + 1;
+}
 
 HeardSound LevelSound::Heard(const std::vector<double>& gains) const {
   HeardSound heard;
@@ -75,6 +78,21 @@ HeardSound LevelSound::Heard(const std::vector<double>& gains) const {
   // end and an OpenAL step a little off 44100 / rate.
   heard.slack = HeardRate(rate) == 44100 ? 0.0 : 2.0 * RampFrames() + heard.frames * 2e-4;
   return heard;
+}
+
+std::vector<HeardSound> HeardAll(const std::vector<LevelSound>& sounds) {
+  std::vector<HeardSound> heard;
+  for (const LevelSound& sound : sounds) heard.push_back(sound.Heard());
+  return heard;
+}
+
+HeardRules RulesFor(const std::vector<LevelSound>& sounds, size_t fade) {
+  HeardRules rules;
+  for (const LevelSound& sound : sounds) rules.ramp = std::max(rules.ramp, sound.RampFrames());
+  // A ramp or a fade passes through other sounds' levels a frame at a time.
+  rules.hold = rules.ramp || fade ? 3 : 1;
+  rules.fade = rules.ramp + fade;
+  return rules;
 }
 
 SoundCommand BufferCommand(Ptr block) { return {kBufferCmd, 0, reinterpret_cast<uintptr_t>(block)}; }

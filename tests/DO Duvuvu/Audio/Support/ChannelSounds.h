@@ -36,9 +36,17 @@ struct LevelSound {
   double HeardFrames() const;
   // What the judge hears of it at each of gains (the channel's levels / 256).
   HeardSound Heard(const std::vector<double>& gains = {1.0}) const;
-  // The frames OpenAL's resampler takes between levels at this rate.
+  // The frames OpenAL's resampler takes between levels at this rate (none at
+  // 44100 Hz).
   size_t RampFrames() const;
 };
+
+// What the judge hears of sounds played at gain 1, in order.
+std::vector<HeardSound> HeardAll(const std::vector<LevelSound>& sounds);
+
+// The judge's rules for sounds at their rates, with gain fades of up to
+// fade frames.
+HeardRules RulesFor(const std::vector<LevelSound>& sounds, size_t fade = 0);
 
 SoundCommand BufferCommand(Ptr block);
 
