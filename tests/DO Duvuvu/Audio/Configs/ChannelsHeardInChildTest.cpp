@@ -125,20 +125,32 @@ TEST_F(ChannelsHeard, CommandAtANewRateFollowsTheOldSoundWhole) {
   EXPECT_EQ(audiotest::JudgeHeardSequence(heard, HeardAll(sounds), RulesFor(sounds)), "");
 }
 
+int gCalls;
+void CountCall(SoundChannel*, SoundCommand*) { ++gCalls; }
+
 // A source may hold buffers it never started: filled by hand, or left by a
 // sound still playing when the channel was paused. A command at a new rate
-// has them played out first, then plays itself; on a paused channel all of
-// that waits for the resume.
+// has them played out first, then plays itself, also with the ring full
+// behind it and more commands waiting to be queued; on a paused channel all
+// of that waits for the resume.
 TEST_F(ChannelsHeard, BuffersOfAnotherRatePlayOutBeforeTheNextCommand) {
-  enum class How { kFilledByHand, kFilledByHandThenPausedQueued, kFilledByHandThenPausedDone, kPlayingThenPaused };
+  enum class How {
+    kFilledByHand,
+    kFilledByHandRingFull,
+    kFilledByHandThenPausedQueued,
+    kFilledByHandThenPausedDone,
+    kPlayingThenPaused
+  };
   struct Row {
     const char* name;
     How how;
   };
   const std::vector<Row> rows = {{"filled by hand", How::kFilledByHand},
+                                 {"filled by hand, the ring full behind the next", How::kFilledByHandRingFull},
                                  {"filled by hand, paused, the next queued", How::kFilledByHandThenPausedQueued},
                                  {"filled by hand, paused, the next sent at once", How::kFilledByHandThenPausedDone},
                                  {"playing, paused, the next sent at once", How::kPlayingThenPaused}};
+  auto Paused = [](How how) { return how != How::kFilledByHand && how != How::kFilledByHandRingFull; };
   std::vector<LevelSound> sounds;
   for (size_t i = 0; i < rows.size(); ++i) {
     LevelSound first;
@@ -160,6 +172,8 @@ TEST_F(ChannelsHeard, BuffersOfAnotherRatePlayOutBeforeTheNextCommand) {
     const RenderedFrames rendered;
     ASSERT_TRUE(rendered.available());
     std::ofstream resumes(resumesFile);
+    chan->callback = CountCall;
+    int queuedCalls = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
       const How how = rows[i].how;
       Ptr first = sounds[2 * i].Make();
@@ -177,9 +191,18 @@ TEST_F(ChannelsHeard, BuffersOfAnotherRatePlayOutBeforeTheNextCommand) {
         EXPECT_EQ(FillChannelBuffer(chan, chan->source->buffers[chan->source->buffersUsed]), kFillEnded)
             << rows[i].name;
       }
-      if (how == How::kFilledByHand) {
+      if (how == How::kFilledByHand || how == How::kFilledByHandRingFull) {
         EXPECT_EQ(QueueSoundCommand(chan, &playSecond, 1), 0);
-      } else {
+      }
+      if (how == How::kFilledByHandRingFull) {
+        // Callbacks fill the ring behind the waiting command; one more waits
+        // for room, pumping, and gets it once the held buffer has played.
+        const SoundCommand callback{kCallBackCmd, 0, 0};
+        while (QueueSoundCommand(chan, &callback, 1) == 0 && queuedCalls < 1000) ++queuedCalls;
+        EXPECT_EQ(QueueSoundCommand(chan, &callback, 0), 0) << rows[i].name;
+        ++queuedCalls;
+      }
+      if (Paused(how)) {
         DoSoundCommand(chan, &pause);
         if (how == How::kFilledByHandThenPausedQueued)
           EXPECT_EQ(QueueSoundCommand(chan, &playSecond, 1), 0);
@@ -193,6 +216,7 @@ TEST_F(ChannelsHeard, BuffersOfAnotherRatePlayOutBeforeTheNextCommand) {
         DoSoundCommand(chan, &resume);
       }
       EXPECT_TRUE(PumpUntilIdle(chan, 3.0)) << rows[i].name << ": still not played after 3 s";
+      EXPECT_EQ(gCalls, queuedCalls) << rows[i].name;
       usleep(50000);
       DisposePtrBlock_Audio(first);
       DisposePtrBlock_Audio(second);
@@ -203,7 +227,8 @@ TEST_F(ChannelsHeard, BuffersOfAnotherRatePlayOutBeforeTheNextCommand) {
   // A paused channel plays nothing it was given after the pause until the
   // resume: not the buffers it held unstarted, not the next command.
   std::ifstream resumes(resumesFile);
-  for (size_t i = 1; i < rows.size(); ++i) {
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (!Paused(rows[i].how)) continue;
     int64_t resumed = 0;
     ASSERT_TRUE(resumes >> resumed);
     const size_t waits = rows[i].how == How::kPlayingThenPaused ? 2 * i + 1 : 2 * i;
