@@ -372,11 +372,11 @@ TEST_F(MusicHeardInChild, WhatAPausedPlayerIsToldTakesEffect) {
       std::ofstream(toldFile) << rendered() << "\n";
       if (row.then == Then::kVolumeZero) {
         MusicPlayer::Resume(&player);
-        PumpFor(1.5);
+        PumpFor(1.0);
         return;
       }
       EXPECT_TRUE(StreamPlayer::IsStopped(&player.streamPlayer)) << row.name;
-      PumpFor(1.0);
+      PumpFor(0.7);
       if (row.then == Then::kStop || row.then == Then::kClose) {
         ASSERT_EQ(MusicPlayer::Open(&player, secondPath.c_str()), 0);
       }
