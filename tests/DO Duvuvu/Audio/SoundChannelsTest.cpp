@@ -300,18 +300,8 @@ TEST_F(SoundChannelsTest, DamagedHeadersEndWithoutHoldingTheChannel) {
     for (bool queued : {false, true}) {
       const std::string label = std::string(c.name) + (queued ? ", queued" : ", sent at once");
       // The header alone: none of these may read a sample.
-      Ptr block = NewPtrBlockClear_Audio(kExtSoundHeaderSize);
+      Ptr block = audiotest::MakeHeaderBlock(c.encode, c.channels, c.sampleSize, c.frames, kRate22050, 0);
       ASSERT_NE(block, nullptr);
-      auto* header = reinterpret_cast<SoundHeader*>(block);
-      block[soundheader::kEncode] = static_cast<char>(c.encode);
-      soundheader::Set32(header, soundheader::kRate, kRate22050);
-      if (c.encode == kStdSoundHeader) {
-        soundheader::Set32(header, soundheader::kLength, c.frames);
-      } else {
-        soundheader::Set32(header, soundheader::kChannels, c.channels);
-        soundheader::Set32(header, soundheader::kFrames, c.frames);
-        soundheader::Set16(header, soundheader::kSampleSize, c.sampleSize);
-      }
       const SoundCommand damaged{kBufferCmd, 0, reinterpret_cast<uintptr_t>(block)};
       const SoundCommand next{kBufferCmd, 0, reinterpret_cast<uintptr_t>(good)};
       alGetError();
