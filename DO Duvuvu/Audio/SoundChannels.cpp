@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
-#include <utility>
 
 #include "Clocks.h"
 #include "CommandQueue.h"
@@ -61,14 +60,91 @@ float LevelsToGain(uintptr_t param2) {
   return gain < 0.0f ? 0.0f : gain;
 }
 
-void UnqueueProcessed(ALuint source) {
-  ALint processed = 0;
-  alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
-  for (ALint i = 0; i < processed; ++i) {
+ALint SourceValue(ALuint source, ALenum what) {
+  ALint value = 0;
+  alGetSourcei(source, what, &value);
+  return value;
+}
+
+// The buffers keep the source's queue at their front, in queue order
+// (buffersUsed of them); the ones after it are free.
+
+// A buffer just queued moves from the free ones to the back of the queue.
+void MarkQueued(ChannelSource* cs, ALuint buffer) {
+  UInt32* const used = cs->buffers + cs->buffersUsed;
+  UInt32* const end = cs->buffers + kChannelStreamBuffers;
+  UInt32* const at = std::find(used, end, buffer);
+  if (at == end) return;
+  std::rotate(used, at, at + 1);
+  ++cs->buffersUsed;
+}
+
+// Unqueues count buffers from the front of the source's queue; each goes back
+// among the free ones.
+void TakeBack(ChannelSource* cs, ALint count) {
+  for (ALint i = 0; i < count; ++i) {
     ALuint buffer = 0;
-    alSourceUnqueueBuffers(source, 1, &buffer);
     alGetError();
+    alSourceUnqueueBuffers(cs->source, 1, &buffer);
+    if (alGetError() != AL_NO_ERROR) return;
+    UInt32* const used = cs->buffers + cs->buffersUsed;
+    UInt32* const at = std::find(cs->buffers, used, buffer);
+    if (at == used) continue;
+    std::rotate(at, at + 1, used);
+    --cs->buffersUsed;
   }
+}
+
+// Takes back what the source has played, never more: a playing one tells
+// how many; a stopped one has played all it holds (and counts them all as
+// processed); one never started holds none played. Played buffers left in the
+// queue would be heard again when the source starts, from its queue's front.
+// Answers the state the source was found in.
+ALint TakeBackPlayed(ChannelSource* cs) {
+  const ALint state = SourceValue(cs->source, AL_SOURCE_STATE);
+  if (state == AL_STOPPED)
+    TakeBack(cs, SourceValue(cs->source, AL_BUFFERS_QUEUED));
+  else if (state != AL_INITIAL)
+    TakeBack(cs, SourceValue(cs->source, AL_BUFFERS_PROCESSED));
+  return state;
+}
+
+// Stops the source and lets go of its whole queue, played or not: rewound to
+// the initial state, a source takes an empty buffer list (it reports nothing
+// processed, so its buffers cannot be unqueued).
+void ReleaseQueue(ChannelSource* cs) {
+  alSourceRewind(cs->source);
+  alSourcei(cs->source, AL_BUFFER, 0);
+  alGetError();
+  cs->buffersUsed = 0;
+}
+
+// Uploads hold whole 16-bit stereo frames: each is one mono sample, or two
+// samples of any other channel count.
+SInt32 UploadUnit(SInt32 channels, SInt32 sampleBytes) { return (channels == 1 ? 1 : 2) * sampleBytes; }
+
+// 8-bit samples are offset binary; any other size is read as 16-bit.
+SInt32 SampleBytes(const SoundHeader* header) { return GetSoundHeaderSampleSize(header) == 8 ? 1 : 2; }
+
+// The bytes of the current buffer command's samples that go up, in whole
+// uploads; 0 when it has none, -1 when its header's counts are damaged past
+// what a read position holds (they are never wrapped round).
+SInt64 PlayableBytes(const SoundChannel* chan) {
+  const auto* header = reinterpret_cast<const SoundHeader*>(chan->current.param2);
+  const SInt32 channels = GetSoundHeaderChannels(header);
+  if (channels < 1) return -1;
+  const SInt32 sampleBytes = SampleBytes(header);
+  const unsigned __int128 total =
+      static_cast<unsigned __int128>(GetSoundHeaderFrames(header)) * static_cast<UInt32>(channels) * sampleBytes;
+  if (total > UINT32_MAX) return -1;
+  const SInt64 bytes = static_cast<SInt64>(total);
+  return bytes - bytes % UploadUnit(channels, sampleBytes);
+}
+
+// The current buffer command is done with.
+void EndBufferCommand(SoundChannel* chan) {
+  chan->source->readPosition = 0;
+  chan->current.code = 0;
 }
 
 // The rate the current buffer command's samples play at: its header's, else
@@ -80,44 +156,33 @@ ALsizei CommandRate(const SoundChannel* chan) {
 }
 
 // OpenAL refuses to queue a buffer beside buffers of another rate, played or
-// not. A command at a new rate waits until the old buffers have played, then
-// takes all eight back. Answers whether the command may queue now.
-bool ReadyForRate(ChannelSource* cs, ALsizei rate) {
-  ALint queued = 0;
-  alGetSourcei(cs->source, AL_BUFFERS_QUEUED, &queued);
-  if (queued == 0 || static_cast<ALsizei>(cs->queuedRate) == rate) return true;
-  ALint state = 0;
-  alGetSourcei(cs->source, AL_SOURCE_STATE, &state);
-  if (state == AL_PLAYING) {
-    ALint processed = 0;
-    alGetSourcei(cs->source, AL_BUFFERS_PROCESSED, &processed);
-    if (processed < queued) return false;
-  }
-  // The old buffers have played; stopped, the source counts every one as
-  // processed, also one it ran dry on between two of these questions.
-  alSourceStop(cs->source);
-  UnqueueProcessed(cs->source);
-  alGetSourcei(cs->source, AL_BUFFERS_QUEUED, &queued);
-  if (queued != 0) return false;
-  cs->buffersUsed = 0;
-  return true;
-}
-
-// An unqueued buffer that could not be queued again goes back among the free
-// ones; the last one handed out takes its place.
-void ReturnBuffer(ChannelSource* cs, ALuint buffer) {
-  for (UInt32 i = 0; i < cs->buffersUsed; ++i) {
-    if (cs->buffers[i] != buffer) continue;
-    std::swap(cs->buffers[i], cs->buffers[cs->buffersUsed - 1]);
-    --cs->buffersUsed;
-    return;
-  }
+// not. A command at a new rate waits until the source has played what it
+// holds (the next step then takes it all back); a source holding buffers it
+// was never started on is started, so they are heard rather than lost.
+// Answers whether the command may queue now.
+bool ReadyForRate(ChannelSource* cs, ALsizei rate, ALint state) {
+  if (static_cast<ALsizei>(cs->queuedRate) == rate || SourceValue(cs->source, AL_BUFFERS_QUEUED) == 0) return true;
+  if (state != AL_PLAYING) alSourcePlay(cs->source);
+  return false;
 }
 
 // The buffer step of code 81. Answers whether the pass goes on.
 bool BufferStep(SoundChannel* chan) {
   ChannelSource* cs = chan->source;
-  if (!ReadyForRate(cs, CommandRate(chan))) return false;
+  const ALint state = TakeBackPlayed(cs);
+  if (PlayableBytes(chan) <= 0) {
+    EndBufferCommand(chan);
+    return true;
+  }
+  if (!ReadyForRate(cs, CommandRate(chan), state)) return false;
+  // A playing source may run dry while buffers are queued. Asked after each
+  // queue call, it tells: found stopped, it played everything queued before
+  // that buffer; still playing, it will play that buffer too. What it cannot
+  // tell is a stop after the queue call that played that buffer as well (a
+  // mixing update that ran between the call and the question and got through
+  // it): that buffer is then heard twice. OpenAL resets a stopped source's
+  // offset and counts all its buffers as processed, so nothing shows it.
+  bool live = state == AL_PLAYING;
   bool ended = false;
   bool refused = false;
   bool queued = false;
@@ -127,38 +192,30 @@ bool BufferStep(SoundChannel* chan) {
       refused = true;
       break;
     }
-    ++cs->buffersUsed;
+    if (fill == kFillDropped) {
+      ended = true;
+      break;
+    }
     queued = true;
+    if (live && SourceValue(cs->source, AL_SOURCE_STATE) == AL_STOPPED) {
+      // Only this buffer may not have played: it stays, on a rewound source.
+      TakeBack(cs, static_cast<ALint>(cs->buffersUsed) - 1);
+      alSourceRewind(cs->source);
+      live = false;
+    }
     if (fill == kFillEnded) {
       ended = true;
       break;
     }
   }
-  if (!ended && !refused) {
-    ALint processed = 0;
-    alGetSourcei(cs->source, AL_BUFFERS_PROCESSED, &processed);
-    for (ALint i = 0; i < processed; ++i) {
-      ALuint buffer = 0;
-      alGetError();
-      alSourceUnqueueBuffers(cs->source, 1, &buffer);
-      if (alGetError() != AL_NO_ERROR) break;
-      const UInt8 fill = FillChannelBuffer(chan, buffer);
-      if (fill == kFillRefused) {
-        ReturnBuffer(cs, buffer);
-        refused = true;
-        break;
-      }
-      queued = true;
-      if (fill == kFillEnded) {
-        ended = true;
-        break;
-      }
-    }
-  }
   if (queued) {
-    ALint state = 0;
-    alGetSourcei(cs->source, AL_SOURCE_STATE, &state);
-    if (state != AL_PLAYING) alSourcePlay(cs->source);
+    const ALint now = SourceValue(cs->source, AL_SOURCE_STATE);
+    if (live && now == AL_STOPPED) {
+      // It ran dry after the last question, so it played all it held.
+      TakeBack(cs, SourceValue(cs->source, AL_BUFFERS_QUEUED));
+    } else if (now != AL_PLAYING) {
+      alSourcePlay(cs->source);
+    }
   }
   return !ended && !refused && queued;
 }
@@ -178,9 +235,13 @@ void ServiceSoundChannels() {
 }
 
 void ServiceSoundChannel(SoundChannel* chan) {
-  if (!chan || chan->paused || !chan->source) return;
+  if (!chan || !chan->source) return;
   ChannelSource* cs = chan->source;
   for (;;) {
+    // Pause holds the queue and the buffer command (what OpenAL holds plays
+    // on); any other command DoSoundCommand sends takes effect at once, so an
+    // owner can quiet, flush or turn down a paused channel.
+    if (chan->paused && (chan->current.code == 0 || chan->current.code == kBufferCmd)) return;
     if (chan->current.code == 0) {
       if (chan->head == -1) return;
       TakeQueuedCommand(chan);
@@ -189,9 +250,7 @@ void ServiceSoundChannel(SoundChannel* chan) {
     switch (chan->current.code) {
       case kQuietCmd:
         cs->readPosition = 0;
-        alSourceStop(cs->source);
-        UnqueueProcessed(cs->source);
-        cs->buffersUsed = 0;
+        ReleaseQueue(cs);
         chan->current.code = 0;
         break;
       case kFlushCmd:
@@ -325,19 +384,19 @@ OSErr DoSoundCommand(SoundChannel* chan, const SoundCommand* cmd) {
 UInt8 FillChannelBuffer(SoundChannel* chan, UInt32 alBuffer) {
   ChannelSource* cs = chan->source;
   auto* header = reinterpret_cast<SoundHeader*>(chan->current.param2);
-  const SInt32 channels = GetSoundHeaderChannels(header);
-  // 8-bit samples are offset binary; any other size is read as 16-bit.
-  const bool eightBit = GetSoundHeaderSampleSize(header) == 8;
-  const SInt32 sampleBytes = eightBit ? 1 : 2;
   const UInt8* data = GetSoundHeaderData(header);
-  // Uploads hold whole 16-bit stereo frames: each is one mono sample, or two
-  // samples of any other channel count, whose bytes go up as they are.
-  const SInt32 unit = (channels == 1 ? 1 : 2) * sampleBytes;
-  SInt64 total = data ? static_cast<SInt64>(GetSoundHeaderFrames(header)) * channels * sampleBytes : 0;
-  total -= total % unit;
+  const SInt64 total = PlayableBytes(chan);
+  if (!data || total <= 0) {
+    EndBufferCommand(chan);
+    return kFillDropped;
+  }
+  const SInt32 channels = GetSoundHeaderChannels(header);
+  const SInt32 sampleBytes = SampleBytes(header);
+  const bool eightBit = sampleBytes == 1;
+  const SInt32 unit = UploadUnit(channels, sampleBytes);
   SInt64 remaining = std::min<SInt64>(total - cs->readPosition, kMaxFillBytes);
   if (remaining < 0) remaining = 0;
-  const UInt8* from = data ? data + cs->readPosition : nullptr;
+  const UInt8* from = data + cs->readPosition;
   const ALsizei rate = CommandRate(chan);
   SInt32 taken = 0;
   alGetError();
@@ -364,13 +423,19 @@ UInt8 FillChannelBuffer(SoundChannel* chan, UInt32 alBuffer) {
     alBufferData(alBuffer, AL_FORMAT_STEREO16, from, taken, rate);
   }
   if (alGetError() != AL_NO_ERROR) return kFillRefused;
+  // A stopped source holds only what it played: it gives that back and is
+  // rewound first, so whoever starts it next hears only the new buffers.
+  if (SourceValue(cs->source, AL_SOURCE_STATE) == AL_STOPPED) {
+    TakeBackPlayed(cs);
+    alSourceRewind(cs->source);
+  }
   alSourceQueueBuffers(cs->source, 1, &alBuffer);
   if (alGetError() != AL_NO_ERROR) return kFillRefused;
+  MarkQueued(cs, alBuffer);
   cs->queuedRate = static_cast<UInt32>(rate);
   cs->readPosition += static_cast<UInt32>(taken);
   if (cs->readPosition < total && taken > 0) return kFillQueued;
-  cs->readPosition = 0;
-  chan->current.code = 0;
+  EndBufferCommand(chan);
   return kFillEnded;
 }
 

@@ -40,7 +40,7 @@ struct ChannelSource {
   UInt32 rate;  // Hz for a header that states no rate; 44100 unless the owner sets it
   float gain;
   UInt32 readPosition;  // bytes of the current buffer command already queued
-  UInt32 buffersUsed;   // stream buffers handed out since the last quiet
+  UInt32 buffersUsed;   // stream buffers in the source's queue: the front of buffers, in queue order
   UInt32 buffers[kChannelStreamBuffers];
   UInt32 queuedRate;  // Hz of the buffers in the source's queue
 };
@@ -71,12 +71,16 @@ OSErr NewSoundChannel(SoundChannel** chan, SInt16 synth, UInt32 init, SoundChann
 OSErr DisposeSoundChannel(SoundChannel* chan);
 // 0, -203 (full and noWait, or full and paused), -205 (corrupt indices).
 OSErr QueueSoundCommand(SoundChannel* chan, const SoundCommand* cmd, UInt8 noWait);
-// Runs one command at once, ahead of the queue; always 0.
+// Runs one command at once, ahead of the queue; always 0. On a paused channel
+// a buffer command becomes current and waits for the resume; any other takes
+// effect at once.
 OSErr DoSoundCommand(SoundChannel* chan, const SoundCommand* cmd);
 // What FillChannelBuffer did with its buffer: queued it, queued the last of
-// the command's data, or could not queue it (the buffer stays free and the
-// read position where it was).
-enum : UInt8 { kFillQueued = 0, kFillEnded = 1, kFillRefused = 2 };
+// the command's data, could not queue it (the buffer stays free and the read
+// position where it was), or found nothing it could queue: a header of no
+// samples, or counts past what a read position holds (the command ends and
+// the buffer stays free).
+enum : UInt8 { kFillQueued = 0, kFillEnded = 1, kFillRefused = 2, kFillDropped = 3 };
 // Uploads the current buffer command's next piece at its header's rate (the
 // channel's rate when the header states none) and queues it.
 UInt8 FillChannelBuffer(SoundChannel* chan, UInt32 alBuffer);

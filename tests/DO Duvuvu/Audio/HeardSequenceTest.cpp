@@ -165,6 +165,13 @@ TEST(HeardSequenceJudge, PassesWhatIsDueAndCatchesWhatIsNot) {
        {HeardSound{{kA, kA / 2}, 4000}},
        {3, 0, 1100},
        ""},
+      {"a gain fade from one sound into the next",
+       [] {
+         return Recording().Level(kA, 1000).Fade(kA, kA * 4 / 5, 400).Fade(kB * 4 / 5, kB / 2, 600).Level(kB / 2, 1000);
+       },
+       {HeardSound{{kA, kA / 2}, 1400}, HeardSound{{kB, kB / 2}, 1600}},
+       {3, 0, 1100},
+       ""},
       {"a fade too long",
        [] { return Recording().Level(kA, 2000).Fade(kA, kA / 2, 1024).Level(kA / 2, 976); },
        {HeardSound{{kA, kA / 2}, 4000}},

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AudioTestSupport.h"
+#include "ChannelSounds.h"
 #include "Memory.h"
 #include "ResultCodes.h"
 #include "SoundChannels.h"
@@ -117,22 +118,8 @@ TEST_F(SoundChannelsTest, BufferCommandFillsInPieces) {
 // A header of encode, channels and sample size over dataBytes of data,
 // stating rate Hz; the caller disposes the block.
 Ptr MakeHeaderBlock(UInt8 encode, UInt32 channels, UInt16 sampleSize, UInt32 dataBytes, UInt32 rate) {
-  const bool standard = encode == kStdSoundHeader;
-  const SInt32 headerBytes = standard ? kStdSoundHeaderSize : kExtSoundHeaderSize;
-  Ptr block = NewPtrBlockClear_Audio(headerBytes + static_cast<SInt32>(dataBytes));
-  if (!block) return nullptr;
-  auto* header = reinterpret_cast<SoundHeader*>(block);
-  block[soundheader::kEncode] = static_cast<char>(encode);
-  soundheader::Set32(header, soundheader::kRate, rate << 16);
-  const UInt32 frames = dataBytes / channels / (sampleSize / 8);
-  if (standard) {
-    soundheader::Set32(header, soundheader::kLength, frames);
-  } else {
-    soundheader::Set32(header, soundheader::kChannels, channels);
-    soundheader::Set32(header, soundheader::kFrames, frames);
-    soundheader::Set16(header, soundheader::kSampleSize, sampleSize);
-  }
-  return block;
+  return audiotest::MakeHeaderBlock(encode, channels, sampleSize, dataBytes / channels / (sampleSize / 8), rate << 16,
+                                    dataBytes);
 }
 
 ALint BufferValue(ALuint buffer, ALenum what) {
@@ -278,6 +265,130 @@ TEST_F(SoundChannelsTest, BufferCommandAtANewRateWaitsForTheOldBuffers) {
     DisposePtrBlock_Audio(first);
     DisposePtrBlock_Audio(second);
   }
+}
+
+// A damaged header's counts are refused, never wrapped round: the command
+// ends, sent at once or queued, with nothing queued and every buffer free,
+// and the next good command plays as on a fresh channel. Headers of no
+// samples end the same way.
+TEST_F(SoundChannelsTest, DamagedHeadersEndWithoutHoldingTheChannel) {
+  struct Case {
+    const char* name;
+    UInt8 encode;
+    UInt32 channels;
+    UInt16 sampleSize;
+    UInt32 frames;
+  };
+  const std::vector<Case> cases = {
+      {"the most frames of the most channels", kExtSoundHeader, 0x7FFFFFFF, 16, 0xFFFFFFFF},
+      {"the most frames of 8-bit stereo", kExtSoundHeader, 2, 8, 0xFFFFFFFF},
+      {"the most frames at a sample size of 0", kExtSoundHeader, 2, 0, 0xFFFFFFFF},
+      {"the most frames at the largest sample size", kExtSoundHeader, 1, 0xFFFF, 0xFFFFFFFF},
+      {"one byte more than a read position holds", kExtSoundHeader, 1, 16, 0x80000000},
+      {"the most channels", kExtSoundHeader, 0x7FFFFFFF, 8, 3},
+      {"a negative channel count", kExtSoundHeader, 0x80000000, 16, 100},
+      {"minus one channel", kExtSoundHeader, 0xFFFFFFFF, 8, 0xFFFFFFFF},
+      {"no channels", kExtSoundHeader, 0, 16, 100},
+      {"no frames", kExtSoundHeader, 2, 16, 0},
+      {"no frames in the standard form", kStdSoundHeader, 1, 8, 0},
+      {"a compressed header", kCmpSoundHeader, 2, 16, 100},
+  };
+  Ptr good = MakeHeaderBlock(kExtSoundHeader, 2, 16, 70000, 44100);
+  ASSERT_NE(good, nullptr);
+  ChannelSource* cs = chan->source;
+  for (const Case& c : cases) {
+    for (bool queued : {false, true}) {
+      const std::string label = std::string(c.name) + (queued ? ", queued" : ", sent at once");
+      // The header alone: none of these may read a sample.
+      Ptr block = audiotest::MakeHeaderBlock(c.encode, c.channels, c.sampleSize, c.frames, kRate22050, 0);
+      ASSERT_NE(block, nullptr);
+      const SoundCommand damaged{kBufferCmd, 0, reinterpret_cast<uintptr_t>(block)};
+      const SoundCommand next{kBufferCmd, 0, reinterpret_cast<uintptr_t>(good)};
+      alGetError();
+      if (queued) {
+        EXPECT_EQ(QueueSoundCommand(chan, &damaged, 0), 0) << label;
+        EXPECT_EQ(QueueSoundCommand(chan, &next, 0), 0) << label;
+      } else {
+        DoSoundCommand(chan, &damaged);
+        EXPECT_EQ(chan->current.code, 0) << label << ": the command still waits";
+        EXPECT_EQ(cs->buffersUsed, 0u) << label;
+        EXPECT_EQ(SourceValue(chan, AL_BUFFERS_QUEUED), 0) << label;
+        DoSoundCommand(chan, &next);
+      }
+      EXPECT_EQ(alGetError(), AL_NO_ERROR) << label;
+      EXPECT_EQ(chan->current.code, 0) << label << ": the good command did not go out whole";
+      EXPECT_EQ(chan->head, -1) << label;
+      std::vector<ALint> uploads;
+      for (UInt32 b = 0; b < cs->buffersUsed; ++b) uploads.push_back(BufferValue(cs->buffers[b], AL_SIZE));
+      EXPECT_EQ(uploads, (std::vector<ALint>{65536, 4464})) << label;
+      EXPECT_EQ(SourceValue(chan, AL_SOURCE_STATE), AL_PLAYING) << label;
+      const SoundCommand quiet{kQuietCmd, 0, 0};
+      DoSoundCommand(chan, &quiet);
+      DisposePtrBlock_Audio(block);
+    }
+  }
+  // A buffer command with no header at all.
+  const SoundCommand none{kBufferCmd, 0, 0};
+  DoSoundCommand(chan, &none);
+  EXPECT_EQ(chan->current.code, 0);
+  EXPECT_EQ(SourceValue(chan, AL_BUFFERS_QUEUED), 0);
+  DisposePtrBlock_Audio(good);
+}
+
+// Pause holds only the queue and the buffer command: what DoSoundCommand
+// sends otherwise takes effect on a paused channel at once, and a quiet is
+// not left behind as the current command.
+TEST_F(SoundChannelsTest, PausedChannelTakesImmediateCommands) {
+  Ptr block = LongStereoBuffer();
+  const SoundCommand play{kBufferCmd, 0, reinterpret_cast<uintptr_t>(block)};
+  DoSoundCommand(chan, &play);
+  ASSERT_EQ(chan->source->buffersUsed, 8u);
+  const SoundCommand pause{kPauseCmd, 0, 0};
+  DoSoundCommand(chan, &pause);
+  EXPECT_EQ(chan->paused, 1);
+  EXPECT_EQ(chan->current.code, kBufferCmd) << "pause holds the buffer command";
+
+  const SoundCommand volume{kVolumeCmd, 0, 64u << 16 | 64u};
+  DoSoundCommand(chan, &volume);
+  EXPECT_FLOAT_EQ(Gain(chan), 0.25f);
+  EXPECT_EQ(chan->current.code, kBufferCmd);
+
+  static int calls;
+  calls = 0;
+  chan->callback = [](SoundChannel*, SoundCommand*) { ++calls; };
+  const SoundCommand callback{kCallBackCmd, 0, 0};
+  DoSoundCommand(chan, &callback);
+  EXPECT_EQ(calls, 1);
+
+  // Queued commands wait for the resume; a flush drops them.
+  ASSERT_EQ(QueueSoundCommand(chan, &callback, 1), 0);
+  ASSERT_EQ(QueueSoundCommand(chan, &play, 1), 0);
+  ServiceSoundChannels();
+  EXPECT_EQ(calls, 1);
+  const SoundCommand flush{kFlushCmd, 0, 0};
+  DoSoundCommand(chan, &flush);
+  EXPECT_EQ(chan->head, -1);
+
+  const SoundCommand quiet{kQuietCmd, 0, 0};
+  DoSoundCommand(chan, &quiet);
+  EXPECT_EQ(chan->current.code, 0);
+  EXPECT_NE(SourceValue(chan, AL_SOURCE_STATE), AL_PLAYING);
+  EXPECT_EQ(SourceValue(chan, AL_BUFFERS_QUEUED), 0);
+  EXPECT_EQ(chan->source->buffersUsed, 0u);
+
+  // A buffer command sent to the paused channel becomes current and waits.
+  DoSoundCommand(chan, &play);
+  ServiceSoundChannels();
+  EXPECT_EQ(chan->current.code, kBufferCmd);
+  EXPECT_EQ(SourceValue(chan, AL_BUFFERS_QUEUED), 0);
+  const SoundCommand resume{kResumeCmd, 0, 0};
+  DoSoundCommand(chan, &resume);
+  ServiceSoundChannels();
+  EXPECT_EQ(SourceValue(chan, AL_BUFFERS_QUEUED), 8);
+  EXPECT_EQ(SourceValue(chan, AL_SOURCE_STATE), AL_PLAYING);
+  EXPECT_EQ(calls, 1) << "the flushed callback never runs";
+  DoSoundCommand(chan, &quiet);
+  DisposePtrBlock_Audio(block);
 }
 
 TEST_F(SoundChannelsTest, VolumeDuringABufferCommandLeavesIt) {

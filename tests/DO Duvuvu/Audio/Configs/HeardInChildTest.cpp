@@ -319,6 +319,11 @@ TEST_P(MixerHeard, ToneSidesAndClipping) {
     gAudioPrefs.stereo = format.stereo;
     gAudioPrefs.sampleRate = format.rate << 16;
     MixerStart();
+    // The start silence began playing just now: within the mixing update
+    // this clock shows, or the one before.
+    const RenderedFrames rendered;
+    ASSERT_TRUE(rendered.available());
+    const int64_t started = rendered();
     ASSERT_TRUE(IsMixerRunning());
     const UInt32 mixed = GetMixerFramesPerBuffer();
     SoundChannel* chan = GetSoundChannelList();
@@ -347,11 +352,12 @@ TEST_P(MixerHeard, ToneSidesAndClipping) {
     MixerStop();
     SoundSample::Dispose(&tone);
     SoundSample::Dispose(&loud);
-    std::ofstream(framesFile) << mixed;
+    std::ofstream(framesFile) << mixed << " " << started;
   }));
   ASSERT_FALSE(heard.empty());
   UInt32 mixed = 0;
-  std::ifstream(framesFile) >> mixed;
+  int64_t started = 0;
+  std::ifstream(framesFile) >> mixed >> started;
   ASSERT_GT(mixed, 0u);
 
   // Full scale at 8 bits is 127/128 on the high side.
@@ -426,6 +432,14 @@ TEST_P(MixerHeard, ToneSidesAndClipping) {
     stray += outside && (heard[f].left || heard[f].right);
   }
   EXPECT_EQ(stray, 0u) << Levels(heard);
+
+  // The start silence lasts no longer than a mixed buffer: the tone follows
+  // it and the two buffers mixed at the start, a mixing update (1024 frames)
+  // after the clock read just after the start at most.
+  const double startBuffers = 3.0 * mixed * 44100 / format.rate;
+  EXPECT_LE(static_cast<double>(runs.front().first), static_cast<double>(started) + 1024 + startBuffers + ramp)
+      << "the tone starts " << (runs.front().first - started) / 44100.0 << " s after the start, not within "
+      << startBuffers / 44100 << " s: the start silence lasts longer than a mixed buffer";
 
   const PhaseRun& tone = runs.front();
   const std::vector<double> crossings = ZeroCrossings(heard, tone.first, tone.last);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -268,5 +269,139 @@ const ChangeCase kChangeCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Cases, MusicRateChangeHeard, ::testing::ValuesIn(kChangeCases),
                          [](const ::testing::TestParamInfo<ChangeCase>& info) { return info.param.name; });
+
+// The seconds of sound heard on the left, in all its stretches.
+double HeardSeconds(const std::vector<Stretch>& runs) {
+  double seconds = 0;
+  for (const Stretch& run : runs) seconds += run.Seconds();
+  return seconds;
+}
+
+// A piece played to its end and played again is heard twice, each time
+// whole: what the channel played the first time never comes back.
+TEST_F(MusicHeardInChild, PlayAfterTheEndHearsThePieceOnceMore) {
+  const Piece piece{44100, 2, 440.0, 0.3, 0.0};
+  const std::string path = WritePiece(dir, "piece.ogg", piece);
+  const std::vector<int16_t> heard = audiotest::PlayInWaveChild(dir.path(), [&] {
+    MusicPlayer player;
+    ASSERT_EQ(MusicPlayer::Open(&player, path.c_str()), 0);
+    for (int pass = 0; pass < 2; ++pass) {
+      MusicPlayer::Play(&player);
+      EXPECT_TRUE(PumpUntilDone(&player, 4.0)) << "pass " << pass << " still plays after 4 s";
+      usleep(100000);
+    }
+  });
+  const std::vector<Stretch> left = Stretches(heard, 0), right = Stretches(heard, 1);
+  ASSERT_EQ(left.size(), 2u) << Describe(left);
+  ASSERT_EQ(right.size(), 2u) << Describe(right);
+  for (size_t i = 0; i < 2; ++i) ExpectHeardAs(heard, left[i], right[i], piece, "pass " + std::to_string(i));
+}
+
+// A piece paused for longer than the channel's buffers hold, or whose pumps
+// were held back that long, runs dry and goes on where it stopped: heard
+// whole, once, with a gap. It is long enough to be still playing when that
+// happens (the channel and its queue of commands hold about 2 s).
+TEST_F(MusicHeardInChild, PieceThatRanDryGoesOnWhereItStopped) {
+  const Piece piece{44100, 2, 440.0, 3.0, 0.0};
+  const std::string path = WritePiece(dir, "piece.ogg", piece);
+  for (bool paused : {true, false}) {
+    const std::string what = paused ? "paused for a second" : "pumps held back 1.2 s";
+    const std::vector<int16_t> heard = audiotest::PlayInWaveChild(dir.path(), [&] {
+      MusicPlayer player;
+      ASSERT_EQ(MusicPlayer::Open(&player, path.c_str()), 0);
+      MusicPlayer::Play(&player);
+      PumpFor(0.4);
+      ASSERT_TRUE(StreamPlayer::IsPlaying(&player.streamPlayer)) << what;
+      if (paused) {
+        MusicPlayer::Pause(&player);
+        PumpFor(1.0);
+        MusicPlayer::Resume(&player);
+      } else {
+        usleep(1200000);
+      }
+      EXPECT_TRUE(PumpUntilDone(&player, 4.0)) << what << ": still playing after 4 s";
+    });
+    const std::vector<Stretch> left = Stretches(heard, 0);
+    ASSERT_GE(left.size(), 1u) << what;
+    EXPECT_NEAR(HeardSeconds(left), piece.toneSeconds, piece.toneSeconds * 0.01 + 0.005)
+        << what << ": " << Describe(left);
+    for (const Stretch& run : left) EXPECT_NEAR(Pitch(heard, 0, run), piece.leftHz, piece.leftHz * 0.01) << what;
+  }
+}
+
+// What the owner sends a paused player takes effect at once: stopped,
+// closed or opened again it is silent, and the next piece comes without the
+// old one; turned down it is silent; opened again it plays at full volume.
+TEST_F(MusicHeardInChild, WhatAPausedPlayerIsToldTakesEffect) {
+  enum class Then { kStop, kClose, kOpen, kVolumeZero, kOpenAfterVolumeZero };
+  struct Row {
+    const char* name;
+    Then then;
+  };
+  const std::vector<Row> rows = {{"stopped", Then::kStop},
+                                 {"closed", Then::kClose},
+                                 {"opened again", Then::kOpen},
+                                 {"turned down", Then::kVolumeZero},
+                                 {"turned down before it played, then opened again", Then::kOpenAfterVolumeZero}};
+  const Piece first{44100, 2, 440.0, 3.0, 0.0};
+  const Piece second{44100, 2, 660.0, 0.5, 0.0};
+  const std::string firstPath = WritePiece(dir, "first.ogg", first);
+  const std::string secondPath = WritePiece(dir, "second.ogg", second);
+  const std::string toldFile = dir / "told";
+  for (const Row& row : rows) {
+    const std::vector<int16_t> heard = audiotest::PlayInWaveChild(dir.path(), [&] {
+      MusicPlayer player;
+      ASSERT_EQ(MusicPlayer::Open(&player, firstPath.c_str()), 0);
+      if (row.then == Then::kOpenAfterVolumeZero) MusicPlayer::SetVolume(&player, 0);
+      MusicPlayer::Play(&player);
+      PumpFor(0.5);
+      ASSERT_TRUE(StreamPlayer::IsPlaying(&player.streamPlayer)) << row.name;
+      MusicPlayer::Pause(&player);
+      const audiotest::RenderedFrames rendered;
+      ASSERT_TRUE(rendered.available());
+      switch (row.then) {
+        case Then::kStop: MusicPlayer::Stop(&player); break;
+        case Then::kClose: MusicPlayer::Close(&player); break;
+        case Then::kOpen:
+        case Then::kOpenAfterVolumeZero: ASSERT_EQ(MusicPlayer::Open(&player, secondPath.c_str()), 0); break;
+        case Then::kVolumeZero:
+          MusicPlayer::SetVolume(&player, 0);
+          EXPECT_EQ(StreamPlayer::GetVolume(&player.streamPlayer), 0);
+          break;
+      }
+      std::ofstream(toldFile) << rendered() << "\n";
+      if (row.then == Then::kVolumeZero) {
+        MusicPlayer::Resume(&player);
+        PumpFor(1.0);
+        return;
+      }
+      EXPECT_TRUE(StreamPlayer::IsStopped(&player.streamPlayer)) << row.name;
+      PumpFor(0.7);
+      if (row.then == Then::kStop || row.then == Then::kClose) {
+        ASSERT_EQ(MusicPlayer::Open(&player, secondPath.c_str()), 0);
+      }
+      MusicPlayer::Play(&player);
+      EXPECT_TRUE(PumpUntilDone(&player, 4.0)) << row.name << ": the next piece still plays after 4 s";
+    });
+    int64_t told = 0;
+    ASSERT_TRUE(std::ifstream(toldFile) >> told) << row.name;
+    // One mixing update may have been under way when the player was told.
+    const size_t quietFrom = static_cast<size_t>(told) + 1024;
+    const std::vector<Stretch> left = Stretches(heard, 0), right = Stretches(heard, 1);
+    ASSERT_FALSE(left.empty()) << row.name;
+    if (row.then != Then::kOpenAfterVolumeZero) {
+      EXPECT_LE(left.front().last, quietFrom) << row.name << ": the first piece goes on; " << Describe(left);
+    }
+    if (row.then == Then::kVolumeZero) {
+      EXPECT_EQ(left.size(), 1u) << row.name << ": " << Describe(left);
+      continue;
+    }
+    // The next piece alone after the quiet, whole.
+    const size_t next = row.then == Then::kOpenAfterVolumeZero ? 0 : 1;
+    ASSERT_EQ(left.size(), next + 1) << row.name << ": " << Describe(left);
+    ASSERT_EQ(right.size(), next + 1) << row.name << ": " << Describe(right);
+    ExpectHeardAs(heard, left[next], right[next], second, std::string(row.name) + ", the next piece");
+  }
+}
 
 }  // namespace

@@ -29,6 +29,7 @@ struct Credit {
   size_t first = SIZE_MAX;
   size_t last = 0;
   size_t gaps = 0;
+  double unsure = 0;  // frames of a fade across its edge with another sound
   std::string signFault;
 };
 
@@ -120,7 +121,7 @@ class Judge {
     c.last = std::max(c.last, first + count - 1);
   }
 
-  double Tolerance(int s) const { return sounds_[s].slack + 2.0 * rules_.ramp * credits_[s].gaps; }
+  double Tolerance(int s) const { return sounds_[s].slack + 2.0 * rules_.ramp * credits_[s].gaps + credits_[s].unsure; }
 
   // A run heard at one of the sound's levels: its signs must follow the
   // sound's own frames, counted from its start.
@@ -175,6 +176,11 @@ class Judge {
       } else if (before < 0) {
         CreditFrames(after, first, frames);
       } else {
+        // Where one ends in a gain fade longer than a ramp cannot be told.
+        if (frames > rules_.ramp) {
+          credits_[before].unsure += static_cast<double>(frames);
+          credits_[after].unsure += static_cast<double>(frames);
+        }
         CreditFrames(before, first, frames / 2);
         CreditFrames(after, first + frames / 2, frames - frames / 2);
       }

@@ -34,7 +34,9 @@ struct HeardRules {
   // allows this much more off in the sound's length and sign changes.
   size_t ramp = 0;
   // The longest run of frames at no sound's level: ramps, and gain fades
-  // (OpenAL Soft fades a new gain in over one mixing update).
+  // (OpenAL Soft fades a new gain in over one mixing update). Where a fade
+  // runs from one sound into the next, where the first ends is unknown: both
+  // may be off by the fade's length.
   size_t fade = 0;
 };
 
