@@ -222,12 +222,21 @@ bool SendDeleteWindow(const std::string& window) {
 std::string FindAndFocusXWindow(const std::string& title) {
   // Bounded, so a window that never appears fails a test instead of hanging
   // it; generous, since a sanitized program on a loaded machine starts slowly.
+  // xdotool gives up at once when a window it looks at goes away meanwhile
+  // (the program's start makes and drops windows), so it searches again.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   std::string window;
-  FILE* p = popen(("timeout 60 xdotool search --sync --name '^" + title + "$' 2>/dev/null").c_str(), "r");
-  if (p) {
+  while (window.empty() && std::chrono::steady_clock::now() < deadline) {
+    const long left =
+        std::chrono::duration_cast<std::chrono::seconds>(deadline - std::chrono::steady_clock::now()).count() + 1;
+    FILE* p = popen(("timeout " + std::to_string(left) + " xdotool search --sync --name '^" + title + "$' 2>/dev/null")
+                        .c_str(),
+                    "r");
+    if (!p) break;
     char line[64] = {};
     if (fgets(line, sizeof line, p)) window = std::string(line, strcspn(line, "\n"));
     pclose(p);
+    if (window.empty()) usleep(100000);
   }
   if (!window.empty()) RunXdotool("windowfocus --sync " + window);
   return window;
