@@ -16,12 +16,16 @@ SInt16 RingLength(const Channel* chan) {
 // Whether the ring's places lie inside its length in use (head -1 is the
 // empty ring). A length below 1 holds nothing. Commands that wrap round the
 // end lie at places up to the length they were placed with: any other
-// length would step past some of them, or into old ones beyond it.
+// length would step past some of them, or into old ones beyond it. An empty
+// ring holds nothing to lose, so any length of 1 or more suits it: its tail
+// (left where the last command ran, or by a flush) only says where the next
+// command goes, and is brought inside the length when one is placed.
 template <typename Channel>
 bool RingInOrder(const Channel* chan) {
   const SInt16 length = RingLength(chan);
-  if (length < 1 || chan->head < -1 || chan->head >= length || chan->tail < 0 || chan->tail >= length) return false;
-  return chan->head == -1 || chan->head < chan->tail || chan->placedLength == length;
+  if (length < 1 || chan->head < -1 || chan->head >= length || chan->tail < 0) return false;
+  if (chan->head == -1) return true;
+  return chan->tail < length && (chan->head < chan->tail || chan->placedLength == length);
 }
 
 // Puts a command at the ring's tail, or before its head; the ring must be in
@@ -30,7 +34,10 @@ template <typename Channel>
 void PlaceAtTail(Channel* chan, const SoundCommand* cmd) {
   const SInt16 length = RingLength(chan);
   chan->placedLength = length;
-  if (chan->head == -1) chan->head = chan->tail;
+  if (chan->head == -1) {
+    if (chan->tail >= length) chan->tail = 0;
+    chan->head = chan->tail;
+  }
   chan->queue[chan->tail] = *cmd;
   chan->tail = static_cast<SInt16>((chan->tail + 1) % length);
 }
@@ -45,14 +52,22 @@ void PlaceBeforeHead(Channel* chan, const SoundCommand* cmd) {
 
 // Appends a command, pumping the channels while the ring is full (unless
 // noWait, or the channel is paused and would never drain); then pumps once.
-// -205 for a damaged ring, -203 for a full one that may not wait.
+// -205 for a damaged ring, or one whose length no longer holds its waiting
+// commands (also when the owner changed it during the wait); -203 for a full
+// one that may not wait, or that was paused during the wait.
 template <typename Channel>
 OSErr QueueChannelCommand(Channel* chan, const SoundCommand* cmd, UInt8 noWait, void (*service)()) {
   if (!RingInOrder(chan)) return kErrBadChannel;
   if (chan->head == chan->tail) {
     // A paused channel is never pumped, so waiting would never end.
     if (noWait || chan->paused) return kErrQueueFull;
-    while (chan->head == chan->tail) service();
+    // The pumps run the owners' callbacks, which may change this ring's
+    // length or pause its channel: the ring is looked at again after each.
+    do {
+      service();
+      if (!RingInOrder(chan)) return kErrBadChannel;
+      if (chan->head == chan->tail && chan->paused) return kErrQueueFull;
+    } while (chan->head == chan->tail);
   }
   PlaceAtTail(chan, cmd);
   service();

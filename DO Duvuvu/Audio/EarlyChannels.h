@@ -45,6 +45,7 @@ void ClearEarlyOpenALStarted();
 // 0, -108 (no memory), -1 (synth other than 5) or -201 (OpenAL refused).
 OSErr EarlyNewSoundChannel(EarlySoundChannel** chan, SInt16 synth, UInt32 init, EarlyChannelCallback callback);
 OSErr EarlyDisposeSoundChannel(EarlySoundChannel* chan);
+// Answers as QueueSoundCommand does.
 OSErr EarlyQueueSoundCommand(EarlySoundChannel* chan, const SoundCommand* cmd, UInt8 noWait);
 OSErr EarlyDoSoundCommand(EarlySoundChannel* chan, const SoundCommand* cmd);
 // Runs only when the tick count changed since the last run.

@@ -49,6 +49,8 @@ void MixerStop();
 UInt8 IsMixerRunning();
 void StopMixerSounds();
 void MixerDoubleBack(SoundChannel* chan, SoundCommand* cmd);
+// Puts a command before the queue's head (an empty queue takes it at any
+// length of 1 or more): 0, -203 (full), -205 as QueueSoundCommand.
 OSErr PushSoundCommandFront(SoundChannel* chan, const SoundCommand* cmd);
 OSErr DoMixerChannelCommand(SoundChannel* chan, const SoundCommand* cmd);
 

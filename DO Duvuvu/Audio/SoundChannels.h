@@ -69,7 +69,10 @@ void ServiceSoundChannel(SoundChannel* chan);
 OSErr NewSoundChannel(SoundChannel** chan, SInt16 synth, UInt32 init, SoundChannelCallback callback);
 // 0, -1 (OpenAL not started) or -2..-4 (OpenAL errors while disposing).
 OSErr DisposeSoundChannel(SoundChannel* chan);
-// 0, -203 (full and noWait, or full and paused), -205 (corrupt indices).
+// 0, -203 (full and noWait, or full and paused, also when paused while it
+// waited), -205 (corrupt indices, or a queue length that no longer holds the
+// waiting commands, also when changed while it waited; the next pump drops
+// them). An empty queue takes commands at any length of 1 or more.
 OSErr QueueSoundCommand(SoundChannel* chan, const SoundCommand* cmd, UInt8 noWait);
 // Runs one command at once, ahead of the queue; always 0. On a paused channel
 // a buffer command becomes current and waits for the resume; any other takes

@@ -1,13 +1,20 @@
 // An owner that changes a channel's queue length while commands wait, seen
-// through every entry that pumps the ring, in both channel layers. Each case
-// runs in a forked child, so a pump that faults or never returns fails that
-// case alone.
+// through every entry that pumps the ring, in both channel layers; callbacks
+// that change the length or pause a channel while a queue call waits for
+// room; and both layers played against a model of the ring. Each case runs in
+// a forked child, so a pump that faults or never returns fails that case
+// alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -26,10 +33,83 @@ using audiotest::AudioTest;
 // The callback commands the channels ran, by their number, in order.
 std::vector<uintptr_t> gRan;
 
+// What a callback command does to a channel (by its place among the case's
+// channels) when it runs, as an owner's callback may: change its queue length,
+// pause it, or both.
+struct Action {
+  int target;
+  std::optional<SInt16> length{};
+  bool pause = false;
+};
+// The actions of the case being played, by command number.
+std::map<uintptr_t, Action> gActions;
+
+// One channel layer's entries, so a case reads the same for both.
+template <typename Channel>
+struct Layer {
+  OSErr (*make)(Channel**);
+  OSErr (*queue)(Channel*, const SoundCommand*, UInt8);
+  void (*setPaused)(Channel*, bool);
+  void (*tick)();  // lets the next pump run
+  void (*flush)(Channel*);
+  void (*pumpAll)();
+  OSErr (*pushFront)(Channel*, const SoundCommand*);  // none in the early layer
+  Channel* (*firstPumped)();                          // the head of the layer's channel list
+  // Commands a pump runs on a channel at the most; 0 for a pump that runs
+  // each until it is empty or paused. The early pump looks at the pause only
+  // before it starts on a channel.
+  int commandsPerPump;
+};
+
+// The channels of the case being played, in the order they were made.
+template <typename Channel>
+std::vector<Channel*> gChannels;
+
+template <typename Channel>
+const Layer<Channel>* gLayer;
+
 template <typename Channel>
 void Record(Channel* /*chan*/, SoundCommand* cmd) {
   gRan.push_back(cmd->param2);
+  const auto acted = gActions.find(cmd->param2);
+  if (acted == gActions.end()) return;
+  Channel* target = gChannels<Channel>.at(static_cast<size_t>(acted->second.target));
+  if (acted->second.length) target->queueLength = *acted->second.length;
+  if (acted->second.pause) gLayer<Channel>->setPaused(target, true);
 }
+
+template <typename Channel>
+void Send(Channel* chan, UInt16 code, OSErr (*doCommand)(Channel*, const SoundCommand*)) {
+  const SoundCommand cmd{code, 0, 0};
+  doCommand(chan, &cmd);
+}
+
+const Layer<SoundChannel> kChannelLayer{
+    [](SoundChannel** chan) { return NewSoundChannel(chan, 5, 0, Record<SoundChannel>); },
+    QueueSoundCommand,
+    [](SoundChannel* chan, bool paused) { Send(chan, paused ? kPauseCmd : kResumeCmd, DoSoundCommand); },
+    [] {},
+    [](SoundChannel* chan) { Send(chan, kFlushCmd, DoSoundCommand); },
+    ServiceSoundChannels,
+    PushSoundCommandFront,
+    GetSoundChannelList,
+    0,
+};
+
+// The early pump runs once a tick: its cases move the ticks.
+testsupport::FakeClock* gEarlyClock = nullptr;
+
+const Layer<EarlySoundChannel> kEarlyLayer{
+    [](EarlySoundChannel** chan) { return EarlyNewSoundChannel(chan, 5, 0, Record<EarlySoundChannel>); },
+    EarlyQueueSoundCommand,
+    [](EarlySoundChannel* chan, bool paused) { Send(chan, paused ? kPauseCmd : kResumeCmd, EarlyDoSoundCommand); },
+    [] { gEarlyClock->AdvanceMilliseconds(20); },
+    [](EarlySoundChannel* chan) { Send(chan, kFlushCmd, EarlyDoSoundCommand); },
+    EarlyServiceSoundChannels,
+    nullptr,
+    GetEarlyChannelList,
+    kChannelStreamBuffers,
+};
 
 SoundCommand Numbered(uintptr_t number) { return SoundCommand{kCallBackCmd, 0, number}; }
 
@@ -74,15 +154,6 @@ const Lowering kLowerings[] = {
     {"up, past a wrapped ring's end, onto old commands", 12, 4, 20, false, 14, kChannelQueueSize},
     {"up to the full length, past a wrapped ring's end", 12, 4, kChannelQueueSize, false, 14, kChannelQueueSize},
     {"up, a ring that has not wrapped", 5, 4, 20, true, 14},
-};
-
-// One channel layer's entries, so a case reads the same for both.
-template <typename Channel>
-struct Layer {
-  OSErr (*make)(Channel**);
-  OSErr (*queue)(Channel*, const SoundCommand*, UInt8);
-  void (*setPaused)(Channel*, bool);
-  void (*tick)();  // lets the next pump run
 };
 
 // An entry that pumps the ring after the owner lowered its length.
@@ -165,22 +236,28 @@ void PlayLoweringCase(const Lowering& lowering, const Entry<Channel>& entry, con
   }
 }
 
-// Runs the case in a child of its own, which faults or hangs alone.
-template <typename Channel>
-void RunLoweringCase(const Lowering& lowering, const Entry<Channel>& entry, const Layer<Channel>& layer) {
+// Plays a case in a child of its own, which faults or hangs alone; the
+// calling test fails with what the child printed.
+void PlayInChild(const std::string& what, const std::function<void()>& play, int timeoutMs = 10000) {
   const testsupport::ChildResult child = testsupport::RunInChild(
       [&] {
         const int failedBefore = FailedParts();
-        PlayLoweringCase(lowering, entry, layer);
+        play();
         ShutdownAudioForTesting();
         std::fflush(nullptr);
         std::_Exit(FailedParts() > failedBefore ? 1 : 0);
       },
-      10000);
+      timeoutMs);
   EXPECT_TRUE(child.exited && child.exitStatus == 0)
-      << "length changed " << lowering.name << ", then " << entry.name << ": the child ended with status "
-      << child.exitStatus << ", signal " << child.signal << (child.timedOut ? ", timed out" : "") << "\n"
+      << what << ": the child ended with status " << child.exitStatus << ", signal " << child.signal
+      << (child.timedOut ? ", timed out" : "") << "\n"
       << child.stdoutText << child.stderrText;
+}
+
+template <typename Channel>
+void RunLoweringCase(const Lowering& lowering, const Entry<Channel>& entry, const Layer<Channel>& layer) {
+  PlayInChild(std::string("length changed ") + lowering.name + ", then " + entry.name,
+              [&] { PlayLoweringCase(lowering, entry, layer); });
 }
 
 // Queues one command on the other channel, which pumps every channel.
@@ -191,18 +268,492 @@ void QueueOnOther(Channel* other, OSErr (*queue)(Channel*, const SoundCommand*, 
   EXPECT_EQ(RunCount(kOtherChannels), 1u) << "the other channel was not pumped";
 }
 
+// The ring as its rule reads: the waiting commands first in, first out, with
+// the places the first and the next one take and the length they were placed
+// with. A length that no longer holds those places (those round the ring's
+// end are held only by the length they were placed with) refuses commands,
+// and the next take drops them all; an empty ring takes commands at any
+// length of 1 or more, from the ring's start when its next place lies beyond.
+struct ModelRing {
+  std::deque<uintptr_t> waiting;
+  int first = 0;
+  int next = 0;
+  int placedWith = kChannelQueueSize;
+  SInt16 length = kChannelQueueSize;
+  bool paused = false;
+
+  int InUse() const { return std::min<int>(length, kChannelQueueSize); }
+  bool Full() const { return !waiting.empty() && next == first; }
+  bool Holds() const {
+    if (InUse() < 1) return false;
+    if (waiting.empty()) return true;
+    return next <= first ? InUse() == placedWith : next < InUse();
+  }
+  void Append(uintptr_t number) {
+    if (waiting.empty()) {
+      if (next >= InUse()) next = 0;
+      first = next;
+    }
+    placedWith = InUse();
+    waiting.push_back(number);
+    next = (next + 1) % placedWith;
+  }
+  void Prepend(uintptr_t number) {
+    placedWith = InUse();
+    first = (first - 1 + placedWith) % placedWith;
+    waiting.push_front(number);
+  }
+  std::optional<uintptr_t> Take() {
+    if (!Holds()) {
+      waiting.clear();
+      next = 0;
+      return std::nullopt;
+    }
+    const uintptr_t number = waiting.front();
+    waiting.pop_front();
+    first = (first + 1) % InUse();
+    return number;
+  }
+};
+
+// A case's channels as the model runs them, through the entries a layer has.
+struct Model {
+  std::vector<ModelRing> rings;
+  int commandsPerPump;
+  std::vector<uintptr_t> ran;
+  std::map<OSErr, int> waitsEndedWith;  // how the queue calls that waited ended
+
+  void Run(uintptr_t number) {
+    ran.push_back(number);
+    const auto acted = gActions.find(number);
+    if (acted == gActions.end()) return;
+    ModelRing& target = rings.at(static_cast<size_t>(acted->second.target));
+    if (acted->second.length) target.length = *acted->second.length;
+    if (acted->second.pause) target.paused = true;
+  }
+  void Pump(ModelRing& ring) {
+    if (ring.paused) return;
+    for (int count = 0; !ring.waiting.empty(); ++count) {
+      if (commandsPerPump ? count == commandsPerPump : ring.paused) return;
+      if (const auto number = ring.Take()) Run(*number);
+    }
+  }
+  // The channel made last is pumped first, as the layers list them.
+  void PumpAll() {
+    for (auto ring = rings.rbegin(); ring != rings.rend(); ++ring) Pump(*ring);
+  }
+  OSErr Wait(ModelRing& ring) {
+    // Each pump takes from a full ring it reaches unpaused.
+    for (int pumps = 0; pumps < 2; ++pumps) {
+      PumpAll();
+      if (!ring.Holds()) return kErrBadChannel;
+      if (!ring.Full()) return 0;
+      if (ring.paused) return kErrQueueFull;
+    }
+    ADD_FAILURE() << "the model's wait did not end";
+    return kErrQueueFull;
+  }
+  OSErr Queue(int chan, uintptr_t number, bool noWait) {
+    ModelRing& ring = rings.at(static_cast<size_t>(chan));
+    if (!ring.Holds()) return kErrBadChannel;
+    if (ring.Full()) {
+      if (noWait || ring.paused) return kErrQueueFull;
+      const OSErr waited = Wait(ring);
+      ++waitsEndedWith[waited];
+      if (waited) return waited;
+    }
+    ring.Append(number);
+    PumpAll();
+    return 0;
+  }
+  OSErr PushFront(int chan, uintptr_t number) {
+    ModelRing& ring = rings.at(static_cast<size_t>(chan));
+    if (!ring.Holds()) return kErrBadChannel;
+    if (ring.Full()) return kErrQueueFull;
+    if (ring.waiting.empty())
+      ring.Append(number);
+    else
+      ring.Prepend(number);
+    return 0;
+  }
+  void SetPaused(int chan, bool paused) { rings.at(static_cast<size_t>(chan)).paused = paused; }
+  void SetLength(int chan, SInt16 length) { rings.at(static_cast<size_t>(chan)).length = length; }
+  void Flush(int chan) { rings.at(static_cast<size_t>(chan)).waiting.clear(); }
+};
+
+// A layer's channels, through the same calls as the model.
+template <typename Channel>
+struct LayerChannels {
+  const Layer<Channel>& layer;
+
+  static Channel* At(int chan) { return gChannels<Channel>.at(static_cast<size_t>(chan)); }
+  OSErr Queue(int chan, uintptr_t number, bool noWait) {
+    const SoundCommand cmd = Numbered(number);
+    return layer.queue(At(chan), &cmd, noWait);
+  }
+  OSErr PushFront(int chan, uintptr_t number) {
+    const SoundCommand cmd = Numbered(number);
+    return layer.pushFront(At(chan), &cmd);
+  }
+  void SetPaused(int chan, bool paused) { layer.setPaused(At(chan), paused); }
+  void SetLength(int chan, SInt16 length) { At(chan)->queueLength = length; }
+  void Flush(int chan) { layer.flush(At(chan)); }
+  void PumpAll() { layer.pumpAll(); }
+};
+
+enum class Step : UInt8 { kQueue, kQueueNoWait, kPushFront, kPause, kResume, kSetLength, kFlush, kPumpAll };
+
+struct Op {
+  Step step;
+  int chan = 0;
+  long value = 0;                  // the command's number, or the length
+  std::optional<OSErr> answer{};  // what the call must answer, where a case says
+};
+
+template <typename Channels>
+OSErr Apply(Channels& channels, const Op& op) {
+  const auto number = static_cast<uintptr_t>(op.value);
+  switch (op.step) {
+    case Step::kQueue:
+      return channels.Queue(op.chan, number, false);
+    case Step::kQueueNoWait:
+      return channels.Queue(op.chan, number, true);
+    case Step::kPushFront:
+      return channels.PushFront(op.chan, number);
+    case Step::kPause:
+    case Step::kResume:
+      channels.SetPaused(op.chan, op.step == Step::kPause);
+      break;
+    case Step::kSetLength:
+      channels.SetLength(op.chan, static_cast<SInt16>(op.value));
+      break;
+    case Step::kFlush:
+      channels.Flush(op.chan);
+      break;
+    case Step::kPumpAll:
+      channels.PumpAll();
+      break;
+  }
+  return 0;
+}
+
+std::string Describe(const Op& op) {
+  static const char* const kSteps[] = {"queue",  "queue without waiting", "put before the head", "pause",
+                                       "resume", "set the length",        "flush",               "pump all"};
+  std::string text = std::string(kSteps[static_cast<int>(op.step)]) + " on " + std::to_string(op.chan);
+  if (op.step == Step::kSetLength) return text + " to " + std::to_string(op.value);
+  if (op.step > Step::kPushFront) return text;
+  text += ", command " + std::to_string(op.value);
+  const auto acted = gActions.find(static_cast<uintptr_t>(op.value));
+  if (acted == gActions.end()) return text;
+  text += " (on " + std::to_string(acted->second.target) + ":";
+  if (acted->second.length) text += " length " + std::to_string(*acted->second.length);
+  return text + (acted->second.pause ? " pause)" : ")");
+}
+
+// The numbers in order, runs of consecutive ones as first-last.
+std::string Listed(const std::vector<uintptr_t>& numbers) {
+  std::string text;
+  for (size_t i = 0; i < numbers.size();) {
+    size_t last = i;
+    while (last + 1 < numbers.size() && numbers[last + 1] == numbers[last] + 1) ++last;
+    text += (text.empty() ? "" : ", ") + std::to_string(numbers[i]);
+    if (last > i) text += "-" + std::to_string(numbers[last]);
+    i = last + 1;
+  }
+  return "{" + text + "}";
+}
+
+struct Script {
+  int channels = 1;
+  std::map<uintptr_t, Action> actions;
+  std::vector<Op> ops;
+};
+
+// Plays the script on the layer and on the model side by side: each call must
+// answer as the model does (and as the script says, where it does), and the
+// callbacks that ran must be the model's, in its order, after every step.
+// The first difference ends the play, unless it is to play on (to show what
+// runs after it). Answers the model, for what it saw.
+template <typename Channel>
+Model PlayScript(const Layer<Channel>& layer, const Script& script, bool playOn = false) {
+  gRan.clear();
+  gActions = script.actions;
+  gLayer<Channel> = &layer;
+  gChannels<Channel>.assign(static_cast<size_t>(script.channels), nullptr);
+  Model model{std::vector<ModelRing>(static_cast<size_t>(script.channels)), layer.commandsPerPump, {}, {}};
+  for (Channel*& chan : gChannels<Channel>) {
+    if (layer.make(&chan) != 0) {
+      ADD_FAILURE() << "no channel";
+      return model;
+    }
+  }
+  std::vector<Channel*> listed;
+  for (Channel* chan = layer.firstPumped(); chan; chan = chan->next) listed.push_back(chan);
+  if (!std::equal(listed.begin(), listed.end(), gChannels<Channel>.rbegin(), gChannels<Channel>.rend())) {
+    ADD_FAILURE() << "the pumps do not take the channels in the model's order";
+    return model;
+  }
+  LayerChannels<Channel> channels{layer};
+  std::string lately;
+  bool differed = false;
+  for (size_t i = 0; i < script.ops.size(); ++i) {
+    const Op& op = script.ops[i];
+    const std::string step = "step " + std::to_string(i) + ": " + Describe(op);
+    lately = lately.substr(lately.size() > 1500 ? lately.size() - 1500 : 0) + step + "\n";
+    // Only a waiting call may never return: the last one printed shows where.
+    if (op.step == Step::kQueue) std::fprintf(stderr, "%s\n", step.c_str());
+    const OSErr answer = Apply(channels, op);
+    const OSErr modelled = Apply(model, op);
+    if (op.answer) {
+      EXPECT_EQ(answer, *op.answer) << step;
+    }
+    if (!differed && (answer != modelled || gRan != model.ran)) {
+      ADD_FAILURE() << "answered " << answer << ", the model " << modelled << "\nran " << Listed(gRan)
+                    << "\nthe model ran " << Listed(model.ran) << "\n"
+                    << lately;
+      differed = true;
+      if (!playOn) break;
+    }
+  }
+  return model;
+}
+
+Op Queue(int chan, uintptr_t number, std::optional<OSErr> answer = std::nullopt) {
+  return {Step::kQueue, chan, static_cast<long>(number), answer};
+}
+Op PushFront(int chan, uintptr_t number, OSErr answer) {
+  return {Step::kPushFront, chan, static_cast<long>(number), answer};
+}
+Op Pause(int chan) { return {Step::kPause, chan}; }
+Op Resume(int chan) { return {Step::kResume, chan}; }
+Op SetLength(int chan, SInt16 length) { return {Step::kSetLength, chan, length}; }
+Op Flush(int chan) { return {Step::kFlush, chan}; }
+Op PumpAll() { return {Step::kPumpAll}; }
+
+// Commands first.. queued without waiting, each taken.
+std::vector<Op> Fill(int chan, uintptr_t first, int count) {
+  std::vector<Op> ops;
+  for (int i = 0; i < count; ++i) ops.push_back({Step::kQueueNoWait, chan, static_cast<long>(first) + i, 0});
+  return ops;
+}
+
+std::vector<uintptr_t> Numbers(uintptr_t first, int count) {
+  std::vector<uintptr_t> numbers;
+  for (int i = 0; i < count; ++i) numbers.push_back(first + static_cast<uintptr_t>(i));
+  return numbers;
+}
+
+template <typename T>
+std::vector<T> Join(std::initializer_list<std::vector<T>> parts) {
+  std::vector<T> whole;
+  for (const auto& part : parts) whole.insert(whole.end(), part.begin(), part.end());
+  return whole;
+}
+
+struct RingCase {
+  const char* name;
+  Script script;
+  std::vector<uintptr_t> ran;  // what the channels run, in order
+  bool pushes = false;         // puts commands before the head: the channel layer only
+};
+
+// A callback runs while a queue call waits for room, and changes the ring's
+// length or pauses its channel; or an empty ring's length changes. The
+// eighth command is the one that acts: the early pump runs eight a channel.
+std::vector<RingCase> RingCases() {
+  return {
+      {"128 waiting, the eighth sets the length to 100 and pauses the channel during the wait",
+       {1, {{8, {0, 100, true}}},
+        Join<Op>({{Pause(0)},
+                  Fill(0, 1, 128),
+                  {Resume(0), Queue(0, 1000, kErrBadChannel), Resume(0), PumpAll(), Queue(0, 1001, 0)}})},
+       Join<uintptr_t>({Numbers(1, 8), {1001}})},
+      {"a ring once used whole at 128: its length of 14 raised to 20, and paused, during the wait",
+       {1, {{208, {0, 20, true}}},
+        Join<Op>({Fill(0, 1, kChannelQueueSize),
+                  {SetLength(0, 14), Pause(0)},
+                  Fill(0, 201, 14),
+                  {Resume(0), Queue(0, 300, kErrBadChannel), Resume(0), PumpAll(), Queue(0, 301, 0)}})},
+       Join<uintptr_t>({Numbers(1, kChannelQueueSize), Numbers(201, 8), {301}})},
+      {"the length changed during the wait, the pump going on: the waiting commands are dropped",
+       {1, {{1, {0, 6, false}}},
+        Join<Op>({{SetLength(0, 4), Pause(0)}, Fill(0, 1, 4), {Resume(0), Queue(0, 20, 0)}})},
+       {1, 20}},
+      // Channel 1, made last, is pumped first.
+      {"paused during the wait by another channel's callback",
+       {2, {{500, {0, std::nullopt, true}}},
+        Join<Op>({{SetLength(0, 4), Pause(0)},
+                  Fill(0, 1, 4),
+                  {Pause(1)},
+                  Fill(1, 500, 1),
+                  {Resume(1), Resume(0), Queue(0, 20, kErrQueueFull), Resume(0), PumpAll(), Queue(0, 21, 0)}})},
+       Join<uintptr_t>({{500}, Numbers(1, 4), {21}})},
+      {"paused and its length changed during the wait by another channel's callback",
+       {2, {{500, {0, 6, true}}},
+        Join<Op>({{SetLength(0, 4), Pause(0)},
+                  Fill(0, 1, 4),
+                  {Pause(1)},
+                  Fill(1, 500, 1),
+                  {Resume(1), Resume(0), Queue(0, 20, kErrBadChannel), Resume(0), PumpAll(), Queue(0, 21, 0)}})},
+       {500, 21}},
+      {"an empty ring whose commands all ran (next place 20), its length set to 14",
+       {1, {}, Join<Op>({Fill(0, 1, 20), {SetLength(0, 14), Queue(0, 30, 0), Queue(0, 31, 0)}})},
+       Join<uintptr_t>({Numbers(1, 20), {30, 31}})},
+      {"an empty ring whose commands all ran, its length set to 14, then a command put before the head",
+       {1, {}, Join<Op>({Fill(0, 1, 20), {SetLength(0, 14), PushFront(0, 30, 0), PumpAll()}})},
+       Join<uintptr_t>({Numbers(1, 20), {30}}),
+       true},
+      {"flushed with 20 waiting, its length set to 14",
+       {1, {}, Join<Op>({{Pause(0)}, Fill(0, 1, 20), {Flush(0), SetLength(0, 14), Resume(0), Queue(0, 30, 0)}})},
+       {30}},
+      {"flushed with 20 waiting, its length set to 14, then a command put before the head",
+       {1, {},
+        Join<Op>({{Pause(0)}, Fill(0, 1, 20), {Flush(0), SetLength(0, 14), PushFront(0, 30, 0), Resume(0), PumpAll()}})},
+       {30},
+       true},
+      {"an empty ring set to a length below 1 is refused until it has one again",
+       {1, {},
+        Join<Op>({Fill(0, 1, 20), {SetLength(0, 0), Queue(0, 30, kErrBadChannel), SetLength(0, 1), Queue(0, 31, 0)}})},
+       Join<uintptr_t>({Numbers(1, 20), {31}})},
+  };
+}
+
+template <typename Channel>
+void PlayRingCases(const Layer<Channel>& layer) {
+  for (const RingCase& ringCase : RingCases()) {
+    if (ringCase.pushes && !layer.pushFront) continue;
+    PlayInChild(ringCase.name, [&] {
+      PlayScript(layer, ringCase.script, true);
+      EXPECT_EQ(Listed(gRan), Listed(ringCase.ran));
+    });
+  }
+}
+
+// Random steps on three channels: queue calls with and without waiting,
+// commands put before the head, pauses and resumes, lengths up and down
+// (round the ring's end, and below 1), flushes and pumps. Some commands'
+// callbacks change the length of, or pause, their channel or another. A full
+// ring meets a waiting call only between pumps, so now and then a channel is
+// paused, filled (with a command queued on another paused channel, maybe),
+// resumed and waited on.
+Script RandomScript(unsigned seed, bool pushes) {
+  constexpr int kChannels = 3, kRounds = 300;
+  static constexpr SInt16 kLengths[] = {1, 2, 3, 4, 5, 6, 7, 9, 14, 20, kChannelQueueSize, 300, 0, -1};
+  std::mt19937 random(seed);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  // Lengths below 1 a twentieth of the time.
+  auto length = [&] { return kLengths[pick(20) ? pick(12) : 12 + pick(2)]; };
+  Script script;
+  script.channels = kChannels;
+  uintptr_t number = 1;
+  auto add = [&](Step step, int chan) {
+    Op op{step, chan};
+    if (step == Step::kSetLength) op.value = length();
+    if (step <= Step::kPushFront) {
+      op.value = static_cast<long>(number);
+      if (pick(10) < 3) {
+        const int kind = pick(5);
+        const int target = kind < 3 ? chan : (chan + 1 + pick(kChannels - 1)) % kChannels;
+        Action action{target};
+        if (kind != 1 && kind != 3) action.length = length();
+        action.pause = kind == 1 || kind == 2 || kind == 3;
+        script.actions[number] = action;
+      }
+      ++number;
+    }
+    script.ops.push_back(op);
+  };
+  for (int round = 0; round < kRounds; ++round) {
+    const int chan = pick(kChannels);
+    const int roll = pick(100);
+    if (roll < 30) {
+      const int other = (chan + 1 + pick(kChannels - 1)) % kChannels;
+      // Acts on the channel waited on: pauses it, changes its length, or both.
+      auto actOnChan = [&] {
+        const int kind = pick(3);
+        script.actions[number - 1] = {chan, kind ? std::optional<SInt16>(length()) : std::nullopt, kind < 2};
+      };
+      add(Step::kPause, chan);
+      if (pick(3)) {
+        add(Step::kSetLength, chan);
+        script.ops.back().value = 1 + pick(7);
+      }
+      for (int fill = pick(12); fill >= 0; --fill) {
+        add(Step::kQueueNoWait, chan);
+        if (!pick(8)) actOnChan();
+      }
+      if (pick(2)) {
+        add(Step::kPause, other);
+        add(Step::kQueueNoWait, other);
+        actOnChan();
+        add(Step::kResume, other);
+      }
+      add(Step::kResume, chan);
+      add(Step::kQueue, chan);
+    } else if (roll < 35) {
+      add(Step::kQueueNoWait, chan);
+    } else if (roll < 50) {
+      add(Step::kQueue, chan);
+    } else if (roll < 57) {
+      add(pushes ? Step::kPushFront : Step::kQueueNoWait, chan);
+    } else if (roll < 67) {
+      add(Step::kPause, chan);
+    } else if (roll < 80) {
+      add(Step::kResume, chan);
+    } else if (roll < 90) {
+      add(Step::kSetLength, chan);
+    } else {
+      add(roll < 93 ? Step::kFlush : Step::kPumpAll, chan);
+    }
+  }
+  return script;
+}
+
+template <typename Channel>
+void PlayRandomScripts(const Layer<Channel>& layer) {
+  for (unsigned seed : {1u, 2u, 3u, 4u}) {
+    PlayInChild(
+        "seed " + std::to_string(seed),
+        [&] {
+          const Model model = PlayScript(layer, RandomScript(seed, layer.pushFront != nullptr));
+          // The seeds reach every way a wait ends.
+          if (::testing::Test::HasFailure()) return;
+          for (OSErr ending : {OSErr{0}, kErrQueueFull, kErrBadChannel})
+            EXPECT_GT(model.waitsEndedWith.count(ending), 0u) << "no wait answered " << ending;
+        },
+        30000);
+  }
+}
+
 class CommandQueueTest : public AudioTest {};
 
+// The early pump runs only on a new tick: here every pump finds one.
+class EarlyCommandQueueTest : public CommandQueueTest {
+ protected:
+  void SetUp() override {
+    CommandQueueTest::SetUp();
+    clock_.emplace();
+    clock_->stepPerRead = 17000000;  // ns: past a tick (1/60 s) at every read
+  }
+  void TearDown() override {
+    clock_.reset();
+    CommandQueueTest::TearDown();
+  }
+
+ private:
+  std::optional<testsupport::FakeClock> clock_;
+};
+
+TEST_F(CommandQueueTest, WaitChangedOrEmptyRingInTheChannelLayer) { PlayRingCases(kChannelLayer); }
+
+TEST_F(EarlyCommandQueueTest, WaitChangedOrEmptyRingInTheEarlyLayer) { PlayRingCases(kEarlyLayer); }
+
+TEST_F(CommandQueueTest, ChannelLayerRunsWhatTheRingModelRuns) { PlayRandomScripts(kChannelLayer); }
+
+TEST_F(EarlyCommandQueueTest, EarlyLayerRunsWhatTheRingModelRuns) { PlayRandomScripts(kEarlyLayer); }
+
 TEST_F(CommandQueueTest, ChangedLengthInTheChannelLayer) {
-  const Layer<SoundChannel> layer{
-      [](SoundChannel** chan) { return NewSoundChannel(chan, 5, 0, Record<SoundChannel>); },
-      QueueSoundCommand,
-      [](SoundChannel* chan, bool paused) {
-        const SoundCommand cmd{static_cast<UInt16>(paused ? kPauseCmd : kResumeCmd), 0, 0};
-        DoSoundCommand(chan, &cmd);
-      },
-      [] {},
-  };
   const Entry<SoundChannel> entries[] = {
       {"pumping that channel", [](SoundChannel* chan, SoundChannel*) { ServiceSoundChannel(chan); }},
       {"pumping every channel", [](SoundChannel*, SoundChannel*) { ServiceSoundChannels(); }},
@@ -215,31 +766,20 @@ TEST_F(CommandQueueTest, ChangedLengthInTheChannelLayer) {
        }},
   };
   for (const Lowering& lowering : kLowerings)
-    for (const auto& entry : entries) RunLoweringCase(lowering, entry, layer);
+    for (const auto& entry : entries) RunLoweringCase(lowering, entry, kChannelLayer);
 }
 
 TEST_F(CommandQueueTest, ChangedLengthInTheEarlyLayer) {
-  // The early pump runs once a tick: the test moves the ticks.
-  static testsupport::FakeClock* clock = nullptr;
-  const Layer<EarlySoundChannel> layer{
-      [](EarlySoundChannel** chan) { return EarlyNewSoundChannel(chan, 5, 0, Record<EarlySoundChannel>); },
-      EarlyQueueSoundCommand,
-      [](EarlySoundChannel* chan, bool paused) {
-        const SoundCommand cmd{static_cast<UInt16>(paused ? kPauseCmd : kResumeCmd), 0, 0};
-        EarlyDoSoundCommand(chan, &cmd);
-      },
-      [] { clock->AdvanceMilliseconds(20); },
-  };
   const Entry<EarlySoundChannel> entries[] = {
       {"pumping every channel", [](EarlySoundChannel*, EarlySoundChannel*) { EarlyServiceSoundChannels(); }},
       {"queueing on another channel",
        [](EarlySoundChannel*, EarlySoundChannel* other) { QueueOnOther(other, EarlyQueueSoundCommand); }},
   };
   testsupport::FakeClock fake;
-  clock = &fake;
+  gEarlyClock = &fake;
   for (const Lowering& lowering : kLowerings)
-    for (const auto& entry : entries) RunLoweringCase(lowering, entry, layer);
-  clock = nullptr;
+    for (const auto& entry : entries) RunLoweringCase(lowering, entry, kEarlyLayer);
+  gEarlyClock = nullptr;
 }
 
 // The mixer puts its next buffer and callback before the queue's head. Each

@@ -74,8 +74,14 @@ TEST_F(SoundChannelsTest, QueueLimitsAndCorruption) {
   chan->head = 200;
   EXPECT_EQ(QueueSoundCommand(chan, &clock, 1), kErrBadChannel);
   chan->head = -1;
-  chan->tail = 14;
+  chan->tail = -3;
   EXPECT_EQ(QueueSoundCommand(chan, &clock, 1), kErrBadChannel);
+  // An empty ring's tail past its length (left there before the length was
+  // lowered) only says where the next command goes: it starts again at 0.
+  chan->tail = 14;
+  EXPECT_EQ(QueueSoundCommand(chan, &clock, 1), 0);
+  EXPECT_EQ(chan->head, 0);
+  EXPECT_EQ(chan->tail, 1);
 }
 
 TEST_F(SoundChannelsTest, VolumeLevelsBecomeGain) {
