@@ -87,8 +87,13 @@ bool PumpUntilDone(MusicPlayer* player, double seconds, audiotest::PumpWatch* wa
   return false;
 }
 
+// Pumps as the game's timer task does while the device plays seconds of
+// sound by its own clock: a busy machine slows the pumps, not the device.
 void PumpFor(double seconds, audiotest::PumpWatch* watch = nullptr) {
-  for (int i = 0; i < seconds * 100; ++i) {
+  const audiotest::RenderedFrames rendered;
+  ASSERT_TRUE(rendered.available());
+  const int64_t until = rendered() + std::llround(seconds * kHeardRate);
+  while (rendered() < until) {
     usleep(10000);
     if (watch)
       watch->Pump(PumpMusic);
