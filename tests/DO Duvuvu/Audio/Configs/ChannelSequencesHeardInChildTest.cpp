@@ -50,6 +50,7 @@ constexpr UInt32 kFlipFrames[] = {398, 602, 998, 1202};
 struct Fate {
   std::set<int> levels;  // the channel levels it may be heard at
   bool given = false;
+  bool atOnce = false;
   bool done = false;  // played out, quieted or dropped: later volumes miss it
   bool cut = false;
   bool dropped = false;
@@ -114,8 +115,9 @@ class Sequence {
     WriteDue(path);
   }
 
-  // In the parent: what the child wrote down.
-  static std::vector<HeardSound> ReadDue(const std::string& path) {
+  // In the parent: what the child wrote down, and for failure messages what
+  // each sound due was and how it was given, in the order due.
+  static std::vector<HeardSound> ReadDue(const std::string& path, std::string* told) {
     std::vector<HeardSound> due;
     std::ifstream in(path);
     std::string line;
@@ -127,6 +129,9 @@ class Sequence {
       sound.levels.resize(levels);
       for (int& level : sound.levels) fields >> level;
       fields >> sound.frames >> sound.flipEvery >> sound.slack >> sound.mayBeCut >> sound.silentAfter;
+      std::string what;
+      std::getline(fields, what);
+      *told += "\n  sound " + std::to_string(due.size()) + ":" + what;
       due.push_back(sound);
     }
     return due;
@@ -196,6 +201,7 @@ class Sequence {
   void Give(size_t i, bool queued) {
     Fate& fate = fates_[i];
     fate.given = true;
+    fate.atOnce = !queued;
     fate.levels = LevelsNow();
     const SoundCommand play = BufferCommand(blocks_[i]);
     if (queued) {
@@ -329,8 +335,20 @@ class Sequence {
       out << sound.levels.size();
       for (int level : sound.levels) out << " " << level;
       out << " " << sound.frames << " " << sound.flipEvery << " " << sound.slack << " " << sound.mayBeCut << " "
-          << sound.silentAfter << "\n";
+          << sound.silentAfter << " " << Told(i) << "\n";
     }
+  }
+
+  // What sound i was and what became of it, in words.
+  std::string Told(size_t i) const {
+    const LevelSound& s = sounds_[i];
+    const Fate& fate = fates_[i];
+    std::string text = "the sequence's sound " + std::to_string(i) + ", " + std::to_string(s.frames) + " frames of " +
+                       std::to_string(s.channels) + " channels, " + std::to_string(s.sampleSize) + " bits at " +
+                       std::to_string(s.rate >> 16) + " Hz, given " + (fate.atOnce ? "at once" : "queued");
+    if (fate.dropped) text += ", flushed";
+    if (fate.cut && !fate.dropped) text += ", cut";
+    return text;
   }
 
   std::mt19937 rng_;
@@ -359,9 +377,11 @@ TEST_P(ChannelSequencesHeard, EverySoundOnceInOrderWhole) {
   const std::string duePath = dir / "due";
   Sequence sequence(row.seed, row.longSound);
   const std::vector<int16_t> heard = audiotest::PlayInWaveChild(dir.path(), [&] { sequence.Play(duePath); });
-  const std::vector<HeardSound> due = Sequence::ReadDue(duePath);
+  std::string told;
+  const std::vector<HeardSound> due = Sequence::ReadDue(duePath, &told);
   ASSERT_EQ(due.size(), sequence.sounds().size());
-  EXPECT_EQ(audiotest::JudgeHeardSequence(heard, due, sequence.Rules()), "") << "seed " << row.seed;
+  EXPECT_EQ(audiotest::JudgeHeardSequence(heard, due, sequence.Rules()), "")
+      << "seed " << row.seed << "; the sounds due, in order:" << told;
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ChannelSequencesHeard,

@@ -7,8 +7,10 @@
 #include <AL/al.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <ostream>
@@ -65,23 +67,38 @@ bool PlayerDone(MusicPlayer* player) {
   return chan->current.code == 0 && chan->head == -1 && state != AL_PLAYING;
 }
 
+void PumpMusic() {
+  ServiceMusicPlayers();
+  ServiceSoundChannels();
+}
+
 // Pumps as the game's timer task does, until the player has stopped and its
 // channel played out, or for at most seconds; answers whether it got there.
-bool PumpUntilDone(MusicPlayer* player, double seconds) {
+// A watch, given one, follows the pumps by the device's clock.
+bool PumpUntilDone(MusicPlayer* player, double seconds, audiotest::PumpWatch* watch = nullptr) {
   for (int i = 0; i < seconds * 100; ++i) {
     usleep(10000);
-    ServiceMusicPlayers();
-    ServiceSoundChannels();
+    if (watch)
+      watch->Pump(PumpMusic);
+    else
+      PumpMusic();
     if (PlayerDone(player)) return true;
   }
   return false;
 }
 
-void PumpFor(double seconds) {
-  for (int i = 0; i < seconds * 100; ++i) {
+// Pumps as the game's timer task does while the device plays seconds of
+// sound by its own clock: a busy machine slows the pumps, not the device.
+void PumpFor(double seconds, audiotest::PumpWatch* watch = nullptr) {
+  const audiotest::RenderedFrames rendered;
+  ASSERT_TRUE(rendered.available());
+  const int64_t until = rendered() + std::llround(seconds * kHeardRate);
+  while (rendered() < until) {
     usleep(10000);
-    ServiceMusicPlayers();
-    ServiceSoundChannels();
+    if (watch)
+      watch->Pump(PumpMusic);
+    else
+      PumpMusic();
   }
 }
 
@@ -162,20 +179,53 @@ void PrintTo(const RateCase& row, std::ostream* out) {
 
 class MusicRateHeard : public MusicHeardInChild, public ::testing::WithParamInterface<RateCase> {};
 
-// A piece plays once, whole, at its own speed and pitch, whatever its rate.
+// The seconds of sound heard on the left, in all its stretches.
+double HeardSeconds(const std::vector<Stretch>& runs) {
+  double seconds = 0;
+  for (const Stretch& run : runs) seconds += run.Seconds();
+  return seconds;
+}
+
+// A piece plays once, whole, at its own speed and pitch, whatever its rate:
+// in one stretch, unless the machine held the pumps back longer than the
+// source's buffers last (it then ran dry, and the stretches together are the
+// piece, none of it twice or left out).
 TEST_P(MusicRateHeard, PieceIsHeardAtItsPitchAndLength) {
   const Piece piece{GetParam().rate, GetParam().channels, 440.0, 0.8, 0.0};
   const std::string path = WritePiece(dir, "piece.ogg", piece);
+  const std::string longestFile = dir / "longest";
   const std::vector<int16_t> heard = audiotest::PlayInWaveChild(dir.path(), [&] {
     MusicPlayer player;
     ASSERT_EQ(MusicPlayer::Open(&player, path.c_str()), 0);
+    const audiotest::RenderedFrames rendered;
+    ASSERT_TRUE(rendered.available());
+    audiotest::PumpWatch watch(rendered);
     MusicPlayer::Play(&player);
-    EXPECT_TRUE(PumpUntilDone(&player, 4.0)) << "still playing after 4 s";
+    EXPECT_TRUE(PumpUntilDone(&player, 4.0, &watch)) << "still playing after 4 s";
+    std::ofstream(longestFile) << watch.longest();
   });
+  int64_t longest = 0;
+  ASSERT_TRUE(std::ifstream(longestFile) >> longest);
+  // The source holds 8 buffers of a decoded chunk each.
+  const double lasts = kChannelStreamBuffers * OggStream::kChunkSize / (2.0 * piece.channels) * kHeardRate / piece.rate;
   const std::vector<Stretch> left = Stretches(heard, 0), right = Stretches(heard, 1);
-  ASSERT_EQ(left.size(), 1u) << "left: " << Describe(left);
-  ASSERT_EQ(right.size(), 1u) << "right: " << Describe(right);
-  ExpectHeardAs(heard, left[0], right[0], piece, "the piece");
+  if (longest <= lasts) {
+    ASSERT_EQ(left.size(), 1u) << "left: " << Describe(left);
+    ASSERT_EQ(right.size(), 1u) << "right: " << Describe(right);
+    ExpectHeardAs(heard, left[0], right[0], piece, "the piece");
+    return;
+  }
+  std::printf("the pumps were held back %.3f s, past the %.3f s the buffers last: %s\n", longest / kHeardRate,
+              lasts / kHeardRate, Describe(left).c_str());
+  ASSERT_FALSE(left.empty()) << "never heard";
+  EXPECT_NEAR(HeardSeconds(left), piece.toneSeconds, piece.toneSeconds * 0.01 + 0.002 * left.size())
+      << "the piece (" << Describe(piece) << ") in " << Describe(left);
+  EXPECT_NEAR(HeardSeconds(right), piece.toneSeconds, piece.toneSeconds * 0.01 + 0.002 * right.size())
+      << "the piece (" << Describe(piece) << ") in " << Describe(right);
+  const Stretch& most = *std::max_element(left.begin(), left.end(), [](const Stretch& a, const Stretch& b) {
+    return a.Seconds() < b.Seconds();
+  });
+  EXPECT_NEAR(Pitch(heard, 0, most), piece.leftHz, piece.leftHz * 0.01) << Describe(left);
 }
 
 std::vector<RateCase> RateCases() {
@@ -212,6 +262,7 @@ TEST_P(MusicRateChangeHeard, BothPiecesAreHeardWholeAtTheirPitches) {
   const ChangeCase& row = GetParam();
   const std::string firstPath = WritePiece(dir, "first.ogg", row.first);
   const std::string secondPath = WritePiece(dir, "second.ogg", row.second);
+  const std::string longestFile = dir / "longest";
   const std::vector<int16_t> heard = audiotest::PlayInWaveChild(dir.path(), [&] {
     OggStream second;  // outlives the player that plays it
     MusicPlayer player;
@@ -222,10 +273,15 @@ TEST_P(MusicRateChangeHeard, BothPiecesAreHeardWholeAtTheirPitches) {
       // Queued before the piece starts: the reader runs up to 15 chunks ahead
       // and would loop a piece this short before a later Play could queue it.
       player.streamPlayer.next = &second;
+      const audiotest::RenderedFrames rendered;
+      ASSERT_TRUE(rendered.available());
+      audiotest::PumpWatch watch(rendered);
       MusicPlayer::Play(&player);
       // The first piece, then the second looping: two passes and part of a third.
       PumpFor(row.first.Frames() / static_cast<double>(row.first.rate) +
-              2.5 * row.second.Frames() / static_cast<double>(row.second.rate));
+                  2.5 * row.second.Frames() / static_cast<double>(row.second.rate),
+              &watch);
+      std::ofstream(longestFile) << watch.longest();
       EXPECT_EQ(StreamPlayer::GetStream(&player.streamPlayer), &second);
       MusicPlayer::Stop(&player);
     } else {
@@ -247,11 +303,19 @@ TEST_P(MusicRateChangeHeard, BothPiecesAreHeardWholeAtTheirPitches) {
     return;
   }
   // The whole first piece, its silence too, comes before the second; the
-  // gap the change leaves is short.
+  // gap the change leaves is short. The new rate waits for the source to
+  // play out, and the next pump starts it: a pump the machine held back
+  // makes the gap as much longer, by the device's clock, and a mixing
+  // update (1024 frames) more.
+  int64_t longest = 0;
+  ASSERT_TRUE(std::ifstream(longestFile) >> longest);
+  const double gap = std::max(0.15, (static_cast<double>(longest) + 1024) / kHeardRate);
   const double firstSeconds = row.first.Frames() / static_cast<double>(row.first.rate);
   const double between = (left[1].first - left[0].first) / kHeardRate;
   EXPECT_GE(between, firstSeconds * 0.99) << "the second piece starts early: " << Describe(left);
-  EXPECT_LE(between, firstSeconds * 1.01 + 0.15) << "a long gap between the pieces: " << Describe(left);
+  EXPECT_LE(between, firstSeconds * 1.01 + gap)
+      << "a long gap between the pieces, the longest between pumps " << longest / kHeardRate
+      << " s: " << Describe(left);
   // Then it loops without a gap. Where a pass ends tells, since the lapping
   // seek of the loop softens the start of the next.
   const double secondSeconds = row.second.Frames() / static_cast<double>(row.second.rate);
@@ -269,13 +333,6 @@ const ChangeCase kChangeCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Cases, MusicRateChangeHeard, ::testing::ValuesIn(kChangeCases),
                          [](const ::testing::TestParamInfo<ChangeCase>& info) { return info.param.name; });
-
-// The seconds of sound heard on the left, in all its stretches.
-double HeardSeconds(const std::vector<Stretch>& runs) {
-  double seconds = 0;
-  for (const Stretch& run : runs) seconds += run.Seconds();
-  return seconds;
-}
 
 // A piece played to its end and played again is heard twice, each time
 // whole: what the channel played the first time never comes back.

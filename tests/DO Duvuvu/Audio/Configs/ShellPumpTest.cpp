@@ -58,8 +58,11 @@ TEST_F(ShellPump, EveryPollServicesTheChannels) {
 }
 
 TEST_F(ShellPump, TimerTaskRefillsTheMusicFromThePoll) {
+  // Far longer than the fill at Play and a timer run decode (some 3 s),
+  // however much a busy machine lets the source play meanwhile: a piece that
+  // ended here would rewind and move Tell back.
   const std::string path = dir / "music.ogg";
-  audiotest::WriteOgg(path, 2, 44100, 44100 * 3);
+  audiotest::WriteOgg(path, 2, 44100, 44100 * 20);
   MusicPlayer player;
   ASSERT_EQ(MusicPlayer::Open(&player, path.c_str()), 0);
   MusicPlayer::Play(&player);
@@ -86,7 +89,7 @@ TEST_F(ShellPump, TimerTaskRefillsTheMusicFromThePoll) {
   clock.AdvanceMilliseconds(20);
   PollEvents(0xFFFF, nullptr);
   EXPECT_EQ(gAudioTimerRuns, 1);
-  EXPECT_GT(player.stream.Tell(), before);
+  EXPECT_GT(player.stream.Tell(), before) << "the timer decoded nothing after byte " << before;
   StopTimerTask(&task);
 }
 

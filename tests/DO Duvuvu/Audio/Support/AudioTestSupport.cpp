@@ -2,6 +2,7 @@
 
 #include <vorbis/vorbisenc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -202,6 +203,14 @@ int64_t RenderedFrames::operator()() const {
 void RenderedFrames::WaitForNextStep() const {
   const int64_t from = (*this)();
   while ((*this)() == from) usleep(500);
+}
+
+void PumpWatch::Pump(const std::function<void()>& body) {
+  const int64_t before = rendered_();
+  body();
+  const int64_t after = rendered_();
+  if (lastStart_ >= 0) longest_ = std::max(longest_, after - lastStart_);
+  lastStart_ = before;
 }
 
 }  // namespace audiotest

@@ -59,4 +59,21 @@ class RenderedFrames {
   LPALCGETINTEGER64VSOFT get_ = nullptr;
 };
 
+// Runs pumps and keeps, from the device's clock, the most sound rendered
+// between one pump's start and the next one's end: what the source played on
+// what one pump left it. Longer than its buffers hold, the source ran dry
+// because the machine held the pumps back, not because of what they did.
+class PumpWatch {
+ public:
+  explicit PumpWatch(const RenderedFrames& rendered) : rendered_(rendered) {}
+  void Pump(const std::function<void()>& body);
+  int64_t lastStart() const { return lastStart_; }
+  int64_t longest() const { return longest_; }
+
+ private:
+  const RenderedFrames& rendered_;
+  int64_t lastStart_ = -1;
+  int64_t longest_ = 0;
+};
+
 }  // namespace audiotest

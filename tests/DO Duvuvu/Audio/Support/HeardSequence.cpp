@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 
@@ -35,6 +36,14 @@ struct Credit {
 
 constexpr size_t kFaultsShown = 6;
 constexpr size_t kMapShown = 40;
+
+// A frame of the recording, and its time: the time matches what a child's
+// log says of the device clock.
+std::string At(size_t frame) {
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.3f", static_cast<double>(frame) / 44100.0);
+  return "frame " + std::to_string(frame) + " (" + seconds + " s)";
+}
 
 std::string Describe(const HeardSound& sound, size_t index) {
   std::string text = "sound " + std::to_string(index) + " (level";
@@ -137,7 +146,7 @@ class Judge {
         if (expected == run.sign) continue;
         const double boundary = std::round(position / sound.flipEvery) * sound.flipEvery;
         if (boundary > 0 && std::abs(position - boundary) <= tolerance) continue;
-        c.signFault = Describe(sound, run.sound) + " has the wrong sign at frame " + std::to_string(run.first + k) +
+        c.signFault = Describe(sound, run.sound) + " has the wrong sign at " + At(run.first + k) +
                       ", its own frame " + std::to_string(std::lround(position)) +
                       ": a part of it was heard twice or skipped";
         break;
@@ -152,8 +161,8 @@ class Judge {
   void CreditBetween(size_t from, size_t to, int before, int after) {
     for (size_t r = from; r < to; ++r) {
       if (runs_[r].kind == Kind::kOther && runs_[r].count > rules_.fade)
-        Fault(std::to_string(runs_[r].count) + " frames at no sound's level from frame " +
-              std::to_string(runs_[r].first) + ", the first (" + std::to_string(Left(runs_[r].first)) + ", " +
+        Fault(std::to_string(runs_[r].count) + " frames at no sound's level from " + At(runs_[r].first) +
+              ", the first (" + std::to_string(Left(runs_[r].first)) + ", " +
               std::to_string(Right(runs_[r].first)) + ")");
     }
     auto isSilence = [&](size_t r) { return runs_[r].kind == Kind::kSilence && runs_[r].count > rules_.ramp; };
@@ -195,7 +204,7 @@ class Judge {
       stray += runs_[r].count;
     }
     if (stray > rules_.ramp)
-      Fault(std::to_string(stray) + " frames of no sound between silences from frame " + std::to_string(strayFirst));
+      Fault(std::to_string(stray) + " frames of no sound between silences from " + At(strayFirst));
     if (before >= 0 && before == after) ++credits_[before].gaps;
   }
 
@@ -208,9 +217,9 @@ class Judge {
       if (runs_[r].kind == Kind::kSound) {
         const Run& run = runs_[r];
         if (run.sound < latest) {
-          Fault(Describe(sounds_[run.sound], run.sound) + " is heard again at frame " + std::to_string(run.first) +
-                " for " + std::to_string(run.count) + " frames, after " + Describe(sounds_[latest], latest) +
-                " began at frame " + std::to_string(latestFirst));
+          Fault(Describe(sounds_[run.sound], run.sound) + " is heard again at " + At(run.first) + " for " +
+                std::to_string(run.count) + " frames, after " + Describe(sounds_[latest], latest) + " began at " +
+                At(latestFirst));
         } else if (run.sound > latest) {
           latest = run.sound;
           latestFirst = run.first;
@@ -233,8 +242,8 @@ class Judge {
       const Credit& c = credits_[s];
       const double tolerance = Tolerance(static_cast<int>(s));
       const std::string heard = c.frames > 0 ? " is heard " + std::to_string(std::lround(c.frames)) +
-                                                   " frames (from frame " + std::to_string(c.first) + " to " +
-                                                   std::to_string(c.last) + ", " + std::to_string(c.gaps) + " gaps)"
+                                                   " frames (from " + At(c.first) + " to " + At(c.last) + ", " +
+                                                   std::to_string(c.gaps) + " gaps)"
                                              : " is never heard";
       if (!sound.mayBeCut && std::abs(c.frames - sound.frames) > tolerance) {
         Fault(Describe(sound, s) + heard + ", not " + std::to_string(std::lround(sound.frames)) + " give or take " +
@@ -243,7 +252,7 @@ class Judge {
         Fault(Describe(sound, s) + heard + ", more than all of it");
       }
       if (sound.mayBeCut && c.frames > 0 && c.last > sound.silentAfter)
-        Fault(Describe(sound, s) + heard + ": it should be silent after frame " + std::to_string(sound.silentAfter));
+        Fault(Describe(sound, s) + heard + ": it should be silent after " + At(sound.silentAfter));
       if (!c.signFault.empty()) Fault(c.signFault);
     }
   }
