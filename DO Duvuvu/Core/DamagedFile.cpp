@@ -8,40 +8,32 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
 namespace {
 
-struct HeldFile {
+// A path a damaged file was set aside from (its next save may only make a
+// new file) or where one is held. The game names each of its files by one
+// path for the whole run.
+struct KeptPath {
   std::string path;
-  struct stat info;
+  bool held = false;
 };
 
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
-}
-
-std::mutex gHeldLock;
+std::mutex gKeptLock;
 // Never destroyed: a save may still run from an exit handler.
-std::vector<HeldFile>& HeldFiles() {
-  static auto* files = new std::vector<HeldFile>;
-  return *files;
+std::vector<KeptPath>& KeptPaths() {
+  static auto* paths = new std::vector<KeptPath>;
+  return *paths;
 }
 
-void Hold(const std::string& path) {
-  struct stat info;
-  if (lstat(path.c_str(), &info) != 0) return;
-  std::lock_guard<std::mutex> lock(gHeldLock);
-  std::vector<HeldFile>& files = HeldFiles();
-  // Files removed or replaced since they were held need no keeping.
-  std::erase_if(files, [](const HeldFile& held) {
-    struct stat now;
-    return lstat(held.path.c_str(), &now) != 0 || !SameFile(now, held.info);
-  });
-  if (std::none_of(files.begin(), files.end(), [&](const HeldFile& held) { return SameFile(info, held.info); }))
-    files.push_back({path, info});
+void Keep(const std::string& path, bool held) {
+  std::lock_guard<std::mutex> lock(gKeptLock);
+  std::vector<KeptPath>& paths = KeptPaths();
+  std::erase_if(paths, [&](const KeptPath& old) { return old.path == path; });
+  paths.push_back({path, held});
 }
 
 // "<name>.damaged" (n 1) or "<name>.damaged <n>" beside the file, the name
@@ -65,14 +57,6 @@ std::string DamagedName(const std::string& path, unsigned long n) {
   return folder + name.substr(0, keep) + suffix;
 }
 
-// Fails with EEXIST, replacing nothing, when the new name is taken.
-bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  // A file system without the flag: the name was free a moment ago.
-  if (errno == EINVAL || errno == ENOSYS) return std::rename(from.c_str(), to.c_str()) == 0;
-  return false;
-}
-
 std::string SetAside(const std::string& path) {
   for (unsigned long n = 1;; ++n) {
     const std::string name = DamagedName(path, n);
@@ -87,16 +71,68 @@ std::string SetAside(const std::string& path) {
 
 }  // namespace
 
+bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+  // A file system without the flag (FUSE, NFS): a second name made by link
+  // fails where the name is taken, as the flag would; a plain rename would
+  // replace what another writer made there since it was looked at. Where
+  // links cannot be made (folders, some file systems) nothing moves.
+  if (linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) != 0) return false;
+  if (unlink(from.c_str()) == 0) return true;
+  const int error = errno;
+  unlink(to.c_str());
+  errno = error;
+  return false;
+}
+
 std::string SetDamagedFileAside(const std::string& path) {
   const std::string aside = SetAside(path);
-  if (aside.empty()) Hold(path);
+  Keep(path, aside.empty());
   return aside;
 }
 
-bool IsHeldDamagedFile(const std::string& path) {
-  struct stat info;
-  if (lstat(path.c_str(), &info) != 0) return false;
-  std::lock_guard<std::mutex> lock(gHeldLock);
-  const std::vector<HeldFile>& files = HeldFiles();
-  return std::any_of(files.begin(), files.end(), [&](const HeldFile& held) { return SameFile(info, held.info); });
+std::string KeepUnusableFile(const char* what, const std::string& path, int readError, const char* instead) {
+  const std::string aside = SetDamagedFileAside(path);
+  const std::string why =
+      readError ? std::string("could not be read (") + std::strerror(readError) + ")" : "was damaged";
+  if (aside.empty())
+    std::fprintf(stderr, "%s \"%s\" %s and could not be kept aside; it stays as it is, and %s.\n", what, path.c_str(),
+                 why.c_str(), instead);
+  else if (readError)
+    std::fprintf(stderr, "%s \"%s\" %s; it is kept as \"%s\" and %s.\n", what, path.c_str(), why.c_str(),
+                 aside.c_str(), instead);
+  else
+    std::fprintf(stderr, "%s %s; it is kept as \"%s\" and %s.\n", what, why.c_str(), aside.c_str(), instead);
+  return aside;
 }
+
+bool NothingAtPath(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+int StreamReadError(std::FILE* stream) {
+  struct stat info;
+  if (fstat(fileno(stream), &info) == 0 && S_ISDIR(info.st_mode)) return EISDIR;
+  if (!std::ferror(stream)) return 0;
+  return errno ? errno : EIO;
+}
+
+SaveAtPath HowToSaveAt(const std::string& path) {
+  std::lock_guard<std::mutex> lock(gKeptLock);
+  const std::vector<KeptPath>& paths = KeptPaths();
+  const auto kept = std::find_if(paths.begin(), paths.end(), [&](const KeptPath& k) { return k.path == path; });
+  if (kept == paths.end()) return SaveAtPath::kReplace;
+  // Whatever stands where a file is held may be that file, or one the player
+  // put there; the table or settings in memory never read either.
+  if (kept->held && !NothingAtPath(path)) return SaveAtPath::kRefused;
+  return SaveAtPath::kCreateOnly;
+}
+
+void MadeNewFileAt(const std::string& path) {
+  std::lock_guard<std::mutex> lock(gKeptLock);
+  std::erase_if(KeptPaths(), [&](const KeptPath& kept) { return kept.path == path; });
+}
+
+bool IsHeldDamagedFile(const std::string& path) { return HowToSaveAt(path) == SaveAtPath::kRefused; }

@@ -1,9 +1,12 @@
-// A user's file that its reader declines is kept, never overwritten: it is
-// set aside under a name of its own before a fresh file takes its place. One
-// that cannot be set aside is held where it is: no safe save of this run
-// replaces it, since it is the only copy of what it held.
+// A user's file that its reader declines, or cannot open or read, is kept,
+// never overwritten: it is set aside under a name of its own before a fresh
+// file takes its place. One that cannot be set aside is held where it is: no
+// safe save of this run writes over it, nor over what the player puts in its
+// place (the settings or table in memory never read that), since it is the
+// only copy of what it held.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 // Renames the file at path to the first of "<path>.damaged",
@@ -14,7 +17,39 @@
 // cannot tell or the rename fails: the file then stays and is held.
 std::string SetDamagedFileAside(const std::string& path);
 
-// True while path names a file a failed SetDamagedFileAside held, as it was
-// then: the same file, of the same size and modification time. A file the
-// user has since removed or replaced is held no longer.
+// Sets aside a file its reader could not use and tells the player in one
+// line on stderr: what it is ("The preferences file"), why (readError, an
+// errno, where it could not be opened or read; 0 where its contents were
+// declined), and what takes its place ("the default settings take its
+// place"). The name it is kept under, or empty where it is held.
+std::string KeepUnusableFile(const char* what, const std::string& path, int readError, const char* instead);
+
+// Whether nothing at all stands at path, so that a reader that cannot open
+// it may count it as no file: a link to nothing, or a file behind a folder
+// that may not be searched, is something.
+bool NothingAtPath(const std::string& path);
+
+// Why a reader's stream that has been read to its end failed it: EISDIR for
+// a folder, the read's errno (EIO where none was left), or 0. errno must be
+// cleared before the read.
+int StreamReadError(std::FILE* stream);
+
+// Moves from to the name to, never replacing anything that stands there, on
+// any file system. False with errno EEXIST where the name is taken.
+bool RenameWithoutReplacing(const std::string& from, const std::string& to);
+
+// What a save of this run may do at path.
+enum class SaveAtPath {
+  kReplace,     // write over what stands there, as any save does
+  kCreateOnly,  // a file was set aside from there, or the held one was removed
+  kRefused,     // a held file, or what the player put in its place, stands there
+};
+SaveAtPath HowToSaveAt(const std::string& path);
+
+// A save made a new file at path where HowToSaveAt said kCreateOnly: later
+// saves replace it as usual.
+void MadeNewFileAt(const std::string& path);
+
+// True while anything stands at a path where a failed SetDamagedFileAside
+// held a file.
 bool IsHeldDamagedFile(const std::string& path);
