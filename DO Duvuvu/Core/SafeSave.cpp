@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -62,12 +63,14 @@ std::FILE* SafeSave::Open(const char* targetPath) {
   Abandon();
   if (!targetPath || !targetPath[0]) return nullptr;
   // A damaged file that could not be set aside is the only copy of its bytes.
-  if (IsHeldDamagedFile(targetPath)) {
+  const SaveAtPath how = HowToSaveAt(targetPath);
+  if (how == SaveAtPath::kRefused) {
     std::fprintf(stderr,
                  "The file \"%s\" is not saved: it was damaged and could not be kept aside, so it stays as it is.\n",
                  targetPath);
     return nullptr;
   }
+  createOnly_ = how == SaveAtPath::kCreateOnly;
   target_ = targetPath;
   const std::string folder = FolderOf(target_);
   size_t slash = target_.rfind('/');
@@ -95,7 +98,17 @@ OSErr SafeSave::Commit() {
   ok = fsync(fileno(stream_)) == 0 && ok;
   ok = std::fclose(stream_) == 0 && ok;
   stream_ = nullptr;
-  if (ok) ok = std::rename(temporary_.c_str(), target_.c_str()) == 0;
+  bool taken = false;
+  if (ok && createOnly_) {
+    ok = RenameWithoutReplacing(temporary_, target_);
+    taken = !ok && errno == EEXIST;
+    if (ok) MadeNewFileAt(target_);
+  } else if (ok) {
+    ok = std::rename(temporary_.c_str(), target_.c_str()) == 0;
+  }
+  if (taken)
+    std::fprintf(stderr, "The file \"%s\" is not saved: another file was put in its place, and it stays as it is.\n",
+                 target_.c_str());
   if (!ok) {
     unlink(temporary_.c_str());
     temporary_.clear();

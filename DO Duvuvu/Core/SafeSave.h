@@ -19,13 +19,15 @@ class SafeSave {
 
   // Opens a temporary file in the target's folder, after removing the ones
   // earlier saves of the same target left behind; nil on failure. Nil, with
-  // one line on stderr, when the target is a damaged file held where it is
-  // (IsHeldDamagedFile).
+  // one line on stderr, where a damaged file is held, or what the player put
+  // in its place stands (HowToSaveAt).
   std::FILE* Open(const char* targetPath);
   std::FILE* stream() const { return stream_; }
   // Flushes, syncs and closes the stream, renames it over the target and
   // syncs the folder. 0, or -36 with the temporary file removed and the old
-  // target untouched.
+  // target untouched. Where a damaged file was set aside from the target, or
+  // the held one removed, it only makes a new file: -36, with one line on
+  // stderr, where another has been put there since.
   OSErr Commit();
   // Closes and removes the temporary file.
   void Abandon();
@@ -34,6 +36,7 @@ class SafeSave {
   std::FILE* stream_ = nullptr;
   std::string target_;
   std::string temporary_;
+  bool createOnly_ = false;
 };
 
 // Saves size bytes as the whole of the file at path. 0 or -36.

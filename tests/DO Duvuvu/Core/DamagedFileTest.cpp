@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "BlockedFolders.h"
+#include "ResultCodes.h"
 #include "SafeSave.h"
 #include "TestSupport.h"
 
@@ -77,24 +79,13 @@ TEST(DamagedFileTest, ANameTooLongForItsSuffixIsCutToAFreeOne) {
 }
 
 // A file that could not be set aside is the only copy of its bytes: no safe
-// save writes over it, though the folder has become writable, and each
-// refusal is told in one line naming it. Once the player has replaced or
-// removed it, saves go on as before.
-TEST(DamagedFileTest, AFileThatCannotBeSetAsideIsNotSavedOverUntilThePlayerChangesIt) {
-  struct Case {
-    const char* what;
-    void (*change)(const std::string& path);
-  };
-  const Case cases[] = {
-      {"rewritten in place", [](const std::string& path) { WriteFile(path, "the player's own"); }},
-      {"replaced by another file",
-       [](const std::string& path) {
-         WriteFile(path + " new", "the player's own");
-         std::rename((path + " new").c_str(), path.c_str());
-       }},
-      {"removed", [](const std::string& path) { std::remove(path.c_str()); }},
-  };
-  for (const Case& c : cases) {
+// save writes over it, though the folder has become writable, nor over what
+// the player puts in its place, which nothing in memory has read; each
+// refusal is told in one line naming it. Only once he has removed it does a
+// save make a new file there, and later saves replace that one as usual.
+TEST(DamagedFileTest, AHeldFileAndWhatThePlayerPutsInItsPlaceAreNeverSavedOver) {
+  const std::string good = "KEEPME 777777";
+  for (const testsupport::PlayerChange& c : testsupport::PlayerChanges()) {
     SCOPED_TRACE(c.what);
     testsupport::TempDir dir;
     const std::vector<testsupport::BlockedFolder> folders = testsupport::MakeBlockedFolders(dir, 1);
@@ -102,11 +93,7 @@ TEST(DamagedFileTest, AFileThatCannotBeSetAsideIsNotSavedOverUntilThePlayerChang
     const testsupport::BlockedFolder& folder = folders[1];
     ASSERT_TRUE(folder.writableBeforeSave);
     const std::string path = folder.path + "/p";
-    ASSERT_TRUE(WriteFile(path, "damaged"));
-    // The player, nobody here, may rewrite it.
-    if (geteuid() == 0) {
-      ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
-    }
+    ASSERT_TRUE(testsupport::MakeHeldFile(path, "damaged", c));
     const testsupport::ChildResult child = testsupport::RunInChild([&] {
       testsupport::EnterAsPlayer(folder);
       const std::string aside = SetDamagedFileAside(path);
@@ -114,23 +101,54 @@ TEST(DamagedFileTest, AFileThatCannotBeSetAsideIsNotSavedOverUntilThePlayerChang
       testsupport::BeforeSave(folder);
       const OSErr refused = SafeSaveBytes(path.c_str(), "new", 3);
       std::printf("refused=%d bytes=%s\n", refused, ReadFile(path).c_str());
-      std::fflush(stdout);
-      std::fprintf(stderr, "--\n");
-      c.change(path);
+      c.change(path, good);
       const bool held = IsHeldDamagedFile(path);
-      std::printf("held=%d saved=%d\n", held ? 1 : 0, SafeSaveBytes(path.c_str(), "new", 3));
+      const OSErr saved = SafeSaveBytes(path.c_str(), "new", 3);
+      std::printf("held=%d saved=%d again=%d\n", held ? 1 : 0, saved, SafeSaveBytes(path.c_str(), "newer", 5));
     });
     ASSERT_TRUE(child.exited) << child.stderrText;
     EXPECT_EQ(child.exitStatus, 0) << child.stderrText;
-    EXPECT_EQ(child.stdoutText, "aside=\"\" held=1\nrefused=-36 bytes=damaged\nheld=0 saved=0\n");
-    // One line for the refusal, naming the file; none once it has changed.
+    const std::string after = c.removes ? "held=0 saved=0 again=0\n" : "held=1 saved=-36 again=-36\n";
+    EXPECT_EQ(child.stdoutText, "aside=\"\" held=1\nrefused=-36 bytes=damaged\n" + after);
     const std::string& told = child.stderrText;
-    ASSERT_GE(told.size(), 3u) << told;
-    EXPECT_EQ(told.substr(told.size() - 3), "--\n") << told;
-    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 2) << told;
-    EXPECT_NE(told.find("\"" + path + "\" is not saved"), std::string::npos) << told;
-    EXPECT_EQ(ReadFile(path), "new");
+    const std::string refusal = "\"" + path + "\" is not saved";
+    int refusals = 0;
+    for (size_t at = told.find(refusal); at != std::string::npos; at = told.find(refusal, at + 1)) ++refusals;
+    EXPECT_EQ(refusals, c.removes ? 1 : 3) << told;
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), refusals) << told;
+    EXPECT_EQ(ReadFile(path), c.removes ? "newer" : good);
+    struct stat info;
+    ASSERT_EQ(lstat(path.c_str(), &info), 0);
+    EXPECT_EQ(S_ISLNK(info.st_mode), c.throughLink) << "the link stays where it was";
   }
+}
+
+// Where a damaged file was set aside, or a held one removed, the next save
+// only makes a new file: one another writer put there meanwhile is kept, and
+// the save says so in one line.
+TEST(DamagedFileTest, ASaveWhereAFileWasSetAsideNeverReplacesOneMadeSince) {
+  testsupport::TempDir dir;
+  const std::string path = dir / "p";
+  ASSERT_TRUE(WriteFile(path, "damaged"));
+  ASSERT_EQ(SetDamagedFileAside(path), path + ".damaged");
+  SafeSave save;
+  ASSERT_NE(save.Open(path.c_str()), nullptr);
+  std::fputs("ours", save.stream());
+  ASSERT_TRUE(WriteFile(path, "another writer's"));
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(save.Commit(), kErrIO);
+  const std::string told = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(ReadFile(path), "another writer's");
+  EXPECT_EQ(ReadFile(path + ".damaged"), "damaged");
+  EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+  EXPECT_NE(told.find("\"" + path + "\" is not saved"), std::string::npos) << told;
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 2)
+      << "no temporary file is left";
+  // Once that file is gone the save makes its own, and later ones replace it.
+  std::remove(path.c_str());
+  EXPECT_EQ(SafeSaveBytes(path.c_str(), "ours", 4), noErr);
+  EXPECT_EQ(SafeSaveBytes(path.c_str(), "ours again", 10), noErr);
+  EXPECT_EQ(ReadFile(path), "ours again");
 }
 
 }  // namespace
