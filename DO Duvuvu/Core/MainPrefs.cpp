@@ -1,5 +1,6 @@
 #include "MainPrefs.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -77,31 +78,32 @@ OSErr MainPrefs::Save(PlistTag* root) {
 OSErr MainPrefs::Load(PlistTag* root) {
   CheckArguments(*this, root);
   char path[4096];
-  FILE* file = GetFilePath(path, sizeof path) ? std::fopen(path, "rb") : nullptr;
-  // What cannot be read (a folder left in the file's place, say) counts as
-  // no file: the defaults stand.
-  TextBuffer text;
-  const bool read = file && text.LoadFile(file, 0) == noErr;
-  if (file) std::fclose(file);
-  if (!read) {
+  if (!GetFilePath(path, sizeof path)) {
     SetDefaults(1);
     return kErrPrefsFile;
   }
-  // What the reader declines (no dict, damage) counts as no file too, and is
+  TextBuffer text;
+  bool read = false;
+  int readError = 0;
+  errno = 0;
+  if (FILE* file = std::fopen(path, "rb")) {
+    errno = 0;
+    read = text.LoadFile(file, 0) == noErr;
+    readError = StreamReadError(file);
+    std::fclose(file);
+  } else {
+    readError = errno ? errno : EIO;
+    // Only a file that is not there counts as no file: the defaults stand.
+    if (NothingAtPath(path)) {
+      SetDefaults(1);
+      return kErrPrefsFile;
+    }
+  }
+  // What cannot be read, or what the reader declines (no dict, damage), is
   // kept aside first: the save that follows would write over it.
-  if (PlistTag::ReadBuffer(root, &text) != noErr) {
+  if (!read || readError || PlistTag::ReadBuffer(root, &text) != noErr) {
     PlistTag::DeleteChildren(root);
-    const std::string aside = SetDamagedFileAside(path);
-    if (!aside.empty())
-      std::fprintf(stderr,
-                   "The preferences file was damaged; it is kept as \"%s\" and the default settings take its "
-                   "place.\n",
-                   aside.c_str());
-    else
-      std::fprintf(stderr,
-                   "The preferences file \"%s\" was damaged and could not be kept aside; it stays as it is, and the "
-                   "default settings take its place.\n",
-                   path);
+    KeepUnusableFile("The preferences file", path, readError, "the default settings take its place");
     SetDefaults(1);
     return kErrPrefsFile;
   }

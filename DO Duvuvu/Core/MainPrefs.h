@@ -18,12 +18,14 @@ class MainPrefs {
   // 0, or -3 when the file cannot be saved (the old file then stays whole),
   // among them a damaged file Load could not set aside.
   OSErr Save(PlistTag* root);
-  // 0, or -3 when the file cannot be opened or read, a folder in its place
-  // among them, or the reader declines it (the three values become 1). A
-  // declined file is set aside as "<file>.damaged" (the first free name, as
-  // SetDamagedFileAside gives it), named in one line on stderr; one that
-  // cannot be set aside stays, is named in one line too, and no save of this
-  // run replaces it.
+  // 0, or -3 when there is no file, or it cannot be opened or read (a
+  // folder in its place among them), or the reader declines it (the three
+  // values become 1). Any file that is there but unused is set aside as
+  // "<file>.damaged" (the first free name, as SetDamagedFileAside gives it),
+  // named in one line on stderr with the system's reason where it could not
+  // be read; one that cannot be set aside stays, is named in one line too,
+  // and no save of this run writes over it or over what the player puts in
+  // its place.
   OSErr Load(PlistTag* root);
   void SetDefaults(UInt8 fullScreenOn);
   PlistTag* GetOnlinePrefs(PlistTag* root);

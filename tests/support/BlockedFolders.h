@@ -1,8 +1,10 @@
 // Preferences folders where a damaged file cannot be set aside under any
 // name, as a player may have them: a folder the game may not write in, one
 // the player makes writable while the game runs, and one whose path leaves
-// no room for a longer name beside the file. Tests run as root, whom no
-// folder's mode stops, so the read-only cases run in a child as nobody.
+// no room for a longer name beside the file; files a player cannot read; and
+// the ways he may mend a held file while the game runs. Tests run as root,
+// whom no folder's or file's mode stops, so these cases run in a child as
+// nobody.
 #pragma once
 
 #include <grp.h>
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -72,11 +75,13 @@ inline void BeforeSave(const BlockedFolder& folder) {
   if (folder.writableBeforeSave && chmod(folder.path.c_str(), 0755) != 0) std::_Exit(4);
 }
 
-// What a child that loaded the damaged file at path and then tried `saves`
-// saves of it told on stderr: one line from the load, beginning with
-// `loadWords` and naming the file, then one line from each save, naming it.
+// What a child that loaded the file at path and then tried `saves` saves of
+// it told on stderr: one line from the load, beginning with `loadWords`,
+// naming the file and saying why it was not used (`why`, "was damaged" or
+// "could not be read (<reason>)"), then one line from each save, naming it.
 inline ::testing::AssertionResult ToldOfAHeldFile(const std::string& told, const std::string& loadWords,
-                                                  const std::string& path, int saves) {
+                                                  const std::string& path, int saves,
+                                                  const std::string& why = "was damaged") {
   std::vector<std::string> lines;
   for (size_t start = 0; start < told.size();) {
     const size_t end = told.find('\n', start);
@@ -86,12 +91,119 @@ inline ::testing::AssertionResult ToldOfAHeldFile(const std::string& told, const
   }
   if (lines.size() != static_cast<size_t>(1 + saves))
     return ::testing::AssertionFailure() << lines.size() << " lines, not " << 1 + saves << ":\n" << told;
-  if (lines[0].rfind(loadWords + " \"" + path + "\" was damaged and could not be kept aside", 0) != 0)
+  if (lines[0].rfind(loadWords + " \"" + path + "\" " + why + " and could not be kept aside", 0) != 0)
     return ::testing::AssertionFailure() << "the load's line is not the first:\n" << told;
   for (int s = 1; s <= saves; ++s)
     if (lines[s].find("\"" + path + "\" is not saved") == std::string::npos)
       return ::testing::AssertionFailure() << "line " << s + 1 << " is no save's:\n" << told;
   return ::testing::AssertionSuccess();
+}
+
+// A good file of the player's that he cannot read, as an unprivileged player
+// meets it: of mode 000, write-only, or left by another user (a run as root),
+// in his own writable folder or in one he may only read.
+struct UnreadableFile {
+  std::string what;
+  mode_t mode;
+  bool anotherUsers;
+  bool folderWritable;
+};
+
+inline std::vector<UnreadableFile> UnreadableFiles() {
+  std::vector<UnreadableFile> rows;
+  for (bool writable : {true, false}) {
+    const std::string where = writable ? " in the player's own folder" : " in a folder he may only read";
+    rows.push_back({"mode 000" + where, 0, false, writable});
+    rows.push_back({"write-only" + where, 0200, false, writable});
+    rows.push_back({"another user's" + where, 0600, true, writable});
+  }
+  return rows;
+}
+
+// The row's folder below dir (opened to nobody) with the file name in it
+// holding bytes; the folder's path, empty on failure.
+inline std::string MakeUnreadableFile(const TempDir& dir, const UnreadableFile& row, const std::string& name,
+                                      const std::string& bytes) {
+  chmod(dir.path().c_str(), 0755);
+  const std::string folder = dir / "player";
+  if (mkdir(folder.c_str(), 0755) != 0) return {};
+  const std::string path = folder + "/" + name;
+  if (!WriteFile(path, bytes)) return {};
+  if (geteuid() == 0) {
+    if (row.folderWritable && chown(folder.c_str(), 65534, 65534) != 0) return {};
+    if (!row.anotherUsers && chown(path.c_str(), 65534, 65534) != 0) return {};
+  }
+  if (chmod(path.c_str(), row.mode) != 0 || chmod(folder.c_str(), row.folderWritable ? 0755 : 0555) != 0) return {};
+  return folder;
+}
+
+// Where the row's file at path, holding bytes, went once a child as the
+// player loaded it and tried `saves` saves: in his own folder it is kept as
+// "<path>.damaged", told in one line (`what`, "The preferences file", and
+// `instead`, what took its place); in a read-only folder it stays, held, and
+// each save says it wrote nothing. Its bytes and mode are as they were.
+inline ::testing::AssertionResult KeptUnreadableFile(const UnreadableFile& row, const std::string& path,
+                                                     const std::string& bytes, const std::string& told,
+                                                     const std::string& what, const std::string& instead, int saves) {
+  const std::string why = "could not be read (Permission denied)";
+  const std::string kept = row.folderWritable ? path + ".damaged" : path;
+  struct stat info;
+  if (stat(kept.c_str(), &info) != 0 || ReadFile(kept) != bytes)
+    return ::testing::AssertionFailure() << "the file's bytes are not at " << kept;
+  if ((info.st_mode & 07777) != row.mode) return ::testing::AssertionFailure() << "its mode changed at " << kept;
+  if (!row.folderWritable) return ToldOfAHeldFile(told, what, path, saves, why);
+  const std::string line =
+      what + " \"" + path + "\" " + why + "; it is kept as \"" + kept + "\" and " + instead + ".\n";
+  if (told != line) return ::testing::AssertionFailure() << "told:\n" << told << "not:\n" << line;
+  return ::testing::AssertionSuccess();
+}
+
+// In a child: the player, whom a file's mode stops (root reads any file).
+inline void EnterAsNobody() {
+  if (geteuid() != 0) return;
+  if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) std::_Exit(3);
+}
+
+// How a player may mend or replace a file the game holds while it runs; the
+// good bytes go where he puts them. The last removes it.
+struct PlayerChange {
+  std::string what;
+  bool throughLink;  // the path is a link to the file
+  bool removes;
+  void (*change)(const std::string& path, const std::string& good);
+};
+
+inline std::vector<PlayerChange> PlayerChanges() {
+  return {
+      {"the file replaced by a good one", false, false,
+       [](const std::string& path, const std::string& good) {
+         WriteFile(path + " new", good);
+         std::rename((path + " new").c_str(), path.c_str());
+       }},
+      {"the file rewritten in place", false, false,
+       [](const std::string& path, const std::string& good) { WriteFile(path, good); }},
+      {"the target of the link in its place repaired", true, false,
+       [](const std::string& path, const std::string& good) {
+         char target[4096] = {0};
+         if (readlink(path.c_str(), target, sizeof target - 1) > 0) WriteFile(target, good);
+       }},
+      {"the file removed", false, true, [](const std::string& path, const std::string&) { std::remove(path.c_str()); }},
+  };
+}
+
+// The damaged file at path for the change, the player's to rewrite; where
+// the change goes through a link, path is a link to a file in a writable
+// folder beside path's own.
+inline bool MakeHeldFile(const std::string& path, const std::string& bytes, const PlayerChange& change) {
+  std::string file = path;
+  if (change.throughLink) {
+    file = path.substr(0, path.rfind('/')) + "-target";
+    if (mkdir(file.c_str(), 0755) != 0 || (geteuid() == 0 && chown(file.c_str(), 65534, 65534) != 0)) return false;
+    file += "/linked";
+    if (symlink(file.c_str(), path.c_str()) != 0) return false;
+  }
+  if (!WriteFile(file, bytes)) return false;
+  return geteuid() != 0 || chown(file.c_str(), 65534, 65534) == 0;
 }
 
 }  // namespace testsupport

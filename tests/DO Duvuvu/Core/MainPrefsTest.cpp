@@ -95,28 +95,141 @@ TEST_F(MainPrefsTest, SaveThenLoadGivesTheValuesBack) {
   EXPECT_EQ(ListFolder(appData_), std::vector<std::string>{"Kestrova Preferences.plist"});
 }
 
-// A folder a user left in the file's place reads as no file at all, and
-// stays as it was.
-TEST_F(MainPrefsTest, LoadWithoutAFileSetsTheDefaults) {
-  for (bool folder : {false, true}) {
-    SCOPED_TRACE(folder ? "a folder in the file's place" : "no file");
-    if (folder) {
-      ASSERT_EQ(mkdir(PrefsPath().c_str(), 0700), 0);  // the load made the folder it is in
-      ASSERT_TRUE(testsupport::WriteFile(PrefsPath() + "/inside", "kept"));
-    }
+// Only a file that is not there reads as no file, silently. Whatever else
+// stands in its place and cannot be read, a folder or a link to nothing (a
+// file on a drive not mounted), reads as a declined file does: the defaults,
+// and it is kept aside whole under its ".damaged" name, one line saying where
+// and why, so that the save that follows loses nothing.
+TEST_F(MainPrefsTest, OnlyAFileThatIsNotThereReadsAsNoFile) {
+  PlistTag made;
+  ASSERT_EQ(prefs_.Save(&made), 0);  // makes the folder
+  struct Case {
+    const char* what;
+    void (*make)(const std::string& path);
+    const char* reason;  // nullptr: no file
+  };
+  const Case cases[] = {
+      {"no file", [](const std::string&) {}, nullptr},
+      {"a folder in the file's place",
+       [](const std::string& path) {
+         mkdir(path.c_str(), 0700);
+         testsupport::WriteFile(path + "/inside", "kept");
+       },
+       "Is a directory"},
+      {"a link to nothing",
+       [](const std::string& path) { symlink("/nowhere/Kestrova Preferences.plist", path.c_str()); },
+       "No such file or directory"},
+  };
+  const std::string aside = PrefsPath() + ".damaged";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(PrefsPath());
+    std::filesystem::remove_all(aside);
+    c.make(PrefsPath());
     PlistTag root;
     PlistTag::NewTag(&root, "string", "Kept", "");
     prefs_.monitorMode = 0;
     prefs_.fullScreen = 0;
     prefs_.graphicsMode = 0;
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(prefs_.Load(&root), kErrPrefsFile);
+    const std::string told = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(prefs_.monitorMode, 1);
     EXPECT_EQ(prefs_.fullScreen, 1);
     EXPECT_EQ(prefs_.graphicsMode, 1);
-    EXPECT_EQ(root.child.count, 1u) << "the root is untouched";
+    if (!c.reason) {
+      EXPECT_EQ(root.child.count, 1u) << "the root is untouched";
+      EXPECT_EQ(told, "");
+      EXPECT_FALSE(std::filesystem::exists(aside)) << "nothing is set aside";
+    } else {
+      EXPECT_EQ(told, "The preferences file \"" + PrefsPath() + "\" could not be read (" + c.reason +
+                          "); it is kept as \"" + aside + "\" and the default settings take its place.\n");
+      if (std::filesystem::is_symlink(aside))
+        EXPECT_EQ(std::filesystem::read_symlink(aside), "/nowhere/Kestrova Preferences.plist");
+      else
+        EXPECT_EQ(testsupport::ReadFile(aside + "/inside"), "kept");
+    }
+    ASSERT_EQ(prefs_.Save(&root), noErr);
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(PrefsPath())));
   }
-  EXPECT_EQ(testsupport::ReadFile(PrefsPath() + "/inside"), "kept");
-  EXPECT_FALSE(std::filesystem::exists(PrefsPath() + ".damaged")) << "nothing is set aside";
+}
+
+// A good file the player cannot read (of mode 000, write-only, or another
+// user's) is never written over: in his own folder it is kept aside byte for
+// byte, its mode kept, with one line giving the system's reason, and the
+// save that follows writes the defaults beside it; in a folder he may only
+// read it stays where it is, the load says so, and the save answers -3 and
+// says it wrote nothing.
+TEST_F(MainPrefsTest, AFileThePlayerCannotReadIsNeverSavedOver) {
+  const std::string good = "<plist><dict>" + std::string(testsupport::kOtherThanDefaultPrefs) + "</dict></plist>";
+  for (const testsupport::UnreadableFile& row : testsupport::UnreadableFiles()) {
+    SCOPED_TRACE(row.what);
+    testsupport::TempDir dir;
+    const std::string folder = testsupport::MakeUnreadableFile(dir, row, "P.plist", good);
+    ASSERT_FALSE(folder.empty());
+    const std::string path = folder + "/P.plist";
+    setenv("AppData", folder.c_str(), 1);
+    const testsupport::ChildResult child = testsupport::RunInChild([&] {
+      testsupport::EnterAsNobody();
+      MainPrefs prefs{};
+      prefs.SetFileName("P");
+      PlistTag root;
+      const OSErr loaded = prefs.Load(&root);
+      std::printf("load=%d values=%d%d%d\n", loaded, prefs.monitorMode, prefs.fullScreen, prefs.graphicsMode);
+      std::printf("save=%d\n", prefs.Save(&root));
+    });
+    ASSERT_TRUE(child.exited) << child.stderrText;
+    EXPECT_EQ(child.exitStatus, 0) << child.stderrText;
+    EXPECT_TRUE(testsupport::KeptUnreadableFile(row, path, good, child.stderrText, "The preferences file",
+                                                "the default settings take its place", 1));
+    if (row.folderWritable) {
+      EXPECT_EQ(child.stdoutText, "load=-3 values=111\nsave=0\n");
+      EXPECT_NE(testsupport::ReadFile(path).find("<key>Monitor Mode</key>"), std::string::npos);
+      EXPECT_EQ(ListFolder(folder).size(), 2u);
+    } else {
+      EXPECT_EQ(child.stdoutText, "load=-3 values=111\nsave=-3\n");
+      EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"P.plist"});
+    }
+  }
+}
+
+// A held file the player mends or replaces while the game runs is not
+// written over by settings that never read it: the save answers -3 and says
+// why. Only where he removed it does the save write a new file.
+TEST_F(MainPrefsTest, AHeldFileThePlayerMendsIsNotSavedOver) {
+  const std::string damaged = testsupport::UnreadablePrefsFiles().back().bytes;
+  const std::string good = "<plist><dict>" + std::string(testsupport::kOtherThanDefaultPrefs) + "</dict></plist>";
+  for (const testsupport::PlayerChange& change : testsupport::PlayerChanges()) {
+    SCOPED_TRACE(change.what);
+    testsupport::TempDir dir;
+    const std::vector<testsupport::BlockedFolder> folders = testsupport::MakeBlockedFolders(dir, strlen("P.plist"));
+    ASSERT_EQ(folders.size(), 3u);
+    const testsupport::BlockedFolder& folder = folders[1];
+    ASSERT_TRUE(folder.writableBeforeSave);
+    const std::string path = folder.path + "/P.plist";
+    ASSERT_TRUE(testsupport::MakeHeldFile(path, damaged, change));
+    setenv("AppData", folder.path.c_str(), 1);
+    const testsupport::ChildResult child = testsupport::RunInChild([&] {
+      testsupport::EnterAsPlayer(folder);
+      MainPrefs prefs{};
+      prefs.SetFileName("P");
+      PlistTag root;
+      std::printf("load=%d\n", prefs.Load(&root));
+      testsupport::BeforeSave(folder);
+      change.change(path, good);
+      std::printf("save=%d\n", prefs.Save(&root));
+    });
+    ASSERT_TRUE(child.exited) << child.stderrText;
+    EXPECT_EQ(child.exitStatus, 0) << child.stderrText;
+    if (change.removes) {
+      EXPECT_EQ(child.stdoutText, "load=-3\nsave=0\n");
+      EXPECT_NE(testsupport::ReadFile(path).find("<key>Monitor Mode</key>"), std::string::npos);
+    } else {
+      EXPECT_EQ(child.stdoutText, "load=-3\nsave=-3\n");
+      EXPECT_TRUE(testsupport::ToldOfAHeldFile(child.stderrText, "The preferences file", path, 1));
+      EXPECT_EQ(testsupport::ReadFile(path), good);
+    }
+  }
 }
 
 // A file the reader declines reads as no file: the three values 1 and -3,
