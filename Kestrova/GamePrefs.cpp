@@ -264,24 +264,16 @@ SInt32 ReadScoresFile() {
   return result;
 }
 
-// A damaged file is kept aside under a name of its own, never destroyed, and
-// a blank one takes its place; when even that fails the blank table lives in
-// memory only. Nothing of the file is taken. The player is told where the old
-// table went, or that it stays where it is (no save of this run replaces it).
-void RepairScoresFile() {
+// A file that is damaged, or that cannot be opened or read, is kept aside
+// under a name of its own, never destroyed, and a blank one takes its place;
+// when even that fails the blank table lives in memory only. Nothing of the
+// file is taken. The player is told where the old table went, or that it
+// stays where it is (no save of this run writes over it).
+void RepairScoresFile(int readError) {
   PlistTag::DeleteChildren(&gScores->root);
-  const std::string path = ScoresFilePath();
-  const std::string aside = SetDamagedFileAside(path);
-  if (aside.empty()) {
-    std::fprintf(stderr,
-                 "The high scores file \"%s\" was damaged and could not be kept aside; it stays as it is, and a "
-                 "blank table takes its place.\n",
-                 path.c_str());
-    return;
-  }
-  std::fprintf(stderr, "The high scores file was damaged; it is kept as \"%s\" and a blank table takes its place.\n",
-               aside.c_str());
-  if (WriteBlankTable() == noErr) ReadScoresFile();
+  const std::string aside =
+      KeepUnusableFile("The high scores file", ScoresFilePath(), readError, "a blank table takes its place");
+  if (!aside.empty() && WriteBlankTable() == noErr) ReadScoresFile();
 }
 
 // A short table would keep fewer results than it shows. Rows that are no
@@ -339,8 +331,11 @@ void SaveGamePrefs() {
 OSErr WriteBlankScoresFile() { return ReportSaveResult(WriteBlankTable()); }
 
 void LoadScoresFile() {
+  errno = 0;
   FILE* file = gScores->FindScoresFile("rb");
-  if (!file) {
+  const int openError = file ? 0 : (errno ? errno : EIO);
+  // Only where no file is there at all is a blank one made.
+  if (openError && NothingAtPath(ScoresFilePath())) {
     errno = 0;
     const int madeError = WriteBlankTable() == noErr ? 0 : errno;
     file = gScores->FindScoresFile("rb");
@@ -351,9 +346,15 @@ void LoadScoresFile() {
       FatalError(told.c_str(), "");
     }
   }
-  const SInt32 result = PlistTag::ReadStdFile(&gScores->root, file);
-  std::fclose(file);
-  if (result != 0 || !ScoresTableIsSound()) RepairScoresFile();
+  if (!file) {
+    RepairScoresFile(openError);
+  } else {
+    errno = 0;
+    const SInt32 result = PlistTag::ReadStdFile(&gScores->root, file);
+    const int readError = StreamReadError(file);
+    std::fclose(file);
+    if (readError || result != 0 || !ScoresTableIsSound()) RepairScoresFile(readError);
+  }
   DropKeylessValues(&gScores->root);
   PadScoresTable();
   SettleScores();

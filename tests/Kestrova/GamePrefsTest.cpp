@@ -1,8 +1,6 @@
 #include "GamePrefs.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,6 +19,7 @@
 #include "KeyTables.h"
 #include "MainPrefs.h"
 #include "PlistTag.h"
+#include "ProgramRun.h"
 #include "Screens/KeyPanel.h"
 #include "Strings.h"
 #include "TestSupport.h"
@@ -470,33 +469,18 @@ TEST(GamePrefsProgramTest, AnUnreadableFileStartsTheGameAsNoFileDoes) {
     ASSERT_GE(child, 0);
     // Killed by its id on every way out of the row.
     testsupport::ProgramReaper reaper{child};
-
-    auto deadline = Clock::now() + std::chrono::seconds(60);
-    while (testsupport::CountTraceSteps(trace) <= 15) {
-      ASSERT_LT(Clock::now(), deadline) << "the program drew no frame";
-      ASSERT_EQ(waitpid(child, nullptr, WNOHANG), 0) << "the program ended";
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    ASSERT_TRUE(testsupport::RunsPastStep(child, trace, 15, home / "stderr.txt"));
     // Full screen: the window covers the screen once it has settled.
     std::string window = WindowSize("-name Kestrova");
-    deadline = Clock::now() + std::chrono::seconds(5);
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
     while (window != screen && Clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       window = WindowSize("-name Kestrova");
     }
     EXPECT_EQ(window, screen);
 
-    ASSERT_EQ(kill(child, SIGTERM), 0);
-    int status = 0;
-    deadline = Clock::now() + std::chrono::seconds(20);
-    while (waitpid(child, &status, WNOHANG) == 0) {
-      ASSERT_LT(Clock::now(), deadline) << "the program did not end";
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    reaper.reaped = true;
+    EXPECT_TRUE(testsupport::EndsCleanlyOnSigterm(reaper, home / "stderr.txt"));
     const std::string errors = testsupport::ReadFile(home / "stderr.txt");
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status << "\n" << errors;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << errors;
     if (row.present) {
       EXPECT_EQ(testsupport::ReadFile(prefs + ".damaged"), row.bytes);
       EXPECT_NE(errors.find("\"" + prefs + ".damaged\""), std::string::npos) << errors;

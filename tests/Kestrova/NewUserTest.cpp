@@ -547,8 +547,7 @@ TEST_F(NewUserTest, AnAccentedNameTypedOnTheKeyboardIsKept) {
 // the game starts with the defaults, reaches the main screen and ends
 // cleanly, and takes no more address space than a start with neither file
 // (reading a folder as a file once cost a 2 GiB block). Nothing in the
-// folders is lost; the one in the scores file's place may be set aside as a
-// damaged file is.
+// folders is lost: each may be set aside as a damaged file is.
 TEST_F(NewUserTest, FoldersInPlaceOfItsFilesCostNoMemoryAndLoseNothing) {
   const std::string prefs = home_ / "Kestrova Preferences.plist";
   const std::string scores = home_ / "Kestrova Scores.plist";
@@ -575,7 +574,8 @@ TEST_F(NewUserTest, FoldersInPlaceOfItsFilesCostNoMemoryAndLoseNothing) {
   }
   // A start's own variation is a few megabytes.
   EXPECT_LE(peak[1], peak[0] + 64 * 1024) << "kB of address space at the peak";
-  EXPECT_EQ(testsupport::ReadFile(prefs + "/inside"), "kept");
-  const std::string scoresFolder = std::filesystem::is_directory(scores) ? scores : scores + ".damaged";
-  EXPECT_EQ(testsupport::ReadFile(scoresFolder + "/inside"), "kept");
+  for (const std::string& file : {prefs, scores}) {
+    const std::string folder = std::filesystem::is_directory(file) ? file : file + ".damaged";
+    EXPECT_EQ(testsupport::ReadFile(folder + "/inside"), "kept") << folder;
+  }
 }

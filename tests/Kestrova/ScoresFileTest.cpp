@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "GamePrefs.h"
 #include "MainScreenOpen.h"
 #include "PlistTag.h"
+#include "ProgramRun.h"
 #include "QV_Scores.h"
 #include "ScreenList.h"
 #include "Scoring.h"
@@ -507,6 +509,84 @@ TEST_F(ScoresFileTest, ADamagedFileThatCannotBeKeptAsideIsNeverSavedOver) {
   }
 }
 
+// A good table the player cannot read (of mode 000, write-only, or another
+// user's) is never written over and no longer ends the program: in his own
+// folder it is kept aside byte for byte, its mode kept, with one line giving
+// the system's reason, and a blank table takes its place, so a name entered
+// is saved; in a folder he may only read it stays where it is, the load says
+// so, and the save alerts and says it wrote nothing.
+TEST_F(ScoresFileTest, ATableThePlayerCannotReadIsNeverSavedOver) {
+  const std::string good = RowsText({{"KEEPME", "777777", "9"}});
+  for (const testsupport::UnreadableFile& row : testsupport::UnreadableFiles()) {
+    SCOPED_TRACE(row.what);
+    testsupport::TempDir dir;
+    const std::string folder = testsupport::MakeUnreadableFile(dir, row, "S.plist", good);
+    ASSERT_FALSE(folder.empty());
+    const std::string path = folder + "/S.plist";
+    setenv("AppData", folder.c_str(), 1);
+    const testsupport::ChildResult child = testsupport::RunInChild([&] {
+      testsupport::EnterAsNobody();
+      testsupport::RecordingMessageBox boxes;
+      gScores->SetFileName("S");
+      LoadScoresFile();
+      std::printf("blank=%d\n", Rows(&gScores->root) == BlankRows(15) ? 1 : 0);
+      Enter(0, 5000, 3);
+      RecordPlayerName(0, "ACE");
+      for (const auto& box : boxes.boxes()) std::printf("box=%s\n", box.text.c_str());
+    });
+    ASSERT_TRUE(child.exited) << child.stderrText;
+    EXPECT_EQ(child.exitStatus, 0) << child.stderrText;
+    EXPECT_TRUE(testsupport::KeptUnreadableFile(row, path, good, child.stderrText, "The high scores file",
+                                                "a blank table takes its place", 1));
+    if (row.folderWritable) {
+      EXPECT_EQ(child.stdoutText, "blank=1\n");
+      EXPECT_NE(testsupport::ReadFile(path).find("<string>ACE</string>"), std::string::npos);
+    } else {
+      EXPECT_EQ(child.stdoutText, "blank=1\nbox=Alert: The high scores could not be saved.\n");
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+    }
+  }
+}
+
+// A held table the player mends or replaces while the game runs is not
+// written over by a table that never read it: the next name entered alerts
+// and is not saved. Only where he removed it is a new file written.
+TEST_F(ScoresFileTest, AHeldTableThePlayerMendsIsNotSavedOver) {
+  const std::string good = RowsText({{"KEEPME", "777777", "9"}});
+  for (const testsupport::PlayerChange& change : testsupport::PlayerChanges()) {
+    SCOPED_TRACE(change.what);
+    testsupport::TempDir dir;
+    const std::vector<testsupport::BlockedFolder> folders = testsupport::MakeBlockedFolders(dir, strlen("S.plist"));
+    ASSERT_EQ(folders.size(), 3u);
+    const testsupport::BlockedFolder& folder = folders[1];
+    ASSERT_TRUE(folder.writableBeforeSave);
+    const std::string path = folder.path + "/S.plist";
+    ASSERT_TRUE(testsupport::MakeHeldFile(path, "this is no plist", change));
+    setenv("AppData", folder.path.c_str(), 1);
+    const testsupport::ChildResult child = testsupport::RunInChild([&] {
+      testsupport::EnterAsPlayer(folder);
+      testsupport::RecordingMessageBox boxes;
+      gScores->SetFileName("S");
+      LoadScoresFile();
+      testsupport::BeforeSave(folder);
+      change.change(path, good);
+      Enter(0, 5000, 3);
+      RecordPlayerName(0, "ACE");
+      for (const auto& box : boxes.boxes()) std::printf("box=%s\n", box.text.c_str());
+    });
+    ASSERT_TRUE(child.exited) << child.stderrText;
+    EXPECT_EQ(child.exitStatus, 0) << child.stderrText;
+    if (change.removes) {
+      EXPECT_EQ(child.stdoutText, "");
+      EXPECT_NE(testsupport::ReadFile(path).find("<string>ACE</string>"), std::string::npos);
+    } else {
+      EXPECT_EQ(child.stdoutText, "box=Alert: The high scores could not be saved.\n");
+      EXPECT_TRUE(testsupport::ToldOfAHeldFile(child.stderrText, "The high scores file", path, 1));
+      EXPECT_EQ(testsupport::ReadFile(path), good);
+    }
+  }
+}
+
 // The player learns which file could not be made and why.
 TEST_F(ScoresFileTest, NoFileThatCanBeWrittenOrReadEndsTheProgramAtStartUp) {
   // A folder in the file's place that is a plain file stops even root.
@@ -630,6 +710,48 @@ TEST(ScoresFlowTest, AResultEntersAtTheMainScreenAndItsNameReachesTheFile) {
       gold += p[0] > 200 && p[1] > 170 && p[2] < 60;
     }
   EXPECT_GT(gold, 10);
+}
+
+// The real program started by the player, a table he cannot read in his
+// preferences folder: it reaches the main screen and ends cleanly where it
+// ended at start, and the table's bytes stay, kept aside where his folder
+// lets it be.
+TEST(ScoresProgramTest, ATableThePlayerCannotReadStartsTheGameAndIsKept) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+  const std::string program = std::string(DUVUVU_BUNDLE_DIR) + "/Contents/MacOS/Kestrova";
+  ASSERT_EQ(access(program.c_str(), X_OK), 0) << program;
+  const std::string good = RowsText({{"KEEPME", "777777", "9"}});
+  for (const testsupport::UnreadableFile& row : testsupport::UnreadableFiles()) {
+    if (row.mode != 0) continue;
+    SCOPED_TRACE(row.what);
+    testsupport::TempDir dir;
+    const std::string home = testsupport::MakeUnreadableFile(dir, row, "Kestrova Scores.plist", good);
+    ASSERT_FALSE(home.empty());
+    const std::string path = home + "/Kestrova Scores.plist";
+    // The application's own folder in it is there already: a start that
+    // cannot make it ends before any file is read.
+    ASSERT_EQ(mkdir((home + "/Kestrova").c_str(), 0755), 0);
+    const std::string traceFolder = dir / "trace";
+    ASSERT_EQ(mkdir(traceFolder.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(traceFolder.c_str(), 0777), 0);
+    const std::string trace = traceFolder + "/trace.txt";
+    const pid_t child = testsupport::StartBundleProgram(
+        program, home, {"KESTROVA_TRACE=" + trace}, dir / "stderr.txt",
+        testsupport::EnterAsNobody);
+    ASSERT_GE(child, 0);
+    testsupport::ProgramReaper reaper{child};
+    ASSERT_TRUE(testsupport::RunsPastStep(child, trace, 15, dir / "stderr.txt"));
+    EXPECT_TRUE(testsupport::EndsCleanlyOnSigterm(reaper, dir / "stderr.txt"));
+    const std::string errors = testsupport::ReadFile(dir / "stderr.txt");
+    const std::string kept = row.folderWritable ? path + ".damaged" : path;
+    EXPECT_EQ(testsupport::ReadFile(kept), good);
+    EXPECT_NE(errors.find("The high scores file \"" + path + "\" could not be read (Permission denied)"),
+              std::string::npos)
+        << errors;
+    if (row.folderWritable) {
+      EXPECT_NE(testsupport::ReadFile(path).find("<key>Scores</key>"), std::string::npos) << "a blank table";
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,47 @@
+// The real program, started with StartBundleProgram, run to a point of its
+// trace and ended as a shutdown signal ends it.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "TestSupport.h"
+
+namespace testsupport {
+
+// Success once the program's trace holds more than `steps` steps; a failure,
+// with what it told on stderr, when it ends first or draws nothing in 60 s.
+inline ::testing::AssertionResult RunsPastStep(pid_t child, const std::string& trace, int steps,
+                                               const std::string& stderrPath) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (CountTraceSteps(trace) <= steps) {
+    if (std::chrono::steady_clock::now() >= deadline) return ::testing::AssertionFailure() << "the program drew no frame";
+    if (waitpid(child, nullptr, WNOHANG) != 0)
+      return ::testing::AssertionFailure() << "the program ended:\n" << ReadFile(stderrPath);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Sends SIGTERM and reaps the program: success when it exited with status 0
+// within 20 s.
+inline ::testing::AssertionResult EndsCleanlyOnSigterm(ProgramReaper& reaper, const std::string& stderrPath) {
+  if (kill(reaper.pid, SIGTERM) != 0) return ::testing::AssertionFailure() << "the program is gone";
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (waitpid(reaper.pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= deadline) return ::testing::AssertionFailure() << "the program did not end";
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  reaper.reaped = true;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return ::testing::AssertionFailure() << "status " << status << "\n" << ReadFile(stderrPath);
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace testsupport
