@@ -128,7 +128,8 @@ FakeClock::FakeClock() {
 FakeClock::~FakeClock() { SetClockSource(nullptr); }
 
 bool RunXdotool(const std::string& args) {
-  return std::system(("timeout 10 xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
+  // xdotool reads the text it types in the locale's encoding; the tests write UTF-8.
+  return std::system(("timeout 10 env LC_ALL=C.UTF-8 xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 namespace {
