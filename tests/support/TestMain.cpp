@@ -28,9 +28,20 @@ void RefuseAnEndInsideTheRun() {
   std::_Exit(1);
 }
 
+// A binary run by hand or by ctest gets what scripts/test exports: a fatal
+// path's box goes to stderr instead of waiting for a click, and OpenAL uses
+// no real device. A ctest entry that names a sound driver keeps its own.
+void QuietTestEnvironment() {
+  setenv("DUVUVU_MESSAGE_BOX", "stderr", 1);
+  setenv("ALSOFT_DRIVERS", "null", 0);
+  setenv("ALSOFT_LOGLEVEL", "0", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  QuietTestEnvironment();
   testing::InitGoogleTest(&argc, argv);
   gRunner = getpid();
   std::atexit(RefuseAnEndInsideTheRun);
