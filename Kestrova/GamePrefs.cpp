@@ -257,7 +257,8 @@ void DropKeylessValues(PlistTag* tag) {
 
 // 0 when the file held a tree; the file must exist.
 SInt32 ReadScoresFile() {
-  FILE* file = gScores->FindScoresFile("rb");
+  FileTrouble trouble;
+  FILE* file = OpenUserFile(ScoresFilePath(), &trouble);
   if (!file) return kErrFailed;
   const SInt32 result = PlistTag::ReadStdFile(&gScores->root, file);
   std::fclose(file);
@@ -266,13 +267,14 @@ SInt32 ReadScoresFile() {
 
 // A file that is damaged, or that cannot be opened or read, is kept aside
 // under a name of its own, never destroyed, and a blank one takes its place;
-// when even that fails the blank table lives in memory only. Nothing of the
-// file is taken. The player is told where the old table went, or that it
-// stays where it is (no save of this run writes over it).
-void RepairScoresFile(int readError) {
+// when even that fails, or the file was held as it stands, the blank table
+// lives in memory only. Nothing of the file is taken. The player is told
+// where the old table went, or that it stays where it is (no save of this
+// run writes over it).
+void RepairScoresFile(const FileTrouble& trouble) {
   PlistTag::DeleteChildren(&gScores->root);
   const std::string aside =
-      KeepUnusableFile("The high scores file", ScoresFilePath(), readError, "a blank table takes its place");
+      KeepUnusableFile("The high scores file", ScoresFilePath(), trouble, "a blank table takes its place");
   if (!aside.empty() && WriteBlankTable() == noErr) ReadScoresFile();
 }
 
@@ -331,29 +333,31 @@ void SaveGamePrefs() {
 OSErr WriteBlankScoresFile() { return ReportSaveResult(WriteBlankTable()); }
 
 void LoadScoresFile() {
-  errno = 0;
-  FILE* file = gScores->FindScoresFile("rb");
-  const int openError = file ? 0 : (errno ? errno : EIO);
+  FileTrouble trouble;
+  FILE* file = OpenUserFile(ScoresFilePath(), &trouble);
   // Only where no file is there at all is a blank one made.
-  if (openError && NothingAtPath(ScoresFilePath())) {
+  if (trouble.kind == FileTrouble::kNoFile) {
     errno = 0;
     const int madeError = WriteBlankTable() == noErr ? 0 : errno;
-    file = gScores->FindScoresFile("rb");
+    file = OpenUserFile(ScoresFilePath(), &trouble);
     if (!file) {
       // Why the blank file could not be made, when the system said.
-      const std::string told = std::string("Failed to load the scores file. ") +
-                               std::strerror(madeError ? madeError : errno) + ": \"" + ScoresFilePath() + "\"";
+      const int why = madeError ? madeError : (trouble.error ? trouble.error : ENOENT);
+      const std::string told =
+          std::string("Failed to load the scores file. ") + std::strerror(why) + ": \"" + ScoresFilePath() + "\"";
       FatalError(told.c_str(), "");
     }
   }
   if (!file) {
-    RepairScoresFile(openError);
+    RepairScoresFile(trouble);
   } else {
     errno = 0;
     const SInt32 result = PlistTag::ReadStdFile(&gScores->root, file);
-    const int readError = StreamReadError(file);
+    trouble = ReadTrouble(StreamReadError(file));
     std::fclose(file);
-    if (readError || result != 0 || !ScoresTableIsSound()) RepairScoresFile(readError);
+    if (trouble.kind == FileTrouble::kNone && (result != 0 || !ScoresTableIsSound()))
+      trouble.kind = FileTrouble::kDamaged;
+    if (trouble.kind != FileTrouble::kNone) RepairScoresFile(trouble);
   }
   DropKeylessValues(&gScores->root);
   PadScoresTable();

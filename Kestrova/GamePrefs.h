@@ -15,12 +15,15 @@ void InitGamePrefsGlobals();
 void LoadGamePrefs();
 void SaveGamePrefs();
 // Makes a blank file first where nothing is there, and repairs a damaged
-// one, or one that is there but cannot be opened or read (kept beside it
-// under the first free name of "<file>.damaged", "<file>.damaged 2", ...,
-// named in one line on stderr, with the system's reason where it could not
-// be read; one that cannot be kept aside stays as it is, named in one line
-// too, the table in memory is blank, and no save of this run writes over it
-// or over what the player puts in its place). Scores outside 0 ... 2^31 - 1
+// one, or one that is there but cannot be opened or read, a named pipe, a
+// socket or a device among them, which are never read (kept beside it under
+// the first free name of "<file>.damaged", "<file>.damaged 2", ..., named in
+// one line on stderr, with the system's reason where it could not be read;
+// one that cannot be kept aside stays as it is, named in one line too, the
+// table in memory is blank, and no save of this run writes over it or over
+// what the player puts in its place). A file the process could not open for
+// now (no descriptor or memory left) is held so too, never moved, and so is
+// a path that could not be looked at. Scores outside 0 ... 2^31 - 1
 // read as 0, and the rows are ordered by score, highest first (rows of one
 // score keep their order). Fatal when no blank file can be made and read
 // where there was none; the message names the file and the system's reason.

@@ -14,12 +14,56 @@
 
 namespace {
 
+// What stood at a path when a file was held there: the path itself and,
+// through a link, its end. A file rewritten in place has another size or
+// change time (the clock may not have moved on a fast rewrite).
+struct Stamp {
+  bool seen = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  timespec changed{};
+};
+
+bool operator==(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool operator==(const Stamp& a, const Stamp& b) {
+  return a.seen == b.seen && a.device == b.device && a.inode == b.inode && a.size == b.size &&
+         a.modified == b.modified && a.changed == b.changed;
+}
+
+Stamp StampOf(const struct stat& info) {
+  return {true, info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+}
+
+struct Identity {
+  Stamp path;
+  Stamp end;
+  int error = 0;  // why the path itself could not be looked at
+  bool operator==(const Identity& other) const { return path == other.path && end == other.end; }
+};
+
+Identity IdentityOf(const std::string& path) {
+  Identity identity;
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) {
+    identity.error = errno;
+    return identity;
+  }
+  identity.path = StampOf(info);
+  if (stat(path.c_str(), &info) == 0) identity.end = StampOf(info);
+  return identity;
+}
+
 // A path a damaged file was set aside from (its next save may only make a
-// new file) or where one is held. The game names each of its files by one
-// path for the whole run.
+// new file) or where one is held, with why and what stood there. The game
+// names each of its files by one path for the whole run.
 struct KeptPath {
   std::string path;
   bool held = false;
+  FileTrouble trouble;
+  Identity identity;
 };
 
 std::mutex gKeptLock;
@@ -29,11 +73,14 @@ std::vector<KeptPath>& KeptPaths() {
   return *paths;
 }
 
-void Keep(const std::string& path, bool held) {
+void Keep(const std::string& path, bool held, const FileTrouble& trouble) {
+  // Looked at after any try to move it: a link and unlink that failed
+  // changed its change time.
+  const Identity identity = held ? IdentityOf(path) : Identity{};
   std::lock_guard<std::mutex> lock(gKeptLock);
   std::vector<KeptPath>& paths = KeptPaths();
   std::erase_if(paths, [&](const KeptPath& old) { return old.path == path; });
-  paths.push_back({path, held});
+  paths.push_back({path, held, trouble, identity});
 }
 
 // "<name>.damaged" (n 1) or "<name>.damaged <n>" beside the file, the name
@@ -86,22 +133,31 @@ bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
   return false;
 }
 
-std::string SetDamagedFileAside(const std::string& path) {
+std::string SetDamagedFileAside(const std::string& path, const FileTrouble& trouble) {
   const std::string aside = SetAside(path);
-  Keep(path, aside.empty());
+  Keep(path, aside.empty(), trouble);
   return aside;
 }
 
-std::string KeepUnusableFile(const char* what, const std::string& path, int readError, const char* instead) {
-  const std::string aside = SetDamagedFileAside(path);
-  const std::string why =
-      readError ? std::string("could not be read (") + std::strerror(readError) + ")" : "was damaged";
+std::string KeepUnusableFile(const char* what, const std::string& path, const FileTrouble& trouble,
+                             const char* instead) {
+  const std::string why = TroubleWords(trouble);
+  // The file is whole, or nothing is known of it: it stays where it is.
+  if (trouble.kind == FileTrouble::kPassing || trouble.kind == FileTrouble::kUnknown) {
+    Keep(path, true, trouble);
+    const char* hold = trouble.kind == FileTrouble::kPassing
+                           ? "it stays as it is for the next start, no save of this run writes over it"
+                           : "whether a file is there is not known, no save of this run writes there";
+    std::fprintf(stderr, "%s \"%s\" %s; %s, and %s.\n", what, path.c_str(), why.c_str(), hold, instead);
+    return {};
+  }
+  const std::string aside = SetDamagedFileAside(path, trouble);
   if (aside.empty())
     std::fprintf(stderr, "%s \"%s\" %s and could not be kept aside; it stays as it is, and %s.\n", what, path.c_str(),
                  why.c_str(), instead);
-  else if (readError)
-    std::fprintf(stderr, "%s \"%s\" %s; it is kept as \"%s\" and %s.\n", what, path.c_str(), why.c_str(),
-                 aside.c_str(), instead);
+  else if (trouble.kind != FileTrouble::kDamaged)
+    std::fprintf(stderr, "%s \"%s\" %s; it is kept as \"%s\" and %s.\n", what, path.c_str(), why.c_str(), aside.c_str(),
+                 instead);
   else
     std::fprintf(stderr, "%s %s; it is kept as \"%s\" and %s.\n", what, why.c_str(), aside.c_str(), instead);
   return aside;
@@ -128,6 +184,22 @@ SaveAtPath HowToSaveAt(const std::string& path) {
   // put there; the table or settings in memory never read either.
   if (kept->held && !NothingAtPath(path)) return SaveAtPath::kRefused;
   return SaveAtPath::kCreateOnly;
+}
+
+std::string WhySaveIsRefused(const std::string& path) {
+  const Identity now = IdentityOf(path);
+  std::lock_guard<std::mutex> lock(gKeptLock);
+  const std::vector<KeptPath>& paths = KeptPaths();
+  const auto kept = std::find_if(paths.begin(), paths.end(), [&](const KeptPath& k) { return k.path == path; });
+  if (!now.path.seen)
+    return std::string("what stands there could not be looked at (") + std::strerror(now.error) +
+           "), so nothing is written there";
+  if (kept == paths.end() || !kept->held || !(now == kept->identity))
+    return "what stands there now was put there or changed after the load, and nothing in this run has read it, so "
+           "it stays as it is";
+  const std::string it = "it " + TroubleWords(kept->trouble);
+  if (kept->trouble.kind == FileTrouble::kPassing) return it + ", so it stays as it is for the next start";
+  return it + " and could not be kept aside, so it stays as it is";
 }
 
 void MadeNewFileAt(const std::string& path) {

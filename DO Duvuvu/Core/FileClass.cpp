@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AppGlobals.h"
@@ -474,7 +475,15 @@ OSErr RenameItem(FileClass*, ConstStr255Param) {
 
 // Special folders ----------------------------------------------------------------
 
-bool GetAppDataFolderPath(char* outPath, size_t size) {
+namespace {
+
+// False, with why: the reason, then the folder tried.
+bool NoAppDataFolder(std::string* why, const std::string& reason, const std::string& path) {
+  if (why) *why = reason + ": \"" + path + "\"";
+  return false;
+}
+
+bool FindAppDataFolderPath(char* outPath, size_t size, std::string* why) {
   std::string path;
   std::optional<std::string> appData = GetEnvironment("AppData");
   std::optional<std::string> xdg = GetEnvironment("XDG_DATA_HOME");
@@ -485,27 +494,56 @@ bool GetAppDataFolderPath(char* outPath, size_t size) {
     path = *xdg;
   else if (home && !home->empty())
     path = *home + "/.local/share";
-  else
+  else {
+    if (why) *why = "None of AppData, XDG_DATA_HOME and HOME is set.";
     return false;
-  if (path.size() + 1 > size) return false;
+  }
+  // A relative one is taken from the working folder of its first lookup, at
+  // start-up, and kept: the game works in its resources folder later. Never
+  // destroyed: a save may still run from an exit handler.
+  if (path[0] != '/') {
+    static auto* taken = new std::pair<std::string, std::string>;
+    if (taken->first != path) {
+      char folder[kPathBufferSize];
+      if (!getcwd(folder, sizeof folder)) return NoAppDataFolder(why, std::strerror(errno), path);
+      *taken = {path, std::string(folder) + "/" + path};
+    }
+    path = taken->second;
+  }
+  if (path.size() + 1 > size) return NoAppDataFolder(why, std::strerror(ENAMETOOLONG), path);
   if (!IsFolderPath(path.c_str())) {
     // Made with its missing parents.
     for (size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
       std::string part = path.substr(0, slash);
-      if (!part.empty() && mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+      if (!part.empty() && mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+        return NoAppDataFolder(why, std::strerror(errno), path);
       if (slash == std::string::npos) break;
     }
-    if (!IsFolderPath(path.c_str())) return false;
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) return NoAppDataFolder(why, std::strerror(errno), path);
+    if (!S_ISDIR(info.st_mode)) return NoAppDataFolder(why, std::strerror(ENOTDIR), path);
   }
   std::memcpy(outPath, path.c_str(), path.size() + 1);
   return true;
 }
 
+// -108, with why, where there is none or its name is too long for a FileSpec.
+OSErr FindAppDataFolder(FileSpec* outSpec, std::string* why) {
+  char path[kPathBufferSize];
+  if (!FindAppDataFolderPath(path, sizeof path, why)) return kErrMemFull;
+  if (MakeFileSpecFromPath(path, outSpec) == noErr) return noErr;
+  NoAppDataFolder(why, "Its name is longer than " + std::to_string(kMaxFileNameLength) + " bytes", path);
+  return kErrMemFull;
+}
+
+}  // namespace
+
+bool GetAppDataFolderPath(char* outPath, size_t size) { return FindAppDataFolderPath(outPath, size, nullptr); }
+
 OSErr FindSpecialFolder(SInt16, OSType kind, Boolean, FileSpec* outSpec) {
   char path[kPathBufferSize];
-  if (kind == FOUR_CHAR_CODE("pref") || kind == FOUR_CHAR_CODE("asup")) {
-    if (!GetAppDataFolderPath(path, sizeof path)) return kErrMemFull;
-  } else if (kind == FOUR_CHAR_CODE("fram")) {
+  if (kind == FOUR_CHAR_CODE("pref") || kind == FOUR_CHAR_CODE("asup")) return FindAppDataFolder(outSpec, nullptr);
+  if (kind == FOUR_CHAR_CODE("fram")) {
     GetApplicationBundlePath(path, sizeof path);
     if (!path[0]) return kErrMemFull;
     std::string frameworks = std::string(path) + "/Contents/MacOS/";
@@ -518,9 +556,10 @@ OSErr FindSpecialFolder(SInt16, OSType kind, Boolean, FileSpec* outSpec) {
   return err == noErr ? noErr : kErrMemFull;
 }
 
-void FindPreferencesFolder(FileClass* folder, Boolean localDomain) {
-  OSErr err = FindSpecialFolder(localDomain ? kLocalDomain : kUserDomain, FOUR_CHAR_CODE("pref"), 1, folder->spec());
-  if (err != noErr) FatalErrorNum("Unable to locate the Preferences folder.", err);
+void FindPreferencesFolder(FileClass* folder, Boolean) {
+  std::string why;
+  OSErr err = FindAppDataFolder(folder->spec(), &why);
+  if (err != noErr) FatalErrorNum(("Unable to locate the Preferences folder. " + why).c_str(), err);
   folder->isFolder = 1;
   folder->isValid = 1;
 }

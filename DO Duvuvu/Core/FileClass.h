@@ -113,12 +113,14 @@ OSErr RenameItem(FileClass* file, ConstStr255Param name);
 // Special folders ----------------------------------------------------------------
 
 // The one place that decides the "AppData" folder: $AppData when set and not
-// empty, else $XDG_DATA_HOME when absolute, else $HOME/.local/share, made
-// with its parents (0700) when missing. False when there is none.
+// empty (a relative one taken from the working folder at its first lookup),
+// else $XDG_DATA_HOME when absolute, else $HOME/.local/share, made with its
+// parents (0700) when missing. False when there is none.
 bool GetAppDataFolderPath(char* outPath, size_t size);
 // 'pref' and 'asup': AppData; 'fram': the bundle's "Contents/MacOS/". -108
-// otherwise.
+// otherwise, or where the folder's own name passes kMaxFileNameLength.
 OSErr FindSpecialFolder(SInt16 domain, OSType kind, Boolean create, FileSpec* outSpec);
+// Fatal, naming the folder tried and the reason, where there is none.
 void FindPreferencesFolder(FileClass* folder, Boolean localDomain);
 Boolean FindApplicationSupportFolder(FileClass* folder, Boolean localDomain);
 void FindDesktopFolder(FileClass* folder);

@@ -84,26 +84,23 @@ OSErr MainPrefs::Load(PlistTag* root) {
   }
   TextBuffer text;
   bool read = false;
-  int readError = 0;
-  errno = 0;
-  if (FILE* file = std::fopen(path, "rb")) {
+  FileTrouble trouble;
+  if (FILE* file = OpenUserFile(path, &trouble)) {
     errno = 0;
     read = text.LoadFile(file, 0) == noErr;
-    readError = StreamReadError(file);
+    trouble = ReadTrouble(StreamReadError(file));
     std::fclose(file);
-  } else {
-    readError = errno ? errno : EIO;
+  } else if (trouble.kind == FileTrouble::kNoFile) {
     // Only a file that is not there counts as no file: the defaults stand.
-    if (NothingAtPath(path)) {
-      SetDefaults(1);
-      return kErrPrefsFile;
-    }
+    SetDefaults(1);
+    return kErrPrefsFile;
   }
   // What cannot be read, or what the reader declines (no dict, damage), is
   // kept aside first: the save that follows would write over it.
-  if (!read || readError || PlistTag::ReadBuffer(root, &text) != noErr) {
+  if (trouble.kind != FileTrouble::kNone || !read || PlistTag::ReadBuffer(root, &text) != noErr) {
+    if (trouble.kind == FileTrouble::kNone) trouble.kind = FileTrouble::kDamaged;
     PlistTag::DeleteChildren(root);
-    KeepUnusableFile("The preferences file", path, readError, "the default settings take its place");
+    KeepUnusableFile("The preferences file", path, trouble, "the default settings take its place");
     SetDefaults(1);
     return kErrPrefsFile;
   }

@@ -20,12 +20,15 @@ class MainPrefs {
   OSErr Save(PlistTag* root);
   // 0, or -3 when there is no file, or it cannot be opened or read (a
   // folder in its place among them), or the reader declines it (the three
-  // values become 1). Any file that is there but unused is set aside as
-  // "<file>.damaged" (the first free name, as SetDamagedFileAside gives it),
-  // named in one line on stderr with the system's reason where it could not
-  // be read; one that cannot be set aside stays, is named in one line too,
-  // and no save of this run writes over it or over what the player puts in
-  // its place.
+  // values become 1). Only a regular file is opened: a named pipe, a socket
+  // or a device is never read. Any file that is there but unused is set
+  // aside as "<file>.damaged" (the first free name, as SetDamagedFileAside
+  // gives it), named in one line on stderr with the system's reason where it
+  // could not be read; one that cannot be set aside stays, is named in one
+  // line too, and no save of this run writes over it or over what the
+  // player puts in its place. So is one the process could not open for now
+  // (no descriptor or memory left), never moved, and a path that could not
+  // be looked at.
   OSErr Load(PlistTag* root);
   void SetDefaults(UInt8 fullScreenOn);
   PlistTag* GetOnlinePrefs(PlistTag* root);

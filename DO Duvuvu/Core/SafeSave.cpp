@@ -62,12 +62,10 @@ SafeSave::~SafeSave() { Abandon(); }
 std::FILE* SafeSave::Open(const char* targetPath) {
   Abandon();
   if (!targetPath || !targetPath[0]) return nullptr;
-  // A damaged file that could not be set aside is the only copy of its bytes.
+  // A held file is the only copy of its bytes.
   const SaveAtPath how = HowToSaveAt(targetPath);
   if (how == SaveAtPath::kRefused) {
-    std::fprintf(stderr,
-                 "The file \"%s\" is not saved: it was damaged and could not be kept aside, so it stays as it is.\n",
-                 targetPath);
+    std::fprintf(stderr, "The file \"%s\" is not saved: %s.\n", targetPath, WhySaveIsRefused(targetPath).c_str());
     return nullptr;
   }
   createOnly_ = how == SaveAtPath::kCreateOnly;

@@ -19,8 +19,8 @@ class SafeSave {
 
   // Opens a temporary file in the target's folder, after removing the ones
   // earlier saves of the same target left behind; nil on failure. Nil, with
-  // one line on stderr, where a damaged file is held, or what the player put
-  // in its place stands (HowToSaveAt).
+  // one line on stderr saying why (WhySaveIsRefused), where a file is held,
+  // or what the player put in its place stands (HowToSaveAt).
   std::FILE* Open(const char* targetPath);
   std::FILE* stream() const { return stream_; }
   // Flushes, syncs and closes the stream, renames it over the target and

@@ -24,6 +24,7 @@
 #include "Strings.h"
 #include "TestSupport.h"
 #include "UnreadablePrefs.h"
+#include "UnusualFiles.h"
 
 namespace {
 
@@ -495,6 +496,35 @@ TEST(GamePrefsProgramTest, AnUnreadableFileStartsTheGameAsNoFileDoes) {
     if (!saved.available) GTEST_SKIP() << "python3 is not installed";
     EXPECT_EQ(saved.status, 0) << saved.out;
     EXPECT_EQ(saved.out, "(True, True, 1, [123, 124, 126, 125, 49, 86, 88, 91, 87, 82], 192, 192)");
+  }
+}
+
+// Named pipes in place of the preferences and the scores file blocked the
+// real program's start for good, and a shutdown signal did not end it. Now
+// it reaches the main screen and ends cleanly; each pipe is kept aside as it
+// is, never read, and stderr says where.
+TEST(GamePrefsProgramTest, NamedPipesInPlaceOfItsFilesNeitherBlockTheStartNorAreRead) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+  const std::string program = std::string(DUVUVU_BUNDLE_DIR) + "/Contents/MacOS/Kestrova";
+  ASSERT_EQ(access(program.c_str(), X_OK), 0) << program;
+  testsupport::TempDir home;
+  const std::string files[] = {home / "Kestrova Preferences.plist", home / "Kestrova Scores.plist"};
+  for (const std::string& file : files) ASSERT_EQ(mkfifo(file.c_str(), 0644), 0) << file;
+  const std::string trace = home / "trace.txt";
+  const pid_t child =
+      testsupport::StartBundleProgram(program, home.path(), {"KESTROVA_TRACE=" + trace}, home / "stderr.txt");
+  ASSERT_GE(child, 0);
+  testsupport::ProgramReaper reaper{child};
+  ASSERT_TRUE(testsupport::RunsPastStep(child, trace, 15, home / "stderr.txt"));
+  EXPECT_TRUE(testsupport::EndsCleanlyOnSigterm(reaper, home / "stderr.txt"));
+  const std::string errors = testsupport::ReadFile(home / "stderr.txt");
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(testsupport::TypeAt(file + ".damaged"), static_cast<mode_t>(S_IFIFO));
+    EXPECT_EQ(testsupport::TypeAt(file), static_cast<mode_t>(S_IFREG)) << "the game's own file in its place";
+    EXPECT_NE(errors.find("\"" + file + "\" is not a file but a named pipe; it is kept as \"" + file + ".damaged\""),
+              std::string::npos)
+        << errors;
   }
 }
 

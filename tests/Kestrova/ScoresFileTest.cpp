@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,7 @@
 #include "Strings.h"
 #include "TestSupport.h"
 #include "TextBuffer.h"
+#include "UnusualFiles.h"
 
 namespace {
 
@@ -114,6 +116,18 @@ class ScoresFileTest : public ::testing::Test {
     PlistTag::FindTag(entry, "integer", "Score", 1)->SetString(std::to_string(score).c_str());
     PlistTag::FindTag(entry, "integer", "Level", 1)->SetString(std::to_string(level).c_str());
     return gScores->TestEntries("Score");
+  }
+
+  // In a child: loads the table "S" as the game does, tells whether it is
+  // blank, and enters a name for a result, telling each alert.
+  void LoadAndEnterAName() {
+    testsupport::RecordingMessageBox boxes;
+    gScores->SetFileName("S");
+    LoadScoresFile();
+    std::printf("blank=%d\n", Rows(&gScores->root) == BlankRows(15) ? 1 : 0);
+    Enter(0, 5000, 3);
+    RecordPlayerName(0, "ACE");
+    for (const auto& box : boxes.boxes()) std::printf("box=%s\n", box.text.c_str());
   }
 
   testsupport::TempDir dir_;
@@ -526,13 +540,7 @@ TEST_F(ScoresFileTest, ATableThePlayerCannotReadIsNeverSavedOver) {
     setenv("AppData", folder.c_str(), 1);
     const testsupport::ChildResult child = testsupport::RunInChild([&] {
       testsupport::EnterAsNobody();
-      testsupport::RecordingMessageBox boxes;
-      gScores->SetFileName("S");
-      LoadScoresFile();
-      std::printf("blank=%d\n", Rows(&gScores->root) == BlankRows(15) ? 1 : 0);
-      Enter(0, 5000, 3);
-      RecordPlayerName(0, "ACE");
-      for (const auto& box : boxes.boxes()) std::printf("box=%s\n", box.text.c_str());
+      LoadAndEnterAName();
     });
     ASSERT_TRUE(child.exited) << child.stderrText;
     EXPECT_EQ(child.exitStatus, 0) << child.stderrText;
@@ -581,9 +589,131 @@ TEST_F(ScoresFileTest, AHeldTableThePlayerMendsIsNotSavedOver) {
       EXPECT_NE(testsupport::ReadFile(path).find("<string>ACE</string>"), std::string::npos);
     } else {
       EXPECT_EQ(child.stdoutText, "box=Alert: The high scores could not be saved.\n");
-      EXPECT_TRUE(testsupport::ToldOfAHeldFile(child.stderrText, "The high scores file", path, 1));
+      EXPECT_TRUE(testsupport::ToldOfAHeldFile(child.stderrText, "The high scores file", path, 1, "was damaged",
+                                               testsupport::kChangedSinceTheLoad));
       EXPECT_EQ(testsupport::ReadFile(path), good);
     }
+  }
+}
+
+// A good table the process cannot open for the moment (its descriptor table
+// full) is none of the file's fault: it stays where it is, never moved, in
+// the player's own folder as in one he may only read. The table is blank for
+// the run, a name entered alerts and says why nothing was saved, and the next
+// load, with descriptors back, reads the table.
+TEST_F(ScoresFileTest, ATableTheProcessCannotOpenForNowIsHeldAndReadAtTheNextLoad) {
+  const std::string good = RowsText({{"KEEPME", "777777", "9"}});
+  testsupport::TempDir dir;
+  for (const testsupport::BlockedFolder& folder : testsupport::OwnAndReadOnlyFolders(dir)) {
+    SCOPED_TRACE(folder.what);
+    const std::string path = folder.path + "/S.plist";
+    ASSERT_TRUE(testsupport::WriteFile(path, good));
+    setenv("AppData", folder.path.c_str(), 1);
+    const testsupport::ChildResult child = testsupport::RunInChild([&] {
+      testsupport::EnterAsPlayer(folder);
+      testsupport::RecordingMessageBox boxes;
+      gScores->SetFileName("S");
+      testsupport::FullDescriptorTable full;
+      LoadScoresFile();
+      full.Release();
+      std::printf("blank=%d\n", Rows(&gScores->root) == BlankRows(15) ? 1 : 0);
+      Enter(0, 5000, 3);
+      RecordPlayerName(0, "ACE");
+      for (const auto& box : boxes.boxes()) std::printf("box=%s\n", box.text.c_str());
+      LoadScoresFile();
+      std::printf("next=%s\n", Rows(&gScores->root)[0].name.c_str());
+    });
+    ASSERT_TRUE(child.exited) << child.stderrText;
+    EXPECT_EQ(child.exitStatus, 0) << child.stderrText;
+    EXPECT_EQ(child.stdoutText, "blank=1\nbox=Alert: The high scores could not be saved.\nnext=KEEPME\n");
+    EXPECT_EQ(child.stderrText,
+              "The high scores file \"" + path +
+                  "\" could not be read in this run (Too many open files); it stays as it is for the next start, no "
+                  "save of this run writes over it, and a blank table takes its place.\n"
+                  "The file \"" + path + "\" is not saved: it could not be read in this run (Too many open files), so "
+                  "it stays as it is for the next start.\n");
+    EXPECT_EQ(testsupport::ReadFile(path), good);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path), std::filesystem::directory_iterator()), 1);
+  }
+}
+
+// Only a regular file is opened: a named pipe in the table's place blocked
+// the start for good, and a device would be read without end. Whatever else
+// stands there is neither read nor removed: in the player's own folder it is
+// kept aside as it is, and a blank table takes its place and takes a name;
+// where it cannot be kept aside it stays, and the name entered alerts and
+// says why nothing was saved.
+TEST_F(ScoresFileTest, NothingButAFileIsOpenedAndWhatElseStandsThereIsKept) {
+  for (const testsupport::UnusualFile& row : testsupport::UnusualFiles()) {
+    testsupport::TempDir dir;
+    for (const testsupport::BlockedFolder& folder : testsupport::OwnAndReadOnlyFolders(dir)) {
+      SCOPED_TRACE(row.what + " in " + folder.what);
+      const std::string path = folder.path + "/S.plist";
+      ASSERT_TRUE(row.make(path));
+      setenv("AppData", folder.path.c_str(), 1);
+      const testsupport::ChildResult child = testsupport::RunInChild(
+          [&] {
+            testsupport::EnterAsPlayer(folder);
+            LoadAndEnterAName();
+          },
+          10000);
+      ASSERT_TRUE(child.exited) << "the load or save blocked\n" << child.stderrText;
+      EXPECT_EQ(child.exitStatus, 0) << child.stderrText;
+      if (folder.readOnly) {
+        EXPECT_EQ(child.stdoutText, "blank=1\nbox=Alert: The high scores could not be saved.\n");
+        EXPECT_TRUE(testsupport::ToldOfAHeldFile(child.stderrText, "The high scores file", path, 1, row.words));
+        EXPECT_EQ(testsupport::TypeAt(path), row.type);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path), std::filesystem::directory_iterator()),
+                  1);
+      } else {
+        EXPECT_EQ(child.stdoutText, "blank=1\n");
+        EXPECT_EQ(child.stderrText, "The high scores file \"" + path + "\" " + row.words + "; it is kept as \"" + path +
+                                        ".damaged\" and a blank table takes its place.\n");
+        EXPECT_EQ(testsupport::TypeAt(path + ".damaged"), row.type);
+        EXPECT_NE(testsupport::ReadFile(path).find("<string>ACE</string>"), std::string::npos);
+      }
+    }
+  }
+}
+
+// Where the table's path cannot be looked at (a folder the player may not
+// search, a path longer than the system takes) nothing is known of a file
+// there: the load says so instead of naming a file it could not read, the
+// table is blank, and a name entered alerts and says why nothing is written.
+TEST_F(ScoresFileTest, APathThatCannotBeLookedAtIsNotSaidToHoldATable) {
+  testsupport::TempDir dir;
+  chmod(dir.path().c_str(), 0755);
+  struct Case {
+    const char* what;
+    std::string folder;
+    bool asNobody;
+    const char* reason;
+  };
+  const std::string closed = dir / "closed";
+  ASSERT_EQ(mkdir(closed.c_str(), 0700), 0);
+  // The folder is within the path limit, the file's path past it.
+  const std::string deep = testsupport::MakeFolderOfLength(dir / "deep", PATH_MAX - 6);
+  ASSERT_FALSE(deep.empty());
+  const Case cases[] = {{"a folder the player may not search", closed, true, "Permission denied"},
+                        {"a path past the path limit", deep, false, "File name too long"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = c.folder + "/S.plist";
+    setenv("AppData", c.folder.c_str(), 1);
+    const testsupport::ChildResult child = testsupport::RunInChild([&] {
+      if (c.asNobody) testsupport::EnterAsNobody();
+      LoadAndEnterAName();
+    });
+    ASSERT_TRUE(child.exited) << child.stderrText;
+    EXPECT_EQ(child.exitStatus, 0) << child.stderrText;
+    EXPECT_EQ(child.stdoutText, "blank=1\nbox=Alert: The high scores could not be saved.\n");
+    const std::string reason = std::string("(") + c.reason + ")";
+    EXPECT_EQ(child.stderrText, "The high scores file \"" + path + "\" could not be looked at " + reason +
+                                    "; whether a file is there is not known, no save of this run writes there, and "
+                                    "a blank table takes its place.\nThe file \"" + path +
+                                    "\" is not saved: what stands there could not be looked at " + reason +
+                                    ", so nothing is written there.\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(c.folder), std::filesystem::directory_iterator()), 0);
   }
 }
 

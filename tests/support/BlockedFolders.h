@@ -64,6 +64,13 @@ inline std::vector<BlockedFolder> MakeBlockedFolders(const TempDir& dir, size_t 
   return folders;
 }
 
+// The player's own folder and one he may only read, below dir.
+inline std::vector<BlockedFolder> OwnAndReadOnlyFolders(const TempDir& dir) {
+  std::vector<BlockedFolder> folders = MakeBlockedFolders(dir, 1);
+  if (folders.empty() || mkdir((dir / "own").c_str(), 0755) != 0) return {};
+  return {{"the player's own folder", dir / "own"}, folders[0]};
+}
+
 // In the child, before the file is read: root writes in any folder.
 inline void EnterAsPlayer(const BlockedFolder& folder) {
   if (!folder.readOnly || geteuid() != 0) return;
@@ -75,13 +82,22 @@ inline void BeforeSave(const BlockedFolder& folder) {
   if (folder.writableBeforeSave && chmod(folder.path.c_str(), 0755) != 0) std::_Exit(4);
 }
 
+// What a save says where the player put or changed what stands at a held
+// path after the load.
+inline const char kChangedSinceTheLoad[] =
+    "what stands there now was put there or changed after the load, and nothing in this run has read it, so it stays "
+    "as it is";
+
 // What a child that loaded the file at path and then tried `saves` saves of
 // it told on stderr: one line from the load, beginning with `loadWords`,
 // naming the file and saying why it was not used (`why`, "was damaged" or
-// "could not be read (<reason>)"), then one line from each save, naming it.
+// "could not be read (<reason>)"), then one line from each save, naming it
+// and saying why it wrote nothing: `refusal`, by default that the file held
+// there could not be used for the reason the load gave.
 inline ::testing::AssertionResult ToldOfAHeldFile(const std::string& told, const std::string& loadWords,
                                                   const std::string& path, int saves,
-                                                  const std::string& why = "was damaged") {
+                                                  const std::string& why = "was damaged",
+                                                  const std::string& refusal = "") {
   std::vector<std::string> lines;
   for (size_t start = 0; start < told.size();) {
     const size_t end = told.find('\n', start);
@@ -93,9 +109,13 @@ inline ::testing::AssertionResult ToldOfAHeldFile(const std::string& told, const
     return ::testing::AssertionFailure() << lines.size() << " lines, not " << 1 + saves << ":\n" << told;
   if (lines[0].rfind(loadWords + " \"" + path + "\" " + why + " and could not be kept aside", 0) != 0)
     return ::testing::AssertionFailure() << "the load's line is not the first:\n" << told;
+  const std::string saveLine = "The file \"" + path + "\" is not saved: " +
+                               (refusal.empty() ? "it " + why + " and could not be kept aside, so it stays as it is"
+                                                : refusal) +
+                               ".";
   for (int s = 1; s <= saves; ++s)
-    if (lines[s].find("\"" + path + "\" is not saved") == std::string::npos)
-      return ::testing::AssertionFailure() << "line " << s + 1 << " is no save's:\n" << told;
+    if (lines[s] != saveLine)
+      return ::testing::AssertionFailure() << "line " << s + 1 << " is not \"" << saveLine << "\":\n" << told;
   return ::testing::AssertionSuccess();
 }
 

@@ -81,7 +81,8 @@ TEST(DamagedFileTest, ANameTooLongForItsSuffixIsCutToAFreeOne) {
 // A file that could not be set aside is the only copy of its bytes: no safe
 // save writes over it, though the folder has become writable, nor over what
 // the player puts in its place, which nothing in memory has read; each
-// refusal is told in one line naming it. Only once he has removed it does a
+// refusal is told in one line naming it and saying which of the two stands
+// there. Only once he has removed it does a
 // save make a new file there, and later saves replace that one as usual.
 TEST(DamagedFileTest, AHeldFileAndWhatThePlayerPutsInItsPlaceAreNeverSavedOver) {
   const std::string good = "KEEPME 777777";
@@ -110,12 +111,11 @@ TEST(DamagedFileTest, AHeldFileAndWhatThePlayerPutsInItsPlaceAreNeverSavedOver) 
     EXPECT_EQ(child.exitStatus, 0) << child.stderrText;
     const std::string after = c.removes ? "held=0 saved=0 again=0\n" : "held=1 saved=-36 again=-36\n";
     EXPECT_EQ(child.stdoutText, "aside=\"\" held=1\nrefused=-36 bytes=damaged\n" + after);
-    const std::string& told = child.stderrText;
-    const std::string refusal = "\"" + path + "\" is not saved";
-    int refusals = 0;
-    for (size_t at = told.find(refusal); at != std::string::npos; at = told.find(refusal, at + 1)) ++refusals;
-    EXPECT_EQ(refusals, c.removes ? 1 : 3) << told;
-    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), refusals) << told;
+    // Each refusal says what is true of what stands there then.
+    const std::string refusal = "The file \"" + path + "\" is not saved: ";
+    std::string told = refusal + "it was damaged and could not be kept aside, so it stays as it is.\n";
+    for (int save = 0; save < (c.removes ? 0 : 2); ++save) told += refusal + testsupport::kChangedSinceTheLoad + ".\n";
+    EXPECT_EQ(child.stderrText, told);
     EXPECT_EQ(ReadFile(path), c.removes ? "newer" : good);
     struct stat info;
     ASSERT_EQ(lstat(path.c_str(), &info), 0);

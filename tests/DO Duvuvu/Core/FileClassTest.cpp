@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -11,6 +12,8 @@
 #include <string>
 
 #include "AppGlobals.h"
+#include "BlockedFolders.h"
+#include "Bundle.h"
 #include "Memory.h"
 #include "ResultCodes.h"
 #include "TestSupport.h"
@@ -326,6 +329,70 @@ TEST_F(FileClassTest, NoAppDataEndsThePreferencesSearch) {
   EXPECT_EQ(1, child.exitStatus);
   EXPECT_NE(std::string::npos, child.stderrText.find("-108: Error: Unable to locate the Preferences folder."))
       << child.stderrText;
+}
+
+// A relative AppData names a folder in the working folder, made there when
+// missing; the folder found is the same by any later working folder.
+TEST_F(FileClassTest, ARelativeAppDataIsTakenFromTheWorkingFolder) {
+  const std::string work = dir / "work";
+  ASSERT_EQ(0, mkdir(work.c_str(), 0755));
+  auto child = RunInChild([&] {
+    setenv("AppData", "game data/prefs", 1);
+    if (chdir(work.c_str()) != 0) std::_Exit(3);
+    FileClass prefs;
+    std::memset(&prefs, 0, sizeof prefs);
+    FindPreferencesFolder(&prefs, 0);
+    if (chdir("/") != 0) std::_Exit(4);
+    char path[kPathBufferSize];
+    GetPreferencesFolderPath(path, sizeof path);
+    std::printf("%s\n%s\n", PathOf(prefs).c_str(), path);
+  });
+  ASSERT_TRUE(child.exited) << child.stderrText;
+  EXPECT_EQ(0, child.exitStatus) << child.stderrText;
+  EXPECT_EQ(work + "/game data/prefs\n" + work + "/game data/prefs\n", child.stdoutText);
+  EXPECT_TRUE(IsFolderPath((work + "/game data/prefs").c_str()));
+}
+
+// Where there is no preferences folder to be had the start ends naming the
+// folder it tried and why, as a player meets it: a folder whose own name is
+// too long for the file layer, no HOME at all, a HOME the player may not
+// write in without its ~/.local/share, and a plain file in the folder's place.
+TEST_F(FileClassTest, NoPreferencesFolderEndsTheStartNamingTheFolderAndWhy) {
+  const std::string longName = dir / std::string(kMaxFileNameLength + 1, 'n');
+  const std::string home = dir / "home";
+  ASSERT_EQ(0, mkdir(home.c_str(), 0755));
+  ASSERT_TRUE(WriteFile(dir / "plain", "not a folder"));
+  struct Case {
+    const char* what;
+    std::optional<std::string> appData;
+    std::optional<std::string> home;
+    bool asNobody;
+    std::string told;
+  };
+  const Case cases[] = {
+      {"a name of 64 bytes", longName, std::nullopt, false, "Its name is longer than 63 bytes: \"" + longName + "\""},
+      {"no HOME", std::nullopt, std::nullopt, false, "None of AppData, XDG_DATA_HOME and HOME is set."},
+      {"a read-only HOME", std::nullopt, home, true, "Permission denied: \"" + home + "/.local/share\""},
+      {"a file in its place", dir / "plain", std::nullopt, false, "Not a directory: \"" + (dir / "plain") + "\""},
+  };
+  chmod(dir.path().c_str(), 0755);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto child = RunInChild([&] {
+      unsetenv("XDG_DATA_HOME");
+      ScopedEnv appData("AppData", c.appData);
+      ScopedEnv homeFolder("HOME", c.home);
+      if (c.asNobody) testsupport::EnterAsNobody();
+      FileClass prefs;
+      std::memset(&prefs, 0, sizeof prefs);
+      FindPreferencesFolder(&prefs, 0);
+    });
+    ASSERT_TRUE(child.exited) << child.stderrText;
+    EXPECT_EQ(1, child.exitStatus) << child.stderrText;
+    EXPECT_NE(std::string::npos,
+              child.stderrText.find("-108: Error: Unable to locate the Preferences folder. " + c.told + "\n"))
+        << child.stderrText;
+  }
 }
 
 TEST_F(FileClassTest, OtherSpecialFoldersEndTheProgram) {

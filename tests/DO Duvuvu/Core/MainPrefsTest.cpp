@@ -22,6 +22,7 @@
 #include "Strings.h"
 #include "TestSupport.h"
 #include "UnreadablePrefs.h"
+#include "UnusualFiles.h"
 
 namespace {
 
@@ -38,6 +39,17 @@ std::vector<std::string> ListFolder(const std::string& path) {
     closedir(dir);
   }
   return names;
+}
+
+// In a child: loads the file "P" as the game does and saves what it read,
+// telling both results and the three values on stdout.
+void LoadAndSave() {
+  MainPrefs prefs{};
+  prefs.SetFileName("P");
+  PlistTag root;
+  const OSErr loaded = prefs.Load(&root);
+  std::printf("load=%d values=%d%d%d\n", loaded, prefs.monitorMode, prefs.fullScreen, prefs.graphicsMode);
+  std::printf("save=%d\n", prefs.Save(&root));
 }
 
 // AppData points into a fresh folder for each test.
@@ -171,12 +183,7 @@ TEST_F(MainPrefsTest, AFileThePlayerCannotReadIsNeverSavedOver) {
     setenv("AppData", folder.c_str(), 1);
     const testsupport::ChildResult child = testsupport::RunInChild([&] {
       testsupport::EnterAsNobody();
-      MainPrefs prefs{};
-      prefs.SetFileName("P");
-      PlistTag root;
-      const OSErr loaded = prefs.Load(&root);
-      std::printf("load=%d values=%d%d%d\n", loaded, prefs.monitorMode, prefs.fullScreen, prefs.graphicsMode);
-      std::printf("save=%d\n", prefs.Save(&root));
+      LoadAndSave();
     });
     ASSERT_TRUE(child.exited) << child.stderrText;
     EXPECT_EQ(child.exitStatus, 0) << child.stderrText;
@@ -226,10 +233,116 @@ TEST_F(MainPrefsTest, AHeldFileThePlayerMendsIsNotSavedOver) {
       EXPECT_NE(testsupport::ReadFile(path).find("<key>Monitor Mode</key>"), std::string::npos);
     } else {
       EXPECT_EQ(child.stdoutText, "load=-3\nsave=-3\n");
-      EXPECT_TRUE(testsupport::ToldOfAHeldFile(child.stderrText, "The preferences file", path, 1));
+      EXPECT_TRUE(testsupport::ToldOfAHeldFile(child.stderrText, "The preferences file", path, 1, "was damaged",
+                                               testsupport::kChangedSinceTheLoad));
       EXPECT_EQ(testsupport::ReadFile(path), good);
     }
   }
+}
+
+// A good file the process cannot open for the moment (its descriptor table
+// full) is none of the file's fault: it stays where it is, never moved, in
+// the player's own folder as in one he may only read. The defaults take its
+// place for the run, the load and the save say so, and the next load, with
+// descriptors back, reads it.
+TEST_F(MainPrefsTest, AFileTheProcessCannotOpenForNowIsHeldAndReadAtTheNextLoad) {
+  const std::string good = "<plist><dict>" + std::string(testsupport::kOtherThanDefaultPrefs) + "</dict></plist>";
+  for (const testsupport::BlockedFolder& folder : testsupport::OwnAndReadOnlyFolders(dir_)) {
+    SCOPED_TRACE(folder.what);
+    const std::string path = folder.path + "/P.plist";
+    ASSERT_TRUE(testsupport::WriteFile(path, good));
+    setenv("AppData", folder.path.c_str(), 1);
+    const testsupport::ChildResult child = testsupport::RunInChild([&] {
+      testsupport::EnterAsPlayer(folder);
+      MainPrefs prefs{};
+      prefs.SetFileName("P");
+      PlistTag root;
+      testsupport::FullDescriptorTable full;
+      const OSErr loaded = prefs.Load(&root);
+      full.Release();
+      std::printf("load=%d values=%d%d%d\n", loaded, prefs.monitorMode, prefs.fullScreen, prefs.graphicsMode);
+      std::printf("save=%d\n", prefs.Save(&root));
+      MainPrefs next{};
+      next.SetFileName("P");
+      PlistTag tree;
+      const OSErr again = next.Load(&tree);
+      std::printf("next=%d values=%d%d%d\n", again, next.monitorMode, next.fullScreen, next.graphicsMode);
+    });
+    ASSERT_TRUE(child.exited) << child.stderrText;
+    EXPECT_EQ(child.exitStatus, 0) << child.stderrText;
+    EXPECT_EQ(child.stdoutText, "load=-3 values=111\nsave=-3\nnext=0 values=000\n");
+    EXPECT_EQ(child.stderrText,
+              "The preferences file \"" + path +
+                  "\" could not be read in this run (Too many open files); it stays as it is for the next start, no "
+                  "save of this run writes over it, and the default settings take its place.\n"
+                  "The file \"" + path + "\" is not saved: it could not be read in this run (Too many open files), so "
+                  "it stays as it is for the next start.\n");
+    EXPECT_EQ(testsupport::ReadFile(path), good);
+    EXPECT_EQ(ListFolder(folder.path), std::vector<std::string>{"P.plist"});
+  }
+}
+
+// Only a regular file is opened: a named pipe in its place blocked the load
+// for good, and a device would be read without end. Whatever else stands
+// there is neither read nor removed: in the player's own folder it is kept
+// aside as it is and the save writes the defaults; where it cannot be kept
+// aside it stays, and the save says why it wrote nothing.
+TEST_F(MainPrefsTest, NothingButAFileIsOpenedAndWhatElseStandsThereIsKept) {
+  for (const testsupport::UnusualFile& row : testsupport::UnusualFiles()) {
+    testsupport::TempDir dir;
+    for (const testsupport::BlockedFolder& folder : testsupport::OwnAndReadOnlyFolders(dir)) {
+      SCOPED_TRACE(row.what + " in " + folder.what);
+      const std::string path = folder.path + "/P.plist";
+      ASSERT_TRUE(row.make(path));
+      setenv("AppData", folder.path.c_str(), 1);
+      const testsupport::ChildResult child = testsupport::RunInChild(
+          [&] {
+            testsupport::EnterAsPlayer(folder);
+            LoadAndSave();
+          },
+          10000);
+      ASSERT_TRUE(child.exited) << "the load or save blocked\n" << child.stderrText;
+      EXPECT_EQ(child.exitStatus, 0) << child.stderrText;
+      if (folder.readOnly) {
+        EXPECT_EQ(child.stdoutText, "load=-3 values=111\nsave=-3\n");
+        EXPECT_TRUE(testsupport::ToldOfAHeldFile(child.stderrText, "The preferences file", path, 1, row.words));
+        EXPECT_EQ(testsupport::TypeAt(path), row.type);
+        EXPECT_EQ(ListFolder(folder.path), std::vector<std::string>{"P.plist"});
+      } else {
+        EXPECT_EQ(child.stdoutText, "load=-3 values=111\nsave=0\n");
+        EXPECT_EQ(child.stderrText, "The preferences file \"" + path + "\" " + row.words + "; it is kept as \"" + path +
+                                        ".damaged\" and the default settings take its place.\n");
+        EXPECT_EQ(testsupport::TypeAt(path + ".damaged"), row.type);
+        EXPECT_NE(testsupport::ReadFile(path).find("<key>Monitor Mode</key>"), std::string::npos);
+      }
+    }
+  }
+}
+
+// A preferences folder the player may not search holds no file he can see:
+// nothing is known of its path, so the load says so instead of naming a file
+// it could not read, and the save says why it writes nothing there.
+TEST_F(MainPrefsTest, APathThatCannotBeLookedAtIsNotSaidToHoldAFile) {
+  testsupport::TempDir dir;
+  chmod(dir.path().c_str(), 0755);
+  const std::string folder = dir / "closed";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  const std::string path = folder + "/P.plist";
+  setenv("AppData", folder.c_str(), 1);
+  const testsupport::ChildResult child = testsupport::RunInChild([&] {
+    testsupport::EnterAsNobody();
+    LoadAndSave();
+  });
+  ASSERT_TRUE(child.exited) << child.stderrText;
+  EXPECT_EQ(child.exitStatus, 0) << child.stderrText;
+  EXPECT_EQ(child.stdoutText, "load=-3 values=111\nsave=-3\n");
+  EXPECT_EQ(child.stderrText,
+            "The preferences file \"" + path +
+                "\" could not be looked at (Permission denied); whether a file is there is not known, no save of "
+                "this run writes there, and the default settings take its place.\n"
+                "The file \"" + path + "\" is not saved: what stands there could not be looked at (Permission "
+                "denied), so nothing is written there.\n");
+  EXPECT_TRUE(ListFolder(folder).empty());
 }
 
 // A file the reader declines reads as no file: the three values 1 and -3,
