@@ -16,16 +16,36 @@ SInt16 RingLength(const Channel* chan) {
 // Whether the ring's places lie inside its length in use (head -1 is the
 // empty ring). A length below 1 holds nothing. Commands that wrap round the
 // end lie at places up to the length they were placed with: any other
-// length would step past some of them, or into old ones beyond it. An empty
-// ring holds nothing to lose, so any length of 1 or more suits it: its tail
-// (left where the last command ran, or by a flush) only says where the next
-// command goes, and is brought inside the length when one is placed.
+// length would step past some of them, or into old ones beyond it. Commands
+// that do not wrap are held by any length past their last place; one that
+// ends just after it leaves the tail at the length's end, which goes round
+// to 0 here, where a command placed with that length would have left it.
+// An empty ring holds nothing to lose, so any length of 1 or more suits it:
+// its tail (left where the last command ran, or by a flush) only says where
+// the next command goes, and is brought inside the length when one is
+// placed. Every entry asks this before it steps or fills the ring.
 template <typename Channel>
-bool RingInOrder(const Channel* chan) {
+bool RingInOrder(Channel* chan) {
   const SInt16 length = RingLength(chan);
   if (length < 1 || chan->head < -1 || chan->head >= length || chan->tail < 0) return false;
   if (chan->head == -1) return true;
+  if (chan->head < chan->tail && chan->tail == length) {
+    chan->tail = 0;
+    chan->placedLength = length;
+  }
   return chan->tail < length && (chan->head < chan->tail || chan->placedLength == length);
+}
+
+// Callbacks of either layer running now. A pump runs a callback with its
+// command still current, so a pump started inside it would run it again.
+inline int gChannelCallbacksRunning = 0;
+
+template <typename Channel>
+void RunChannelCallback(Channel* chan) {
+  if (!chan->callback) return;
+  ++gChannelCallbacksRunning;
+  chan->callback(chan, &chan->current);
+  --gChannelCallbacksRunning;
 }
 
 // Puts a command at the ring's tail, or before its head; the ring must be in
@@ -52,25 +72,29 @@ void PlaceBeforeHead(Channel* chan, const SoundCommand* cmd) {
 
 // Appends a command, pumping the channels while the ring is full (unless
 // noWait, or the channel is paused and would never drain); then pumps once.
-// -205 for a damaged ring, or one whose length no longer holds its waiting
-// commands (also when the owner changed it during the wait); -203 for a full
-// one that may not wait, or that was paused during the wait.
+// From inside a callback it only places the command: the pump running the
+// callback goes on to it. -205 for a damaged ring, or one whose length no
+// longer holds its waiting commands (also when the owner changed it during
+// the wait, and the wait's pump dropped them); -203 for a full one that may
+// not wait (from a callback none may), or that was paused during the wait.
 template <typename Channel>
 OSErr QueueChannelCommand(Channel* chan, const SoundCommand* cmd, UInt8 noWait, void (*service)()) {
   if (!RingInOrder(chan)) return kErrBadChannel;
+  const bool inCallback = gChannelCallbacksRunning > 0;
   if (chan->head == chan->tail) {
     // A paused channel is never pumped, so waiting would never end.
-    if (noWait || chan->paused) return kErrQueueFull;
+    if (noWait || chan->paused || inCallback) return kErrQueueFull;
     // The pumps run the owners' callbacks, which may change this ring's
     // length or pause its channel: the ring is looked at again after each.
+    const UInt32 drops = chan->ringDrops;
     do {
       service();
-      if (!RingInOrder(chan)) return kErrBadChannel;
+      if (chan->ringDrops != drops || !RingInOrder(chan)) return kErrBadChannel;
       if (chan->head == chan->tail && chan->paused) return kErrQueueFull;
     } while (chan->head == chan->tail);
   }
   PlaceAtTail(chan, cmd);
-  service();
+  if (!inCallback) service();
   return 0;
 }
 
@@ -85,6 +109,7 @@ void TakeQueuedCommand(Channel* chan) {
   if (!RingInOrder(chan)) {
     chan->head = -1;
     chan->tail = 0;
+    ++chan->ringDrops;
     return;
   }
   chan->current = chan->queue[chan->head];

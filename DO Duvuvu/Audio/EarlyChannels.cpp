@@ -181,7 +181,8 @@ void PumpEarlyChannel(EarlySoundChannel* chan) {
   if (state != AL_PLAYING) ReclaimEarlyBuffers(cs);
   const ALint steps = kChannelStreamBuffers - SourceCount(cs->source, AL_BUFFERS_QUEUED) +
                       SourceCount(cs->source, AL_BUFFERS_PROCESSED);
-  for (ALint i = 0; i < steps; ++i) {
+  // A callback may pause the channel: what follows waits for the resume.
+  for (ALint i = 0; i < steps && !chan->paused; ++i) {
     if (chan->current.code == 0) {
       if (chan->head == -1) break;
       TakeQueuedCommand(chan);
@@ -194,7 +195,7 @@ void PumpEarlyChannel(EarlySoundChannel* chan) {
         FlushEarlyChannel(chan);
         break;
       case kCallBackCmd:
-        if (chan->callback) chan->callback(chan, &chan->current);
+        RunChannelCallback(chan);
         chan->current.code = 0;
         break;
       case kGetClockCmd:

@@ -30,6 +30,7 @@ struct EarlySoundChannel {
   SInt16 head;
   SInt16 tail;
   SInt16 placedLength;  // the length the waiting commands were placed with
+  UInt32 ringDrops;     // times a pump dropped the waiting commands: their length no longer held them
   SoundCommand queue[kChannelQueueSize];
 };
 
@@ -48,7 +49,9 @@ OSErr EarlyDisposeSoundChannel(EarlySoundChannel* chan);
 // Answers as QueueSoundCommand does.
 OSErr EarlyQueueSoundCommand(EarlySoundChannel* chan, const SoundCommand* cmd, UInt8 noWait);
 OSErr EarlyDoSoundCommand(EarlySoundChannel* chan, const SoundCommand* cmd);
-// Runs only when the tick count changed since the last run.
+// Runs only when the tick count changed since the last run: a command for
+// each free stream buffer of a channel, stopping at a pause, also at one a
+// callback made.
 void EarlyServiceSoundChannels();
 OSErr EarlyGetChannelStatus(EarlySoundChannel* chan, UInt32 size, SoundChannelStatus* status);
 OSErr EarlyGetChannelInfo(EarlySoundChannel* chan, OSType selector, void* out);

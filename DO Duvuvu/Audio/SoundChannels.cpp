@@ -258,7 +258,7 @@ void ServiceSoundChannel(SoundChannel* chan) {
         chan->current.code = 0;
         break;
       case kCallBackCmd:
-        if (chan->callback) chan->callback(chan, &chan->current);
+        RunChannelCallback(chan);
         chan->current.code = 0;
         break;
       case kVolumeCmd:

@@ -57,6 +57,7 @@ struct SoundChannel {
   SInt16 head;  // -1 = empty
   SInt16 tail;
   SInt16 placedLength;  // the length the waiting commands were placed with
+  UInt32 ringDrops;     // times a pump dropped the waiting commands: their length no longer held them
   SoundCommand queue[kChannelQueueSize];
 };
 
@@ -72,7 +73,11 @@ OSErr DisposeSoundChannel(SoundChannel* chan);
 // 0, -203 (full and noWait, or full and paused, also when paused while it
 // waited), -205 (corrupt indices, or a queue length that no longer holds the
 // waiting commands, also when changed while it waited; the next pump drops
-// them). An empty queue takes commands at any length of 1 or more.
+// them, or the wait's pump did). A length that ends just after the last
+// waiting command holds them; an empty queue takes commands at any length of
+// 1 or more. Called from a callback it places the command and returns at
+// once, never pumping or waiting (-203 when full): the command runs after
+// those already waiting, in the pump running the callback or the next.
 OSErr QueueSoundCommand(SoundChannel* chan, const SoundCommand* cmd, UInt8 noWait);
 // Runs one command at once, ahead of the queue; always 0. On a paused channel
 // a buffer command becomes current and waits for the resume; any other takes

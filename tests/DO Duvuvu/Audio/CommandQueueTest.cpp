@@ -1,9 +1,9 @@
 // An owner that changes a channel's queue length while commands wait, seen
 // through every entry that pumps the ring, in both channel layers; callbacks
-// that change the length or pause a channel while a queue call waits for
-// room; and both layers played against a model of the ring. Each case runs in
-// a forked child, so a pump that faults or never returns fails that case
-// alone.
+// that change the length, pause a channel or queue commands, also while a
+// queue call waits for room; and both layers played against a model of the
+// ring. Each case runs in a forked child, so a pump that faults or never
+// returns fails that case alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,14 +35,18 @@ std::vector<uintptr_t> gRan;
 
 // What a callback command does to a channel (by its place among the case's
 // channels) when it runs, as an owner's callback may: change its queue length,
-// pause it, or both.
+// pause it, then queue commands on it (waiting for room, or not).
 struct Action {
   int target;
   std::optional<SInt16> length{};
   bool pause = false;
+  std::vector<uintptr_t> queues{};
+  bool queueWaits = false;
 };
 // The actions of the case being played, by command number.
 std::map<uintptr_t, Action> gActions;
+// What the queue calls the callbacks made answered, in order.
+std::vector<OSErr> gCallbackAnswers;
 
 // One channel layer's entries, so a case reads the same for both.
 template <typename Channel>
@@ -56,8 +60,7 @@ struct Layer {
   OSErr (*pushFront)(Channel*, const SoundCommand*);  // none in the early layer
   Channel* (*firstPumped)();                          // the head of the layer's channel list
   // Commands a pump runs on a channel at the most; 0 for a pump that runs
-  // each until it is empty or paused. The early pump looks at the pause only
-  // before it starts on a channel.
+  // each until it is empty. Both stop at a pause.
   int commandsPerPump;
 };
 
@@ -68,14 +71,21 @@ std::vector<Channel*> gChannels;
 template <typename Channel>
 const Layer<Channel>* gLayer;
 
+SoundCommand Numbered(uintptr_t number) { return SoundCommand{kCallBackCmd, 0, number}; }
+
 template <typename Channel>
 void Record(Channel* /*chan*/, SoundCommand* cmd) {
   gRan.push_back(cmd->param2);
   const auto acted = gActions.find(cmd->param2);
   if (acted == gActions.end()) return;
-  Channel* target = gChannels<Channel>.at(static_cast<size_t>(acted->second.target));
-  if (acted->second.length) target->queueLength = *acted->second.length;
-  if (acted->second.pause) gLayer<Channel>->setPaused(target, true);
+  const Action action = acted->second;
+  Channel* target = gChannels<Channel>.at(static_cast<size_t>(action.target));
+  if (action.length) target->queueLength = *action.length;
+  if (action.pause) gLayer<Channel>->setPaused(target, true);
+  for (uintptr_t number : action.queues) {
+    const SoundCommand cmd = Numbered(number);
+    gCallbackAnswers.push_back(gLayer<Channel>->queue(target, &cmd, !action.queueWaits));
+  }
 }
 
 template <typename Channel>
@@ -111,8 +121,6 @@ const Layer<EarlySoundChannel> kEarlyLayer{
     kChannelStreamBuffers,
 };
 
-SoundCommand Numbered(uintptr_t number) { return SoundCommand{kCallBackCmd, 0, number}; }
-
 // Failures the current test has recorded so far, in this process.
 int FailedParts() {
   const testing::TestResult* result = testing::UnitTest::GetInstance()->current_test_info()->result();
@@ -146,6 +154,8 @@ const Lowering kLowerings[] = {
     {"below the waiting commands' places", 3, 3, 2, false},
     {"to a length that still holds them", 2, 3, 6, true},
     {"to just past the last waiting place", 3, 3, 7, true},
+    {"to the end of places 0-4", 0, 5, 5, true},
+    {"to the end of places 3-5", 3, 3, 6, true},
     // Commands that wrap round the ring's end: places 12, 13, 0 and 1.
     {"by one, a wrapped ring's head and tail still inside", 12, 4, 13, false, 14},
     {"to the wrapped ring's head", 12, 4, 12, false, 14},
@@ -272,8 +282,10 @@ void QueueOnOther(Channel* other, OSErr (*queue)(Channel*, const SoundCommand*, 
 // the places the first and the next one take and the length they were placed
 // with. A length that no longer holds those places (those round the ring's
 // end are held only by the length they were placed with) refuses commands,
-// and the next take drops them all; an empty ring takes commands at any
-// length of 1 or more, from the ring's start when its next place lies beyond.
+// and the next take drops them all; one that ends just after the last of
+// them holds them, its next place the ring's start. An empty ring takes
+// commands at any length of 1 or more, from the ring's start when its next
+// place lies beyond.
 struct ModelRing {
   std::deque<uintptr_t> waiting;
   int first = 0;
@@ -281,12 +293,17 @@ struct ModelRing {
   int placedWith = kChannelQueueSize;
   SInt16 length = kChannelQueueSize;
   bool paused = false;
+  int drops = 0;  // times a take dropped the waiting commands
 
   int InUse() const { return std::min<int>(length, kChannelQueueSize); }
   bool Full() const { return !waiting.empty() && next == first; }
-  bool Holds() const {
+  bool Holds() {
     if (InUse() < 1) return false;
     if (waiting.empty()) return true;
+    if (first < next && next == InUse()) {
+      next = 0;
+      placedWith = InUse();
+    }
     return next <= first ? InUse() == placedWith : next < InUse();
   }
   void Append(uintptr_t number) {
@@ -307,6 +324,7 @@ struct ModelRing {
     if (!Holds()) {
       waiting.clear();
       next = 0;
+      ++drops;
       return std::nullopt;
     }
     const uintptr_t number = waiting.front();
@@ -322,19 +340,32 @@ struct Model {
   int commandsPerPump;
   std::vector<uintptr_t> ran;
   std::map<OSErr, int> waitsEndedWith;  // how the queue calls that waited ended
+  std::vector<OSErr> callbackAnswers;
 
+  // A callback's queue call places its command, or answers, and never pumps
+  // or waits: the pump that runs the callback goes on.
   void Run(uintptr_t number) {
     ran.push_back(number);
     const auto acted = gActions.find(number);
     if (acted == gActions.end()) return;
-    ModelRing& target = rings.at(static_cast<size_t>(acted->second.target));
-    if (acted->second.length) target.length = *acted->second.length;
-    if (acted->second.pause) target.paused = true;
+    const Action action = acted->second;
+    ModelRing& target = rings.at(static_cast<size_t>(action.target));
+    if (action.length) target.length = *action.length;
+    if (action.pause) target.paused = true;
+    for (uintptr_t queued : action.queues) {
+      OSErr answer = 0;
+      if (!target.Holds())
+        answer = kErrBadChannel;
+      else if (target.Full())
+        answer = kErrQueueFull;
+      else
+        target.Append(queued);
+      callbackAnswers.push_back(answer);
+    }
   }
   void Pump(ModelRing& ring) {
-    if (ring.paused) return;
     for (int count = 0; !ring.waiting.empty(); ++count) {
-      if (commandsPerPump ? count == commandsPerPump : ring.paused) return;
+      if (ring.paused || (commandsPerPump && count == commandsPerPump)) return;
       if (const auto number = ring.Take()) Run(*number);
     }
   }
@@ -342,11 +373,14 @@ struct Model {
   void PumpAll() {
     for (auto ring = rings.rbegin(); ring != rings.rend(); ++ring) Pump(*ring);
   }
+  // A wait whose pump dropped the waiting commands answers so, as a call
+  // made after the change would have.
   OSErr Wait(ModelRing& ring) {
     // Each pump takes from a full ring it reaches unpaused.
     for (int pumps = 0; pumps < 2; ++pumps) {
+      const int drops = ring.drops;
       PumpAll();
-      if (!ring.Holds()) return kErrBadChannel;
+      if (ring.drops != drops || !ring.Holds()) return kErrBadChannel;
       if (!ring.Full()) return 0;
       if (ring.paused) return kErrQueueFull;
     }
@@ -437,20 +471,6 @@ OSErr Apply(Channels& channels, const Op& op) {
   return 0;
 }
 
-std::string Describe(const Op& op) {
-  static const char* const kSteps[] = {"queue",  "queue without waiting", "put before the head", "pause",
-                                       "resume", "set the length",        "flush",               "pump all"};
-  std::string text = std::string(kSteps[static_cast<int>(op.step)]) + " on " + std::to_string(op.chan);
-  if (op.step == Step::kSetLength) return text + " to " + std::to_string(op.value);
-  if (op.step > Step::kPushFront) return text;
-  text += ", command " + std::to_string(op.value);
-  const auto acted = gActions.find(static_cast<uintptr_t>(op.value));
-  if (acted == gActions.end()) return text;
-  text += " (on " + std::to_string(acted->second.target) + ":";
-  if (acted->second.length) text += " length " + std::to_string(*acted->second.length);
-  return text + (acted->second.pause ? " pause)" : ")");
-}
-
 // The numbers in order, runs of consecutive ones as first-last.
 std::string Listed(const std::vector<uintptr_t>& numbers) {
   std::string text;
@@ -462,6 +482,24 @@ std::string Listed(const std::vector<uintptr_t>& numbers) {
     i = last + 1;
   }
   return "{" + text + "}";
+}
+
+std::string Describe(const Op& op) {
+  static const char* const kSteps[] = {"queue",  "queue without waiting", "put before the head", "pause",
+                                       "resume", "set the length",        "flush",               "pump all"};
+  std::string text = std::string(kSteps[static_cast<int>(op.step)]) + " on " + std::to_string(op.chan);
+  if (op.step == Step::kSetLength) return text + " to " + std::to_string(op.value);
+  if (op.step > Step::kPushFront) return text;
+  text += ", command " + std::to_string(op.value);
+  const auto acted = gActions.find(static_cast<uintptr_t>(op.value));
+  if (acted == gActions.end()) return text;
+  const Action& action = acted->second;
+  text += " (on " + std::to_string(action.target) + ":";
+  if (action.length) text += " length " + std::to_string(*action.length);
+  if (action.pause) text += " pause";
+  if (!action.queues.empty())
+    text += std::string(" queue") + (action.queueWaits ? " waiting " : " ") + Listed(action.queues);
+  return text + ")";
 }
 
 struct Script {
@@ -478,10 +516,11 @@ struct Script {
 template <typename Channel>
 Model PlayScript(const Layer<Channel>& layer, const Script& script, bool playOn = false) {
   gRan.clear();
+  gCallbackAnswers.clear();
   gActions = script.actions;
   gLayer<Channel> = &layer;
   gChannels<Channel>.assign(static_cast<size_t>(script.channels), nullptr);
-  Model model{std::vector<ModelRing>(static_cast<size_t>(script.channels)), layer.commandsPerPump, {}, {}};
+  Model model{std::vector<ModelRing>(static_cast<size_t>(script.channels)), layer.commandsPerPump, {}, {}, {}};
   for (Channel*& chan : gChannels<Channel>) {
     if (layer.make(&chan) != 0) {
       ADD_FAILURE() << "no channel";
@@ -508,9 +547,11 @@ Model PlayScript(const Layer<Channel>& layer, const Script& script, bool playOn 
     if (op.answer) {
       EXPECT_EQ(answer, *op.answer) << step;
     }
-    if (!differed && (answer != modelled || gRan != model.ran)) {
+    if (!differed && (answer != modelled || gRan != model.ran || gCallbackAnswers != model.callbackAnswers)) {
       ADD_FAILURE() << "answered " << answer << ", the model " << modelled << "\nran " << Listed(gRan)
-                    << "\nthe model ran " << Listed(model.ran) << "\n"
+                    << "\nthe model ran " << Listed(model.ran) << "\nthe callbacks' queue calls answered "
+                    << ::testing::PrintToString(gCallbackAnswers) << ", the model's "
+                    << ::testing::PrintToString(model.callbackAnswers) << "\n"
                     << lately;
       differed = true;
       if (!playOn) break;
@@ -524,6 +565,9 @@ Op Queue(int chan, uintptr_t number, std::optional<OSErr> answer = std::nullopt)
 }
 Op PushFront(int chan, uintptr_t number, OSErr answer) {
   return {Step::kPushFront, chan, static_cast<long>(number), answer};
+}
+Op QueueNoWait(int chan, uintptr_t number, OSErr answer) {
+  return {Step::kQueueNoWait, chan, static_cast<long>(number), answer};
 }
 Op Pause(int chan) { return {Step::kPause, chan}; }
 Op Resume(int chan) { return {Step::kResume, chan}; }
@@ -552,10 +596,11 @@ std::vector<T> Join(std::initializer_list<std::vector<T>> parts) {
 }
 
 struct RingCase {
-  const char* name;
+  std::string name;
   Script script;
-  std::vector<uintptr_t> ran;  // what the channels run, in order
-  bool pushes = false;         // puts commands before the head: the channel layer only
+  std::vector<uintptr_t> ran;    // what the channels run, in order
+  bool pushes = false;           // puts commands before the head: the channel layer only
+  std::vector<OSErr> answers{};  // what the callbacks' queue calls answer, in order
 };
 
 // A callback runs while a queue call waits for room, and changes the ring's
@@ -576,10 +621,13 @@ std::vector<RingCase> RingCases() {
                   Fill(0, 201, 14),
                   {Resume(0), Queue(0, 300, kErrBadChannel), Resume(0), PumpAll(), Queue(0, 301, 0)}})},
        Join<uintptr_t>({Numbers(1, kChannelQueueSize), Numbers(201, 8), {301}})},
-      {"the length changed during the wait, the pump going on: the waiting commands are dropped",
+      {"the length changed during the wait, the pump going on: the waiting commands are dropped, and the call "
+       "is refused",
        {1, {{1, {0, 6, false}}},
-        Join<Op>({{SetLength(0, 4), Pause(0)}, Fill(0, 1, 4), {Resume(0), Queue(0, 20, 0)}})},
-       {1, 20}},
+        Join<Op>({{SetLength(0, 4), Pause(0)},
+                  Fill(0, 1, 4),
+                  {Resume(0), Queue(0, 20, kErrBadChannel), Queue(0, 21, 0)}})},
+       {1, 21}},
       // Channel 1, made last, is pumped first.
       {"paused during the wait by another channel's callback",
        {2, {{500, {0, std::nullopt, true}}},
@@ -612,6 +660,25 @@ std::vector<RingCase> RingCases() {
         Join<Op>({{Pause(0)}, Fill(0, 1, 20), {Flush(0), SetLength(0, 14), PushFront(0, 30, 0), Resume(0), PumpAll()}})},
        {30},
        true},
+      {"five waiting at places 0-4, the length set to 5: the ring is full, and a wait takes the next place",
+       {1, {},
+        Join<Op>({{Pause(0)},
+                  Fill(0, 1, 5),
+                  {SetLength(0, 5), QueueNoWait(0, 10, kErrQueueFull), Resume(0), Queue(0, 11, 0)}})},
+       Join<uintptr_t>({Numbers(1, 5), {11}})},
+      {"three waiting at places 3-5, the length set to 6: the next take places 0-2, then the ring is full",
+       {1, {},
+        Join<Op>({Fill(0, 1, 3),
+                  {Pause(0)},
+                  Fill(0, 4, 3),
+                  {SetLength(0, 6)},
+                  Fill(0, 10, 3),
+                  {QueueNoWait(0, 13, kErrQueueFull), Resume(0), PumpAll()}})},
+       Join<uintptr_t>({Numbers(1, 6), Numbers(10, 3)})},
+      {"a callback pauses its channel: the commands after it wait for the resume",
+       {1, {{2, {0, std::nullopt, true}}},
+        Join<Op>({{Pause(0)}, Fill(0, 1, 4), {Resume(0), PumpAll(), Flush(0), Resume(0), Queue(0, 10, 0)}})},
+       {1, 2, 10}},
       {"an empty ring set to a length below 1 is refused until it has one again",
        {1, {},
         Join<Op>({Fill(0, 1, 20), {SetLength(0, 0), Queue(0, 30, kErrBadChannel), SetLength(0, 1), Queue(0, 31, 0)}})},
@@ -619,13 +686,61 @@ std::vector<RingCase> RingCases() {
   };
 }
 
+// A callback queues commands on its own channel, on one pumped after it or
+// on one pumped before it; waiting for room or not; with room or onto a full
+// ring. The call places the command (-203 on a full ring) and neither pumps
+// nor waits: the callback runs once, and what it queued runs once, after
+// the commands that waited (at the next pump on a channel pumped before).
+std::vector<RingCase> CallbackQueueCases() {
+  std::vector<RingCase> cases;
+  for (const bool waits : {false, true}) {
+    for (const bool full : {false, true}) {
+      const std::string how = std::string(waits ? ", waiting for room" : ", not waiting") +
+                              (full ? ", onto a full ring" : ", with room");
+      const std::vector<OSErr> answered{full ? kErrQueueFull : OSErr{0}};
+      // The first of three waiting, or of four filling a ring of 4, queues
+      // one more than the ring then takes.
+      Action own{0, std::nullopt, false, full ? std::vector<uintptr_t>{100, 101} : std::vector<uintptr_t>{100}, waits};
+      cases.push_back({"a callback queues on its own channel" + how,
+                       {1, {{1, own}},
+                        Join<Op>({full ? std::vector<Op>{SetLength(0, 4)} : std::vector<Op>{},
+                                  {Pause(0)},
+                                  Fill(0, 1, full ? 4 : 3),
+                                  {Resume(0), PumpAll()}})},
+                       full ? std::vector<uintptr_t>{1, 2, 3, 4, 100} : std::vector<uintptr_t>{1, 2, 3, 100},
+                       false,
+                       full ? std::vector<OSErr>{0, kErrQueueFull} : std::vector<OSErr>{0}});
+      // Channel 1, made last, is pumped first; a resume runs nothing, so
+      // channel 0's ring stays as it was filled.
+      cases.push_back({"a callback queues on a channel pumped after its own" + how,
+                       {2, {{500, {0, std::nullopt, false, {100}, waits}}},
+                        Join<Op>({full ? std::vector<Op>{SetLength(0, 2)} : std::vector<Op>{},
+                                  {Pause(0)},
+                                  Fill(0, 1, 2),
+                                  {Resume(0), Queue(1, 500, 0)}})},
+                       full ? std::vector<uintptr_t>{500, 1, 2} : std::vector<uintptr_t>{500, 1, 2, 100},
+                       false,
+                       answered});
+      cases.push_back({"a callback queues on a channel pumped before its own" + how,
+                       {2, {{1, {1, std::nullopt, false, {100}, waits}}},
+                        Join<Op>({full ? Join<Op>({{SetLength(1, 2), Pause(1)}, Fill(1, 501, 2)}) : std::vector<Op>{},
+                                  {Queue(0, 1, 0), Resume(1), PumpAll()}})},
+                       full ? std::vector<uintptr_t>{1, 501, 502} : std::vector<uintptr_t>{1, 100},
+                       false,
+                       answered});
+    }
+  }
+  return cases;
+}
+
 template <typename Channel>
-void PlayRingCases(const Layer<Channel>& layer) {
-  for (const RingCase& ringCase : RingCases()) {
+void PlayRingCases(const Layer<Channel>& layer, const std::vector<RingCase>& cases) {
+  for (const RingCase& ringCase : cases) {
     if (ringCase.pushes && !layer.pushFront) continue;
     PlayInChild(ringCase.name, [&] {
       PlayScript(layer, ringCase.script, true);
       EXPECT_EQ(Listed(gRan), Listed(ringCase.ran));
+      EXPECT_EQ(gCallbackAnswers, ringCase.answers);
     });
   }
 }
@@ -633,10 +748,11 @@ void PlayRingCases(const Layer<Channel>& layer) {
 // Random steps on three channels: queue calls with and without waiting,
 // commands put before the head, pauses and resumes, lengths up and down
 // (round the ring's end, and below 1), flushes and pumps. Some commands'
-// callbacks change the length of, or pause, their channel or another. A full
-// ring meets a waiting call only between pumps, so now and then a channel is
-// paused, filled (with a command queued on another paused channel, maybe),
-// resumed and waited on.
+// callbacks change the length of, or pause, their channel or another, and
+// some queue commands on one, waiting for room or not. A full ring meets a
+// waiting call only between pumps, so now and then a channel is paused,
+// filled (with a command queued on another paused channel, maybe), resumed
+// and waited on.
 Script RandomScript(unsigned seed, bool pushes) {
   constexpr int kChannels = 3, kRounds = 300;
   static constexpr SInt16 kLengths[] = {1, 2, 3, 4, 5, 6, 7, 9, 14, 20, kChannelQueueSize, 300, 0, -1};
@@ -647,20 +763,30 @@ Script RandomScript(unsigned seed, bool pushes) {
   Script script;
   script.channels = kChannels;
   uintptr_t number = 1;
+  uintptr_t lastCommand = 0;
+  auto anyOther = [&](int chan) { return (chan + 1 + pick(kChannels - 1)) % kChannels; };
+  // Queues one or two commands, waiting for room or not.
+  auto queueing = [&](Action action) {
+    action.queues.push_back(number++);
+    if (!pick(3)) action.queues.push_back(number++);
+    action.queueWaits = pick(2);
+    return action;
+  };
   auto add = [&](Step step, int chan) {
     Op op{step, chan};
     if (step == Step::kSetLength) op.value = length();
     if (step <= Step::kPushFront) {
-      op.value = static_cast<long>(number);
+      lastCommand = number++;
+      op.value = static_cast<long>(lastCommand);
       if (pick(10) < 3) {
-        const int kind = pick(5);
-        const int target = kind < 3 ? chan : (chan + 1 + pick(kChannels - 1)) % kChannels;
-        Action action{target};
+        const int kind = pick(6);
+        Action action{kind < 3 ? chan : anyOther(chan)};
         if (kind != 1 && kind != 3) action.length = length();
         action.pause = kind == 1 || kind == 2 || kind == 3;
-        script.actions[number] = action;
+        script.actions[lastCommand] = kind == 5 ? queueing(action) : action;
+      } else if (pick(10) < 2) {
+        script.actions[lastCommand] = queueing(Action{pick(2) ? chan : anyOther(chan)});
       }
-      ++number;
     }
     script.ops.push_back(op);
   };
@@ -669,10 +795,12 @@ Script RandomScript(unsigned seed, bool pushes) {
     const int roll = pick(100);
     if (roll < 30) {
       const int other = (chan + 1 + pick(kChannels - 1)) % kChannels;
-      // Acts on the channel waited on: pauses it, changes its length, or both.
+      // Acts on the channel waited on: pauses it, changes its length, both,
+      // or queues on its full ring.
       auto actOnChan = [&] {
-        const int kind = pick(3);
-        script.actions[number - 1] = {chan, kind ? std::optional<SInt16>(length()) : std::nullopt, kind < 2};
+        const int kind = pick(4);
+        const Action action{chan, kind == 1 || kind == 2 ? std::optional<SInt16>(length()) : std::nullopt, kind < 2};
+        script.actions[lastCommand] = kind == 3 ? queueing(action) : action;
       };
       add(Step::kPause, chan);
       if (pick(3)) {
@@ -717,10 +845,13 @@ void PlayRandomScripts(const Layer<Channel>& layer) {
         "seed " + std::to_string(seed),
         [&] {
           const Model model = PlayScript(layer, RandomScript(seed, layer.pushFront != nullptr));
-          // The seeds reach every way a wait ends.
+          // The seeds reach every way a wait, and a callback's queue call, ends.
           if (::testing::Test::HasFailure()) return;
-          for (OSErr ending : {OSErr{0}, kErrQueueFull, kErrBadChannel})
+          for (OSErr ending : {OSErr{0}, kErrQueueFull, kErrBadChannel}) {
             EXPECT_GT(model.waitsEndedWith.count(ending), 0u) << "no wait answered " << ending;
+            EXPECT_NE(std::count(model.callbackAnswers.begin(), model.callbackAnswers.end(), ending), 0)
+                << "no callback's queue call answered " << ending;
+          }
         },
         30000);
   }
@@ -745,9 +876,13 @@ class EarlyCommandQueueTest : public CommandQueueTest {
   std::optional<testsupport::FakeClock> clock_;
 };
 
-TEST_F(CommandQueueTest, WaitChangedOrEmptyRingInTheChannelLayer) { PlayRingCases(kChannelLayer); }
+TEST_F(CommandQueueTest, WaitChangedOrEmptyRingInTheChannelLayer) { PlayRingCases(kChannelLayer, RingCases()); }
 
-TEST_F(EarlyCommandQueueTest, WaitChangedOrEmptyRingInTheEarlyLayer) { PlayRingCases(kEarlyLayer); }
+TEST_F(EarlyCommandQueueTest, WaitChangedOrEmptyRingInTheEarlyLayer) { PlayRingCases(kEarlyLayer, RingCases()); }
+
+TEST_F(CommandQueueTest, CallbacksQueueInTheChannelLayer) { PlayRingCases(kChannelLayer, CallbackQueueCases()); }
+
+TEST_F(EarlyCommandQueueTest, CallbacksQueueInTheEarlyLayer) { PlayRingCases(kEarlyLayer, CallbackQueueCases()); }
 
 TEST_F(CommandQueueTest, ChannelLayerRunsWhatTheRingModelRuns) { PlayRandomScripts(kChannelLayer); }
 
