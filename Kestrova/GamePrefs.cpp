@@ -36,10 +36,6 @@ namespace {
 
 constexpr UInt16 kNameLimit = 31;
 
-// The window comes in these sizes only; anything else in the file is a hand
-// edit that would reach window creation and the letterbox scale.
-constexpr WindowSizePair kWindowSizes[] = {{640, 480}, {1024, 768}};
-
 std::string Text(ConstStringPtr p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
 
 // The number as atoi would begin to read it, but in 64 bits (saturating), so
@@ -92,6 +88,8 @@ void ReadWindowSize(PlistTag* root) {
   SInt32 value = 0;
   if (ReadInteger(size, "H", &value)) width = static_cast<UInt16>(value & 0xFFFF);
   if (ReadInteger(size, "V", &value)) height = static_cast<UInt16>(value & 0xFFFF);
+  // Anything else in the file is a hand edit that would reach window
+  // creation and the letterbox scale.
   for (const WindowSizePair& choice : kWindowSizes) {
     if (choice.width == width && choice.height == height) gWindowSizes[1] = WindowSizePair{width, height};
   }

@@ -1,7 +1,11 @@
 // The game's options, its preferences file and its scores file.
 #pragma once
 
+#include "Bundle.h"
 #include "MacTypes.h"
+
+// The window comes in these sizes only, smallest first.
+inline constexpr WindowSizePair kWindowSizes[] = {{640, 480}, {1024, 768}};
 
 extern UInt8 SparksOn;
 extern UInt8 FirstPlay;

@@ -212,15 +212,27 @@ void UpdateFullScreenButton() {
   MouseState mouse;
   GetMouseState(&mouse);
   if (!button.TrackMouse(&mouse, 4, 0)) return;
-  if (IsFullScreen()) {
-    gWindowSizes[1] = WindowSizePair{640, 480};
-    SetFullScreen(0);
-  } else if (gWindowSizes[1].width == 640) {
-    gWindowSizes[1] = WindowSizePair{1024, 768};
-    SetWindowContentSize(1024, 768);
-  } else {
-    SetFullScreen(1);
+  // Each window size larger than the current one in turn, then full screen,
+  // then the smallest again; a size that does not fit the screen is passed
+  // over, and where none fits the game stays in full screen.
+  const bool fullScreen = IsFullScreen() != 0;
+  const WindowSizePair* next = nullptr;
+  for (const WindowSizePair& size : kWindowSizes) {
+    const bool larger = fullScreen || size.width > gWindowSizes[1].width || size.height > gWindowSizes[1].height;
+    if (larger && WindowSizeFits(static_cast<SInt16>(size.width), static_cast<SInt16>(size.height))) {
+      next = &size;
+      break;
+    }
   }
+  if (!next) {
+    if (!fullScreen) SetFullScreen(1);
+    return;
+  }
+  gWindowSizes[1] = *next;
+  if (fullScreen)
+    SetFullScreen(0);
+  else
+    SetWindowContentSize(static_cast<SInt16>(next->width), static_cast<SInt16>(next->height));
 }
 
 bool RunGameStep() {

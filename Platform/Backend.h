@@ -143,6 +143,9 @@ class Backend {
   virtual bool IsFullScreen(uint32_t id) = 0;
   // Size of display 0.
   virtual void DisplaySize(int& width, int& height) = 0;
+  // The part of display 0 that windows may cover: less the panels and docks
+  // the desktop reserves, the whole display when it reserves none.
+  virtual PlatformRect UsableArea() = 0;
   // Our window with the keyboard focus, 0 when none of ours has it.
   virtual uint32_t FocusWindow() = 0;
   // Our topmost visible window whose frame holds the desktop point, else 0.

@@ -335,6 +335,10 @@ void ScriptedBackend::DisplaySize(int& width, int& height) {
   height = displayHeight_;
 }
 
+PlatformRect ScriptedBackend::UsableArea() {
+  return usableAreaSet_ ? usableArea_ : PlatformRect{0, 0, displayHeight_, displayWidth_};
+}
+
 uint32_t ScriptedBackend::FocusWindow() {
   if (focusSet_) return Find(focus_) ? focus_ : 0;
   for (uint32_t id : WindowOrder())

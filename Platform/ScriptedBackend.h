@@ -56,6 +56,11 @@ class ScriptedBackend : public Backend {
   // Which window has the keyboard focus; by default the frontmost visible one.
   void SetFocus(uint32_t window);
   void SetDisplaySize(int width, int height);
+  // What UsableArea answers; the whole display until set.
+  void SetUsableArea(const PlatformRect& area) {
+    usableArea_ = area;
+    usableAreaSet_ = true;
+  }
   void SetBorders(const PlatformRect& borders) { borders_ = borders; }
   // Result the recording opener gives.
   void SetOpenResult(int result) { openResult_ = result; }
@@ -150,6 +155,7 @@ class ScriptedBackend : public Backend {
   void SetFullScreen(uint32_t id, bool on) override;
   bool IsFullScreen(uint32_t id) override;
   void DisplaySize(int& width, int& height) override;
+  PlatformRect UsableArea() override;
   uint32_t FocusWindow() override;
   void* NativeWindow(uint32_t id) override;
   int OpenExternal(const char* text) override;
@@ -199,6 +205,8 @@ class ScriptedBackend : public Backend {
   uint32_t focus_ = 0;
   int displayWidth_ = 1280;
   int displayHeight_ = 1024;
+  PlatformRect usableArea_;
+  bool usableAreaSet_ = false;
   PlatformRect borders_;
   int openResult_ = 0;
   uint32_t nextId_ = 1;

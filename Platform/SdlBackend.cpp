@@ -338,6 +338,15 @@ class SdlBackend final : public Backend {
     }
   }
 
+  PlatformRect UsableArea() override {
+    SDL_Rect area;
+    if (videoUp_ && SDL_GetDisplayUsableBounds(0, &area) == 0 && area.w > 0 && area.h > 0)
+      return PlatformRect{area.y, area.x, area.y + area.h, area.x + area.w};
+    int width = 0, height = 0;
+    DisplaySize(width, height);
+    return PlatformRect{0, 0, height, width};
+  }
+
   uint32_t FocusWindow() override {
     if (!videoUp_) return 0;
     SDL_Window* focus = SDL_GetKeyboardFocus();

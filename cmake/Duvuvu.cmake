@@ -31,26 +31,29 @@ function(duvuvu_library target)
 endfunction()
 
 # duvuvu_test(<target> SOURCES <files...> LIBS <libs...> [DISPLAY none|shared]
-#             [PRIVATE_DISPLAY <suites...>])
+#             [PRIVATE_DISPLAY <suites...>] [PRIVATE_SCREENS <suite=WxHxD...>])
 # A GoogleTest binary, one ctest entry per group of suites. DISPLAY none runs it with no
 # X display; shared (the default) on the run's shared servers. The suites named after
 # PRIVATE_DISPLAY (real windows driven by xdotool, full-screen switches, the
 # real program) get one entry per case, each on a server of its own, with the
-# private_display label.
+# private_display label; those named in PRIVATE_SCREENS too, on a server whose
+# screen has the size given (1280x1024x24 otherwise).
 function(duvuvu_test target)
-  cmake_parse_arguments(ARG "" "DISPLAY" "SOURCES;LIBS;PRIVATE_DISPLAY" ${ARGN})
+  cmake_parse_arguments(ARG "" "DISPLAY" "SOURCES;LIBS;PRIVATE_DISPLAY;PRIVATE_SCREENS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   target_compile_options(${target} PRIVATE ${DUVUVU_WARNINGS})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} test_support test_main GTest::gtest)
   target_compile_definitions(${target} PRIVATE DUVUVU_BUNDLE_DIR="${DUVUVU_BUNDLE_DIR}")
-  duvuvu_discover_tests(${target} DISPLAY ${ARG_DISPLAY} PRIVATE_DISPLAY ${ARG_PRIVATE_DISPLAY})
+  duvuvu_discover_tests(${target} DISPLAY ${ARG_DISPLAY} PRIVATE_DISPLAY ${ARG_PRIVATE_DISPLAY}
+                        PRIVATE_SCREENS ${ARG_PRIVATE_SCREENS})
 endfunction()
 
-# duvuvu_discover_tests(<target> [DISPLAY none|shared] [PRIVATE_DISPLAY <suites...>])
+# duvuvu_discover_tests(<target> [DISPLAY none|shared] [PRIVATE_DISPLAY <suites...>]
+#                       [PRIVATE_SCREENS <suite=WxHxD...>])
 # The ctest entries of a GoogleTest binary (linked with test_main), written by
 # cmake/DuvuvuSuites.cmake.
 function(duvuvu_discover_tests target)
-  cmake_parse_arguments(ARG "" "DISPLAY" "PRIVATE_DISPLAY" ${ARGN})
+  cmake_parse_arguments(ARG "" "DISPLAY" "PRIVATE_DISPLAY;PRIVATE_SCREENS" ${ARGN})
   # An emulator already set (env with a driver's settings) goes in front.
   get_target_property(emulator ${target} CROSSCOMPILING_EMULATOR)
   if(NOT emulator)
@@ -68,7 +71,7 @@ function(duvuvu_discover_tests target)
   set(settings "")
   foreach(pair "EXECUTABLE;$<TARGET_FILE:${target}>" "EMULATOR;${emulator}" "WORKDIR;${CMAKE_CURRENT_BINARY_DIR}"
                "OUTPUT;${base}_suites.cmake" "DISPLAY;${display}" "FIXTURE;${fixture}"
-               "PRIVATE;${ARG_PRIVATE_DISPLAY}")
+               "PRIVATE;${ARG_PRIVATE_DISPLAY}" "SCREENS;${ARG_PRIVATE_SCREENS}")
     list(POP_FRONT pair key)
     string(APPEND settings "set(SUITES_${key} [==[${pair}]==])\n")
   endforeach()
@@ -87,16 +90,17 @@ function(duvuvu_discover_tests target)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_suites_include.cmake")
 endfunction()
 
-# duvuvu_tests_in(<folder under tests/> NAME <target> LIBS <libs...> [DISPLAY ...] [PRIVATE_DISPLAY ...])
+# duvuvu_tests_in(<folder under tests/> NAME <target> LIBS <libs...> [DISPLAY ...] [PRIVATE_DISPLAY ...]
+#                 [PRIVATE_SCREENS ...])
 # One test binary per folder of tests, named after the folder.
 function(duvuvu_tests_in folder)
-  cmake_parse_arguments(ARG "" "NAME;DISPLAY" "LIBS;PRIVATE_DISPLAY" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;DISPLAY" "LIBS;PRIVATE_DISPLAY;PRIVATE_SCREENS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp")
   if(NOT sources)
     return()
   endif()
   duvuvu_test(${ARG_NAME} SOURCES ${sources} LIBS ${ARG_LIBS} DISPLAY ${ARG_DISPLAY}
-              PRIVATE_DISPLAY ${ARG_PRIVATE_DISPLAY})
+              PRIVATE_DISPLAY ${ARG_PRIVATE_DISPLAY} PRIVATE_SCREENS ${ARG_PRIVATE_SCREENS})
 endfunction()
 
 # duvuvu_benchmark(<target> SOURCES <files...> LIBS <libs...> [SMOKE_ARGS <args...>])

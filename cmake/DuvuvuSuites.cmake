@@ -4,13 +4,22 @@
 # cases or 8 suites: a sanitized process start-up (runtime, SDL, GL, and the
 # leak check at exit) costs more than most suites.
 # Suites named in SUITES_PRIVATE get one entry per case on an X server of
-# their own, labelled private_display.
+# their own, labelled private_display; so do those of SUITES_SCREENS
+# ("Suite=WxHxD" each), on a server with that screen.
 #
 # SETTINGS sets SUITES_EXECUTABLE, SUITES_EMULATOR (command list in front of
 # it), SUITES_WORKDIR, SUITES_OUTPUT, SUITES_DISPLAY (none or the shared
-# display's folder), SUITES_FIXTURE (empty or the shared display's fixture)
-# and SUITES_PRIVATE.
+# display's folder), SUITES_FIXTURE (empty or the shared display's fixture),
+# SUITES_PRIVATE and SUITES_SCREENS.
 include("${SETTINGS}")
+
+foreach(pair IN LISTS SUITES_SCREENS)
+  if(NOT pair MATCHES "^([A-Za-z0-9_]+)=([1-9][0-9]*x[1-9][0-9]*x[1-9][0-9]*)$")
+    message(FATAL_ERROR "PRIVATE_SCREENS entry is not Suite=WIDTHxHEIGHTxDEPTH: ${pair}")
+  endif()
+  list(APPEND SUITES_PRIVATE "${CMAKE_MATCH_1}")
+  set(screen_of_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
+endforeach()
 
 set(skip_status 77)  # tests/support/TestMain.h
 
@@ -29,8 +38,8 @@ endfunction()
 
 set(text "")
 # name: the ctest entry; filter: its --gtest_filter; private: TRUE for a case
-# on a server of its own.
-function(add_entry name filter private)
+# on a server of its own; screen: that server's screen, empty for the default.
+function(add_entry name filter private screen)
   set(command ${SUITES_EMULATOR} "${SUITES_EXECUTABLE}" "--gtest_filter=${filter}")
   set(args "")
   foreach(part IN LISTS command)
@@ -41,7 +50,11 @@ function(add_entry name filter private)
   quoted(q_dir "${SUITES_WORKDIR}")
   set(properties "WORKING_DIRECTORY ${q_dir} SKIP_RETURN_CODE ${skip_status} TIMEOUT 300")
   if(private)
-    string(APPEND properties " ENVIRONMENT [==[DUVUVU_TEST_DISPLAY=private]==] LABELS private_display")
+    set(environment "DUVUVU_TEST_DISPLAY=private")
+    if(screen)
+      string(APPEND environment ";DUVUVU_XVFB_SCREEN=${screen}")
+    endif()
+    string(APPEND properties " ENVIRONMENT [==[${environment}]==] LABELS private_display")
   else()
     quoted(q_display "DUVUVU_TEST_DISPLAY=${SUITES_DISPLAY}")
     string(APPEND properties " ENVIRONMENT ${q_display}")
@@ -67,7 +80,7 @@ set(group_size 0)
 set(group_count 0)
 function(flush_group)
   if(group_count GREATER 0)
-    add_entry("${group_name}" "${group_filter}" FALSE)
+    add_entry("${group_name}" "${group_filter}" FALSE "")
     set(text "${text}" PARENT_SCOPE)
   endif()
   set(group_name "" PARENT_SCOPE)
@@ -100,7 +113,7 @@ foreach(line IN LISTS lines)
     list(FIND SUITES_PRIVATE "${suite}" private_index)
     if(NOT private_index EQUAL -1)
       string(STRIP "${line}" case)
-      add_entry("${suite}.${case}" "${suite}.${case}" TRUE)
+      add_entry("${suite}.${case}" "${suite}.${case}" TRUE "${screen_of_${suite}}")
       math(EXPR count "${count} + 1")
     else()
       math(EXPR group_size "${group_size} + 1")

@@ -44,6 +44,9 @@ UInt8 gMenusEnabled = 1;
 UInt8 gMenuWasEnabled[kLastMenu - kFirstMenu + 1];
 WindowRef gCoverWindow = nullptr;
 UInt8 gTaskbarWasVisible = 0;
+// The frame's thickness on each side as last seen while windowed: none is
+// reported in full screen, nor before the window manager has framed it.
+Rect gFrameSize = {0, 0, 0, 0};
 
 Rect MainDeviceRect() {
   DeviceHandle device = GetMainDeviceHandle();
@@ -85,20 +88,59 @@ void FinishDisplaySetUp() {
   SetCurrentTextFont(0);
 }
 
+void NoteFrameSize() {
+  Rect content, frame;
+  if (!gMainWindow || GetWindowRegionRect(gMainWindow, kWindowContentRgn, &content) != 0 ||
+      GetWindowRegionRect(gMainWindow, kWindowStructureRgn, &frame) != 0)
+    return;
+  const Rect size = {static_cast<SInt16>(content.top - frame.top), static_cast<SInt16>(content.left - frame.left),
+                     static_cast<SInt16>(frame.bottom - content.bottom),
+                     static_cast<SInt16>(frame.right - content.right)};
+  if (size.top || size.left || size.bottom || size.right) gFrameSize = size;
+}
+
+// Where a window's content may lie with its frame still on the screen and
+// clear of the desktop's panels.
+Rect ContentArea() {
+  NoteFrameSize();
+  Rect area;
+  GetMainScreenUsableRect(&area);
+  return Rect{static_cast<SInt16>(area.top + gFrameSize.top), static_cast<SInt16>(area.left + gFrameSize.left),
+              static_cast<SInt16>(area.bottom - gFrameSize.bottom), static_cast<SInt16>(area.right - gFrameSize.right)};
+}
+
+// Moves [start, start + size) inside [low, high); one too long starts at low.
+SInt32 KeepInside(SInt32 start, SInt32 size, SInt32 low, SInt32 high) {
+  if (start + size > high) start = high - size;
+  return start < low ? low : start;
+}
+
 }  // namespace
 
 Rect CenteredContentRect(SInt16 width, SInt16 height) {
   const Rect d = MainDeviceRect();
-  const SInt32 left = (d.right - d.left) / 2 + d.left - width / 2;
-  const SInt32 top = (d.bottom - d.top) / 2 + d.top - height / 2;
+  const Rect area = ContentArea();
+  const SInt32 left = KeepInside((d.right - d.left) / 2 + d.left - width / 2, width, area.left, area.right);
+  const SInt32 top = KeepInside((d.bottom - d.top) / 2 + d.top - height / 2, height, area.top, area.bottom);
   return Rect{static_cast<SInt16>(top), static_cast<SInt16>(left), static_cast<SInt16>(top + height),
               static_cast<SInt16>(left + width)};
+}
+
+bool WindowSizeFits(SInt16 width, SInt16 height) {
+  const Rect area = ContentArea();
+  return width <= area.right - area.left && height <= area.bottom - area.top;
 }
 
 void WindowInitGL(SInt16 width, SInt16 height) {
   if (gWindowSizes[1].width == 0) gWindowSizes[1].width = static_cast<UInt16>(width);
   if (gWindowSizes[1].height == 0) gWindowSizes[1].height = static_cast<UInt16>(height);
   ScreenRect = Rect{0, 0, height, width};
+  // A size saved on a larger screen: the logical size where that fits, else
+  // full screen.
+  if (!WindowSizeFits(StoredWidth(), StoredHeight())) {
+    gWindowSizes[1] = WindowSizePair{static_cast<UInt16>(width), static_cast<UInt16>(height)};
+    if (!WindowSizeFits(width, height)) gMainPrefs.fullScreen = 1;
+  }
 
   const Rect content = CenteredContentRect(StoredWidth(), StoredHeight());
   CreateWindowRef(kMainWindowClass, kMainWindowAttributes, &content, &gMainWindow);
@@ -303,4 +345,5 @@ void ResetMainWindowForTesting() {
   FullScreenStateKnown = 0;
   gMenusEnabled = 1;
   gCoverWindow = nullptr;
+  gFrameSize = Rect{0, 0, 0, 0};
 }

@@ -25,10 +25,17 @@ extern Point WindowOrigin;
 extern UInt8 FullScreenFlag;
 extern UInt8 FullScreenStateKnown;
 
-// Centred on the main device: left = (D.right - D.left) / 2 + D.left - w / 2.
+// Centred on the main device (left = (D.right - D.left) / 2 + D.left - w / 2),
+// then moved as little as keeps it, with the frame last seen round the main
+// window, inside the display's usable area; a size too large for that starts
+// at the area's top left.
 Rect CenteredContentRect(SInt16 width, SInt16 height);
+// Whether a window of this content size fits there.
+bool WindowSizeFits(SInt16 width, SInt16 height);
 
-// Once, from the display start-up, with the logical screen size.
+// Once, from the display start-up, with the logical screen size. A stored
+// window size that does not fit gives way to the logical size, or to full
+// screen when neither fits.
 void WindowInitGL(SInt16 width, SInt16 height);
 // The twin of WindowInitGL for a screen drawn without OpenGL (no caller).
 void WindowInit(SInt16 width, SInt16 height);

@@ -17,6 +17,9 @@ struct WindowRecord {
 WindowRecord* FindWindowRecord(WindowRef window);
 // Display 0 as {0, 0, height, width}.
 void GetMainScreenRect(Rect* outRect);
+// The part of display 0 windows may cover (less panels and docks), in the
+// same coordinates.
+void GetMainScreenUsableRect(Rect* outRect);
 void ForgetWindowManagerPort();
 void ResetTaskbarForTesting();
 // The window procedure's part of a receive: close, maximise and restore.

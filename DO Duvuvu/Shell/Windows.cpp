@@ -62,6 +62,8 @@ void GetMainScreenRect(Rect* outRect) {
   *outRect = Rect{0, 0, static_cast<SInt16>(height), static_cast<SInt16>(width)};
 }
 
+void GetMainScreenUsableRect(Rect* outRect) { *outRect = ToRect(GetBackend().UsableArea()); }
+
 void RegisterWindowClass() {}
 
 void UnregisterWindowClass() {

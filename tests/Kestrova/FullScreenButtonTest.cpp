@@ -1,11 +1,13 @@
-// The full-screen button of the real program, clicked through a 1280 x 1024
-// Xvfb of its own with xdotool, the window read back with xwininfo.
+// The full-screen button of the real program, clicked through an Xvfb of its
+// own with xdotool (1280 x 1024, or the small screens of PRIVATE_SCREENS in
+// tests/CMakeLists.txt), the window read back with xwininfo.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,9 +32,9 @@ std::ostream& operator<<(std::ostream& out, const Geometry& g) {
 }
 
 // Bounded, so a hung X client fails the test instead of hanging it.
-Geometry ReadGeometry() {
+Geometry ReadGeometry(const char* window = "-name Kestrova") {
   Geometry g;
-  FILE* p = popen("timeout 5 xwininfo -name Kestrova 2>/dev/null", "r");
+  FILE* p = popen((std::string("timeout 5 xwininfo ") + window + " 2>/dev/null").c_str(), "r");
   if (!p) return g;
   char line[256];
   while (std::fgets(line, sizeof line, p)) {
@@ -78,13 +80,16 @@ class FullScreenButtonTest : public ::testing::Test {
     }
   }
 
-  // Windowed preferences, so the program opens its 640 x 480 window.
-  void Start() {
+  // Windowed preferences, so the program opens its 640 x 480 window; with
+  // none, it opens with those the last run saved.
+  void Start(const std::string& preferences = "<dict><key>Full Screen</key><false/></dict>") {
     const std::string program = std::string(DUVUVU_BUNDLE_DIR) + "/Contents/MacOS/Kestrova";
     ASSERT_EQ(access(program.c_str(), X_OK), 0) << program;
-    ASSERT_TRUE(testsupport::WriteFile(home_ / "Kestrova Preferences.plist",
-                                       "<dict><key>Full Screen</key><false/></dict>"));
+    if (!preferences.empty()) {
+      ASSERT_TRUE(testsupport::WriteFile(home_ / "Kestrova Preferences.plist", preferences));
+    }
     trace_ = home_ / "trace.txt";
+    std::remove(trace_.c_str());
     child_ = testsupport::StartBundleProgram(program, home_.path(), {"KESTROVA_TRACE=" + trace_});
     ASSERT_GE(child_, 0);
     // The button only answers once the loop steps.
@@ -129,6 +134,30 @@ class FullScreenButtonTest : public ::testing::Test {
     ASSERT_TRUE(testsupport::RunXdotool("mousedown 1"));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ASSERT_TRUE(testsupport::RunXdotool("mouseup 1"));
+  }
+
+  // A shutdown signal ends the program as Quit does, saving the preferences.
+  void Stop() {
+    ASSERT_EQ(kill(child_, SIGTERM), 0);
+    int status = 0;
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (waitpid(child_, &status, WNOHANG) == 0) {
+      ASSERT_LT(Clock::now(), deadline) << "the program did not end";
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    child_ = -1;
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+
+  // The window where it settles, or what it shows after 5 s.
+  Geometry WaitFor(const Geometry& wanted) {
+    Geometry g = ReadGeometry();
+    const auto settle = Clock::now() + std::chrono::seconds(5);
+    while (!(g == wanted) && Clock::now() < settle) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      g = ReadGeometry();
+    }
+    return g;
   }
 
   Geometry WaitForChange(const Geometry& from) {
@@ -176,5 +205,103 @@ TEST_F(FullScreenButtonTest, ThreeClicksGoLargerThenFullScreenThenBack) {
   EXPECT_EQ(g, (Geometry{320, 272, 640, 480}));
   EXPECT_EQ(waitpid(child_, nullptr, WNOHANG), 0) << "the program ended";
 }
+
+// On a screen smaller than the larger window, the window and its button stay
+// on the screen at every step of the cycle and at the next start.
+struct SmallScreen {
+  const char* name;  // as DUVUVU_XVFB_SCREEN gives it
+  int width, height;
+  Geometry window;  // where the 640 x 480 window stands
+};
+
+class SmallScreenTest : public FullScreenButtonTest {
+ protected:
+  explicit SmallScreenTest(const SmallScreen& screen) : screen_(screen) {}
+
+  void SetUp() override {
+    FullScreenButtonTest::SetUp();
+    if (IsSkipped()) return;
+    const char* wanted = std::getenv("DUVUVU_XVFB_SCREEN");
+    if (!wanted || std::string(wanted) != screen_.name)
+      GTEST_SKIP() << "runs on its ctest entry's Xvfb of " << screen_.name;
+    const Geometry root = ReadGeometry("-root");
+    ASSERT_EQ(root, (Geometry{0, 0, screen_.width, screen_.height}));
+  }
+
+  Geometry FullScreen() const { return Geometry{0, 0, screen_.width, screen_.height}; }
+
+  // The button's logical point (625, 29) in the window as it stands, the
+  // letterbox as the frame draws it.
+  void ClickTheButton(const Geometry& g) {
+    const double scale = std::min(g.width / 640.0, g.height / 480.0);
+    ClickAt(g.x + static_cast<int>((g.width - 640 * scale) / 2 + 625 * scale),
+            g.y + static_cast<int>((g.height - 480 * scale) / 2 + 29 * scale));
+  }
+
+  // The saved preferences as plistlib reads them (the Python expression's text).
+  std::string Saved(const std::string& expression) {
+    const testsupport::PlistlibResult r =
+        testsupport::ReadWithPlistlib(home_ / "Kestrova Preferences.plist", expression);
+    return r.available && r.status == 0 ? r.out : "(unread: " + r.out + ")";
+  }
+
+  // Enough steps after a click that its press and release were both polled.
+  void LetTheClickLand() {
+    const int from = testsupport::CountTraceSteps(trace_);
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (testsupport::CountTraceSteps(trace_) < from + 30) {
+      ASSERT_LT(Clock::now(), deadline) << "the program stopped stepping";
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+
+  // Where the window stands once it has settled, the run ended and the next
+  // run started on what it saved.
+  void ExpectWindowAndNextStart(const Geometry& wanted, bool fullScreen) {
+    ASSERT_EQ(WaitFor(wanted), wanted) << Windows();
+    ASSERT_NO_FATAL_FAILURE(LetTheClickLand());
+    ASSERT_NO_FATAL_FAILURE(Stop());
+    EXPECT_EQ(Saved("(d['Full Screen'], d['Window Size'])"),
+              std::string("(") + (fullScreen ? "True" : "False") + ", {'H': 640, 'V': 480})");
+    ASSERT_NO_FATAL_FAILURE(Start(""));
+    ASSERT_EQ(WaitFor(wanted), wanted) << "at the next start\n" << Windows();
+  }
+
+  // The larger window does not fit: the button goes from the window to full
+  // screen and back.
+  void CheckTheCycle() {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_EQ(WaitFor(screen_.window), screen_.window) << Windows();
+    ClickTheButton(screen_.window);
+    ASSERT_NO_FATAL_FAILURE(ExpectWindowAndNextStart(FullScreen(), true));
+    ClickTheButton(FullScreen());
+    ASSERT_NO_FATAL_FAILURE(ExpectWindowAndNextStart(screen_.window, false));
+  }
+
+  // A size saved on a larger screen opens as the window that fits.
+  void CheckASavedLargerSize() {
+    ASSERT_NO_FATAL_FAILURE(
+        Start("<dict><key>Full Screen</key><false/><key>Window Size</key>"
+              "<dict><key>H</key><integer>1024</integer><key>V</key><integer>768</integer></dict></dict>"));
+    EXPECT_EQ(WaitFor(screen_.window), screen_.window) << Windows();
+  }
+
+  SmallScreen screen_;
+};
+
+class SmallScreen800Test : public SmallScreenTest {
+ protected:
+  SmallScreen800Test() : SmallScreenTest({"800x600x24", 800, 600, {80, 60, 640, 480}}) {}
+};
+
+class SmallScreen640Test : public SmallScreenTest {
+ protected:
+  SmallScreen640Test() : SmallScreenTest({"640x480x24", 640, 480, {0, 0, 640, 480}}) {}
+};
+
+TEST_F(SmallScreen800Test, TheCycleAndTheNextStartKeepTheWindowOnTheScreen) { CheckTheCycle(); }
+TEST_F(SmallScreen800Test, ASavedLargerSizeOpensAsTheWindowThatFits) { CheckASavedLargerSize(); }
+TEST_F(SmallScreen640Test, TheCycleAndTheNextStartKeepTheWindowOnTheScreen) { CheckTheCycle(); }
+TEST_F(SmallScreen640Test, ASavedLargerSizeOpensAsTheWindowThatFits) { CheckASavedLargerSize(); }
 
 }  // namespace

@@ -183,6 +183,28 @@ TEST_F(SdlBackendTest, WindowIsCreatedHiddenAndShowsItsTitleAsUtf8) {
   backend_->SetWindowTitle(window_, title_.c_str());
 }
 
+// What a desktop's panels leave, as it names it on the root window; the
+// whole display where it names nothing, or nothing on the display.
+TEST_F(SdlBackendTest, UsableAreaIsTheDesktopsWorkArea) {
+  const struct {
+    const char* workArea;  // x, y, width, height; nil for none
+    PlatformRect usable;
+  } cases[] = {
+      {"0, 30, 1280, 960", {30, 0, 990, 1280}},
+      {"100, 0, 2000, 900", {0, 100, 900, 1280}},
+      {"2000, 2000, 10, 10", {0, 0, 1024, 1280}},
+      {nullptr, {0, 0, 1024, 1280}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.workArea ? c.workArea : "none");
+    const std::string command =
+        c.workArea ? std::string("xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA '") + c.workArea + "'"
+                   : "xprop -root -remove _NET_WORKAREA";
+    ASSERT_EQ(std::system(("timeout 10 " + command).c_str()), 0) << command;
+    EXPECT_EQ(backend_->UsableArea(), c.usable);
+  }
+}
+
 TEST_F(SdlBackendTest, ContentRectFullScreenAndBack) {
   int width = 0, height = 0;
   backend_->DisplaySize(width, height);

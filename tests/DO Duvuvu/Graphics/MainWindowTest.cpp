@@ -234,6 +234,59 @@ TEST_F(MainWindowTest, WindowModesSwitchTheOneWindow) {
   EXPECT_EQ(backend_.log().size(), logged);
 }
 
+// Centred on the 1280 x 1024 display, then moved as little as keeps the
+// window and its frame inside what the desktop leaves usable.
+TEST_F(MainWindowTest, WindowsStayInsideTheUsableAreaAndItsFrame) {
+  Start();
+  const struct {
+    const char* what;
+    PlatformRect usable;
+    PlatformRect frame;
+    Rect small;  // where 640 x 480 goes
+    bool smallFits;
+    bool largeFits;  // 1024 x 768
+  } cases[] = {
+      {"the whole display", {0, 0, 1024, 1280}, {}, {272, 320, 752, 960}, true, true},
+      {"a 800 x 600 area", {0, 0, 600, 800}, {}, {120, 160, 600, 800}, true, false},
+      {"panels left and below", {0, 400, 700, 1280}, {}, {220, 400, 700, 1040}, true, false},
+      {"a panel above", {300, 0, 1024, 1280}, {}, {300, 320, 780, 960}, true, false},
+      {"a panel too wide", {0, 700, 1024, 1280}, {}, {272, 700, 752, 1340}, false, false},
+      // The frame, once the window manager has reported it, must fit too.
+      {"a frame in a 1280 x 790 area", {0, 0, 790, 1280}, {24, 2, 2, 2}, {272, 320, 752, 960}, true, false},
+      {"a frame at the area's edge", {0, 0, 506, 1280}, {24, 2, 2, 2}, {24, 320, 504, 960}, true, false},
+      {"a frame too tall", {0, 0, 505, 1280}, {24, 2, 2, 2}, {24, 320, 504, 960}, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    backend_.SetUsableArea(c.usable);
+    backend_.SetBorders(c.frame);
+    const Rect r = CenteredContentRect(640, 480);
+    ExpectRect(r, c.small.top, c.small.left, c.small.bottom, c.small.right);
+    EXPECT_EQ(WindowSizeFits(640, 480), c.smallFits);
+    EXPECT_EQ(WindowSizeFits(1024, 768), c.largeFits);
+    SetWindowContentSize(640, 480);
+    ExpectRect(ContentRect(), c.small.top, c.small.left, c.small.bottom, c.small.right);
+  }
+}
+
+TEST_F(MainWindowTest, AStoredSizeTooLargeForTheAreaOpensAtTheLogicalSize) {
+  backend_.SetUsableArea({0, 0, 600, 800});
+  gWindowSizes[1] = WindowSizePair{1024, 768};
+  Start();
+  ExpectRect(ContentRect(), 120, 160, 600, 800);
+  EXPECT_EQ(gWindowSizes[1].width, 640);
+  EXPECT_EQ(gWindowSizes[1].height, 480);
+  EXPECT_EQ(FullScreenFlag, 0);
+}
+
+TEST_F(MainWindowTest, WhereNoWindowFitsTheStartIsInFullScreen) {
+  backend_.SetUsableArea({40, 0, 480, 640});
+  Start();
+  EXPECT_EQ(FullScreenFlag, 1);
+  EXPECT_EQ(gMainPrefs.fullScreen, 1);
+  ExpectRect(ContentRect(), 0, 0, 1024, 1280);
+}
+
 TEST_F(MainWindowTest, ZoomEventsSwitchModes) {
   Start();
   for (SInt16 value : {8, 7}) {
