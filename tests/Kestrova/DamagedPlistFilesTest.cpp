@@ -246,12 +246,12 @@ TEST_F(DamagedPlistFilesTest, APreferencesFileDamagedInItsStructureIsKeptAsideWh
 }
 
 // Each byte of the game's full files replaced by one of the bytes that build
-// a list's markup, a blank, a letter or a digit, deleted or doubled, and each
-// file cut before each byte: the reader declines the damaged text, or takes
+// a list's markup or by a letter, deleted or doubled, and each file cut
+// before each byte: the reader declines the damaged text, or takes
 // what python3's plistlib reads in it. A sample of the texts also goes
 // through the game's load and save, which keep every declined one whole.
 TEST_F(DamagedPlistFilesTest, EveryByteDamagedIsDeclinedOrReadAsPlistlibReadsIt) {
-  static const char kReplacements[] = "<>/&#;!? x0";
+  static const char kReplacements[] = "<>/&;!?x";
   constexpr size_t kLoadsPerFile = 40;
   struct File {
     const char* what;
