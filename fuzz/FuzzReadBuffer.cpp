@@ -17,12 +17,6 @@ bool Writable(const PlistTag* tag, bool inArray) {
   return true;
 }
 
-bool Contains(const uint8_t* data, size_t size, const char (&pair)[3]) {
-  for (size_t i = 0; i + 1 < size; ++i)
-    if (data[i] == pair[0] && data[i + 1] == pair[1]) return true;
-  return false;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -30,12 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TextBuffer buffer;
   buffer.SetData(data, static_cast<SInt32>(size));
   PlistTag root;
+  // A declined text keeps nothing.
   if (PlistTag::ReadBuffer(&root, &buffer) != 0) {
-    // A failed read keeps nothing, but for a text that ends inside an
-    // instruction, comment, declaration or CDATA section: what came before
-    // it stays, and must write and read again like any other.
-    if (root.child.count == 0) return 0;
-    if (!Contains(data, size, "<?") && !Contains(data, size, "<!")) std::abort();
+    if (root.child.count != 0) std::abort();
+    return 0;
   }
   if (!Writable(&root, false)) return 0;
   TextBuffer written;

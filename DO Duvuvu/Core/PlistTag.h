@@ -65,11 +65,16 @@ class PlistTag {
   // Replaces the file's contents; the file manager's status.
   static OSErr WriteFileClass(PlistTag* root, FileClass* file);
   static void SavePlistFile(PlistTag* root, const char* fileName);
-  // 0, or -1 when the text holds no root dict, breaks a reader's limit or
-  // gives two keys of one dict that a name holds alike (the root is then left
-  // empty), or ends inside an instruction, comment, declaration or CDATA
-  // section (what came before it is kept).
+  // 0, or -1 with the root left empty when the text is not a property list
+  // to take whole: no root dict; XML that is not well formed (a closing tag
+  // that closes nothing open, text that ends before the root closes, a stray
+  // '&', a control character); an element a list does not use, or a key in an
+  // array; in a dict a value without a key of its own, or a key without a
+  // value; a number, date or Base64 text its type cannot hold; a reader's limit
+  // broken; or two keys of one dict that a name holds alike.
   static SInt32 ReadBuffer(PlistTag* root, TextBuffer* buffer);
+  // The entries of the container tag from the buffer's cursor to its closing
+  // tag; damage ends the reading there, what came before it kept.
   static void ParseTags(PlistTag* tag, TextBuffer* buffer);
   static SInt32 ReadStdFile(PlistTag* root, FILE* file);
   static SInt32 ReadFileClass(PlistTag* root, FileClass* file);

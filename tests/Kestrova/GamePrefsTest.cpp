@@ -146,7 +146,7 @@ TEST_F(GamePrefsTest, OnlyTheKeysPresentInTheFileChange) {
       "<key>Custom Keys</key><dict><key>Player 1</key><dict>"
       "<key>Key 0</key><integer>0</integer><key>Key 4</key><integer>-120</integer>"
       "</dict></dict>"
-      "<key>First Play</key><boolean>yes</boolean>");
+      "<key>First Play</key><string>yes</string>");
   FirstPlay = 0;
   CToPStr("old", LastCommand);
   LoadGamePrefs();
@@ -160,10 +160,11 @@ TEST_F(GamePrefsTest, OnlyTheKeysPresentInTheFileChange) {
 
 // A code no key gives could never be pressed: that key would be lost until
 // rebound. It takes its default instead, and the file gets the default back.
-// So does a value that is no whole number, rather than the code 0 (the "a"
-// key) that the number's reader would make of it. The cases fill two files;
-// in the second, two defaults are held by codes of the file (126 and 49), and
-// the keys that fall back onto them take the first free defaults instead.
+// The cases fill two files; in the second, two defaults are held by codes of
+// the file (126 and 49), and the keys that fall back onto them take the first
+// free defaults instead. A value that is no whole number is damage: the file
+// is declined and every key takes its default, never the code 0 (the "a"
+// key) that the number's reader would make of it.
 TEST_F(GamePrefsTest, KeyCodesNoKeyGivesFallBackToTheirDefaults) {
   struct Case {
     const char* text;  // as the file holds it
@@ -174,8 +175,8 @@ TEST_F(GamePrefsTest, KeyCodesNoKeyGivesFallBackToTheirDefaults) {
       {"54", false, 0},   {"144", false, 0}, {"-1", false, 0},       {"255", false, 0},
       {"56", false, 0},   {"300", false, 0}, {"-129", false, 0},     {"99999999999", false, 0},
       {"0", true, 0},     {"137", true, 137}, {"-120", true, 136},   {"126", true, 126},
-      {"abc", false, 0},  {"", false, 0},     {"12abc", false, 0},   {"0x31", false, 0},
-      {"1.5", false, 0},  {"-", false, 0},    {"+49", true, 49},
+      {"-1000", false, 0}, {"256", false, 0},   {"1000000", false, 0}, {"-200", false, 0},
+      {"999", false, 0},  {"-0129", false, 0}, {"+49", true, 49},
   };
   // The codes read from each file; the last key of the second is missing
   // and keeps its code.
@@ -207,6 +208,24 @@ TEST_F(GamePrefsTest, KeyCodesNoKeyGivesFallBackToTheirDefaults) {
     std::memset(KeyBindings, 0, sizeof KeyBindings);
     LoadGamePrefs();
     EXPECT_EQ(Keys(), expected) << "written back";
+  }
+
+  SetDefaultKeys();
+  const std::vector<UInt8> defaults = Keys();
+  for (const char* text : {"abc", "", "12abc", "0x31", "1.5", "-"}) {
+    SCOPED_TRACE(text);
+    const std::string file = "<plist version=\"1.0\">\r<dict>\r<key>Custom Keys</key><dict><key>Player 0</key><dict>"
+                             "<key>Key 0</key><integer>0</integer><key>Key 4</key><integer>" +
+                             std::string(text) + "</integer></dict></dict></dict>\r</plist>\r";
+    ASSERT_TRUE(testsupport::WriteFile(PrefsPath(), file));
+    std::memset(KeyBindings, 0, sizeof KeyBindings);
+    ::testing::internal::CaptureStderr();
+    LoadGamePrefs();
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Keys(), defaults);
+    EXPECT_EQ(testsupport::ReadFile(PrefsPath() + ".damaged"), file);
+    EXPECT_NE(told.find(".damaged\""), std::string::npos) << told;
+    std::filesystem::remove(PrefsPath() + ".damaged");
   }
 }
 
@@ -249,22 +268,25 @@ const char kHandEditedPrefs[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 </plist>
 )";
 
-// No value that is no number gives a second player's key: each fire key
-// stays a key of its own. A double binding with valid codes is the editor's
-// choice and stays.
+// No value that is no number gives a second player's key: such a file is
+// declined and kept aside whole, and every key takes its default, each fire
+// key a key of its own.
 TEST_F(GamePrefsTest, AHandEditedFileBindsNoKeyTwiceThroughAValueThatIsNoNumber) {
   ASSERT_TRUE(testsupport::WriteFile(PrefsPath(), kHandEditedPrefs));
   std::memset(KeyBindings, 0, sizeof KeyBindings);
+  ::testing::internal::CaptureStderr();
   LoadGamePrefs();
-  const std::vector<UInt8> expected = {123, 124, 126, 125, 49, 86, 88, 91, 91, 0};
+  ::testing::internal::GetCapturedStderr();
+  const std::vector<UInt8> expected = {123, 124, 126, 125, 49, 86, 88, 91, 87, 82};
   EXPECT_EQ(Keys(), expected);
+  EXPECT_EQ(testsupport::ReadFile(PrefsPath() + ".damaged"), kHandEditedPrefs);
   // The file saved next holds two fire keys of their own for another reader.
   SaveGamePrefs();
   const testsupport::PlistlibResult read = testsupport::ReadWithPlistlib(
       PrefsPath(), "[d['Custom Keys']['Player %d' % p]['Key 4'] for p in (0, 1)]");
   if (!read.available) GTEST_SKIP() << "python3 is not installed";
   ASSERT_EQ(read.status, 0) << read.out;
-  EXPECT_EQ(read.out, "[49, 0]");
+  EXPECT_EQ(read.out, "[49, 82]");
 }
 
 // A key that falls back must not take a key another binding holds: its own
@@ -278,14 +300,14 @@ TEST_F(GamePrefsTest, AKeyThatFallsBackTakesNoKeyAnotherBindingHolds) {
   };
   const Case cases[] = {
       {"player 1 fires on player 0's default fire key",
-       {"123", "124", "126", "125", "abc", "86", "88", "91", "87", "49"},
+       {"123", "124", "126", "125", "300", "86", "88", "91", "87", "49"},
        {123, 124, 126, 125, 82, 86, 88, 91, 87, 49}},
       // Left keeps its free default; fire finds its default taken by player 1.
       {"two fall back, one default taken",
-       {"abc", "xyz", "126", "125", "49", "123", "88", "91", "87", "82"},
+       {"-129", "54", "126", "125", "49", "123", "88", "91", "87", "82"},
        {86, 124, 126, 125, 49, 123, 88, 91, 87, 82}},
       {"a double binding from the file stays",
-       {"1.5", "124", "124", "125", "49", "86", "88", "91", "87", "123"},
+       {"256", "124", "124", "125", "49", "86", "88", "91", "87", "123"},
        {126, 124, 124, 125, 49, 86, 88, 91, 87, 123}},
   };
   auto write = [&](const Case& c) {
@@ -323,17 +345,19 @@ TEST_F(GamePrefsTest, AKeyThatFallsBackTakesNoKeyAnotherBindingHolds) {
 }
 
 // Elements whose names begin "?" or "!" once their control bytes are dropped
-// hide no key after them, and the keys taken survive a save and a load.
+// are damage: the file is kept aside whole, keys after them and all, and the
+// save writes neither an instruction nor a comment.
 TEST_F(GamePrefsTest, ElementsNamedLikeInstructionsHideNoKeyAfterThem) {
   WritePrefs("<key>Custom Keys</key><dict><key>Player 0</key><dict><key>Key 0</key><integer>0</integer><" +
              std::string(2, '\0') + "?xml><key>Key 1</key><integer>1</integer><\x01!--note>"
              "<key>Key 2</key><integer>2</integer></dict></dict>");
-  std::vector<UInt8> expected = Keys();  // the defaults
-  expected[0] = 0;
-  expected[1] = 1;
-  expected[2] = 2;
+  const std::string written = testsupport::ReadFile(PrefsPath());
+  const std::vector<UInt8> expected = Keys();  // the defaults
+  ::testing::internal::CaptureStderr();
   LoadGamePrefs();
+  ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(Keys(), expected);
+  EXPECT_EQ(testsupport::ReadFile(PrefsPath() + ".damaged"), written);
   SaveGamePrefs();
   const std::string saved = testsupport::ReadFile(PrefsPath());
   EXPECT_EQ(saved.find("<?"), std::string::npos) << saved;
@@ -349,8 +373,8 @@ TEST_F(GamePrefsTest, FirstPlayTakesOnlyTrueOrFalse) {
     UInt8 before;
     UInt8 after;
   };
-  const Case cases[] = {{"<true/>", 0, 1}, {"<false/>", 1, 0}, {"<boolean>maybe</boolean>", 1, 1},
-                        {"<boolean>maybe</boolean>", 0, 0}, {"<string>false/</string>", 1, 1}};
+  const Case cases[] = {{"<true/>", 0, 1}, {"<false/>", 1, 0}, {"<integer>1</integer>", 1, 1},
+                        {"<integer>1</integer>", 0, 0}, {"<string>false/</string>", 1, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     WritePrefs(std::string("<key>First Play</key>") + c.value);

@@ -327,7 +327,7 @@ TEST_F(ScoresFileTest, DamagedScoresSinkAndTheNextResultCostsNoRealRow) {
 // longer than 16 rows is needed to see it: the standard library sorts up to
 // 16 with an insertion sort, which keeps ties in order by itself.
 TEST_F(ScoresFileTest, ManyTiedRowsKeepTheirOrderWhenTheTableIsSorted) {
-  const char* damaged[] = {"-5", "99999999999", "4294967295", "2147483648", "-2147483648", "0", "abc"};
+  const char* damaged[] = {"-5", "99999999999", "4294967295", "2147483648", "-2147483648", "0", "-1"};
   std::vector<Row> tied;
   for (int r = 0; r < 18; ++r) {
     const std::string level = std::to_string(r + 1);
@@ -371,8 +371,8 @@ TEST_F(ScoresFileTest, AKeylessArrayInTheFileDoesNotEndTheProgramAtTheNextName) 
 
 // A row whose score the file holds badly ranks as the table reads it, and the
 // row a new result takes stays its row once the table is written and read:
-// a row without a score is a blank row, and a score with control bytes
-// inside is the number a save leaves of it.
+// a row without a score is a blank row, and a score with blanks and a sign is
+// the number a save leaves of it.
 TEST_F(ScoresFileTest, ABadlyHeldScoreRanksAsItIsReadAndStaysSoWhenSaved) {
   struct Case {
     const char* what;
@@ -380,12 +380,8 @@ TEST_F(ScoresFileTest, ABadlyHeldScoreRanksAsItIsReadAndStaysSoWhenSaved) {
   };
   const Case cases[] = {
       {"no score", "<dict><key>Name</key><string>ODD</string></dict>\r"},
-      {"control bytes inside the score",
-       std::string("<dict><key>Name</key><string>ODD</string><key>Score</key><integer>2\x01\x04") +
-           "5</integer></dict>\r"},
-      {"a control byte in a key the writer drops",
-       "<dict><key>Name</key><string>ODD</string><key>Score</key><integer>75</integer>"
-       "<key>Score&#15;</key><integer>20</integer></dict>\r"},
+      {"blanks and a sign around the score",
+       "<dict><key>Name</key><string>ODD</string><key>Score</key><integer>\r\t+25 </integer></dict>\r"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -407,7 +403,8 @@ TEST_F(ScoresFileTest, ABadlyHeldScoreRanksAsItIsReadAndStaysSoWhenSaved) {
 
 // An element in the top row whose name begins "?" or "!" once its control
 // bytes are dropped: the save after the next name wrote it as an instruction
-// or a comment, and the read after that lost every row below it.
+// or a comment, and the read after that lost every row below it. Such a
+// table is damage, kept aside whole.
 TEST_F(ScoresFileTest, AnElementNamedLikeAnInstructionCostsNoRowWhenANameIsEntered) {
   const std::vector<Row> real = {
       {"Nova", "138459", "12"}, {"Comet", "98620", "10"}, {"Quasar", "76325", "9"}, {"Nebula", "30025", "7"},
@@ -421,18 +418,19 @@ TEST_F(ScoresFileTest, AnElementNamedLikeAnInstructionCostsNoRowWhenANameIsEnter
     text.insert(text.find("<key>Score</key><integer>138459"), "<key>Note</key>" + damage);
     ASSERT_TRUE(testsupport::WriteFile(Path(), text));
     gScores->ClearPending();
+    ::testing::internal::CaptureStderr();
     LoadScoresFile();
-    ASSERT_EQ(Rows(&gScores->root), real);
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(Rows(&gScores->root), BlankRows(15));
     ASSERT_EQ(Enter(0, 10001, 6), 1);
-    EXPECT_EQ(gScores->pending.data[0].insertIndex, 4);
     RecordPlayerName(0, "NEW");
 
-    std::vector<Row> expected(real.begin(), real.begin() + 4);
-    expected.push_back(Row{"NEW", "10001", "6"});
-    expected.insert(expected.end(), real.begin() + 4, real.end() - 1);
+    std::vector<Row> expected = BlankRows(15);
+    expected[0] = Row{"NEW", "10001", "6"};
     EXPECT_EQ(Rows(&gScores->root), expected);
     EXPECT_EQ(FileRows(), expected);
-    EXPECT_FALSE(std::filesystem::exists(DamagedPath()));
+    EXPECT_EQ(testsupport::ReadFile(DamagedPath()), text);
+    std::filesystem::remove(DamagedPath());
   }
 }
 

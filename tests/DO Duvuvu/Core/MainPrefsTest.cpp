@@ -348,8 +348,9 @@ TEST_F(MainPrefsTest, APathThatCannotBeLookedAtIsNotSaidToHoldAFile) {
 // A file the reader declines reads as no file: the three values 1 and -3,
 // nothing of it in the root. It is kept aside byte for byte under the first
 // free ".damaged" name (an older copy stays) and named on stderr, so the save
-// that follows loses nothing. A file with a dict anywhere in it, or one cut
-// inside its dict, is still read.
+// that follows loses nothing. So is one the reader would have to guess at: a
+// dict that is not the root, a text cut inside its dict, a nested dict's
+// closing tag changed. The values in another writer's framing are read.
 TEST_F(MainPrefsTest, AFileTheReaderDeclinesReadsAsNoneAndIsKeptAside) {
   struct Case {
     std::string what;
@@ -361,8 +362,15 @@ TEST_F(MainPrefsTest, AFileTheReaderDeclinesReadsAsNoneAndIsKeptAside) {
     cases.push_back({file.what, file.bytes, true});
   const std::string values = testsupport::kOtherThanDefaultPrefs;
   cases.push_back({"a dict inside an array", "<plist><array><string>x</string><dict>" + values + "</dict></array></plist>",
+                   true});
+  cases.push_back({"cut inside its dict", "<dict>" + values, true});
+  std::string changed = "<dict>" + values + "</dict>";
+  changed.replace(changed.find("</dict></dict>"), 7, "</Xict>");
+  cases.push_back({"a nested dict's closing tag changed", changed, true});
+  cases.push_back({"another writer's framing",
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>" + values +
+                       "</dict>\n</plist>\n",
                    false});
-  cases.push_back({"cut inside its dict", "<dict>" + values, false});
 
   PlistTag made;
   ASSERT_EQ(prefs_.Save(&made), 0);  // makes the folder
@@ -469,24 +477,20 @@ TEST_F(MainPrefsTest, ADeclinedFileThatCannotBeKeptAsideIsNeverSavedOver) {
   }
 }
 
-// A <boolean> element with text in it reads as a boolean whose text is
-// neither "true/" nor "false/": such a flag, like a missing key, keeps the
-// value it had, whichever that was.
+// A flag whose key is missing, or whose value is no boolean, keeps the value
+// it had, whichever that was.
 TEST_F(MainPrefsTest, UnknownTextsAndMissingKeysLeaveTheValues) {
   PlistTag root;
   prefs_.Save(&root);  // makes the folder
   ASSERT_TRUE(testsupport::WriteFile(
-      PrefsPath(), "<dict><key>Full Screen</key><boolean>yes</boolean><key>Graphics Mode</key><false/></dict>"));
+      PrefsPath(), "<dict><key>Full Screen</key><string>yes</string><key>Graphics Mode</key><false/></dict>"));
   for (UInt8 before : {UInt8{0}, UInt8{1}}) {
     SCOPED_TRACE(int(before));
     prefs_.monitorMode = 7;
     prefs_.fullScreen = before;
     prefs_.graphicsMode = 1;
     EXPECT_EQ(prefs_.Load(&root), 0);
-    PlistTag* odd = PlistTag::FindTag(&root, "boolean", "Full Screen", 0);
-    ASSERT_NE(odd, nullptr) << "the file holds a Full Screen boolean";
-    EXPECT_NE(Text(odd->value), "true/");
-    EXPECT_NE(Text(odd->value), "false/");
+    EXPECT_NE(PlistTag::FindTag(&root, "string", "Full Screen", 0), nullptr);
     EXPECT_EQ(prefs_.monitorMode, 7);
     EXPECT_EQ(prefs_.fullScreen, before);
     EXPECT_EQ(prefs_.graphicsMode, 0);

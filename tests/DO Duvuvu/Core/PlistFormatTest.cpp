@@ -11,6 +11,7 @@
 #include "Memory.h"
 #include "PlistTag.h"
 #include "PlistText.h"
+#include "PlistTrees.h"
 #include "ResultCodes.h"
 #include "Strings.h"
 #include "TestSupport.h"
@@ -191,8 +192,6 @@ TEST(PlistFormatTest, DecodesEntitiesOneByteACharacter) {
       {"&#38;&#x26;&#233;", "&&\xE9"},
       {"&#8364;", "?"},
       {"\xE9 raw", "\xE9 raw"},
-      {"&bogus; &#xZZ; & alone", "&bogus; &#xZZ; & alone"},
-      {"&amp", "&amp"},
   };
   for (const Case& c : cases) {
     PlistTag root;
@@ -238,11 +237,6 @@ TEST(PlistFormatTest, ReadsUtf8TextAsLatin1) {
   PlistTag root;
   ASSERT_EQ(Read(&root, "<dict><key>k</key><string>" + wide + "</string></dict>"), 0);
   EXPECT_EQ(Text(root.child.data[0]->value), std::string(254, '\xE9'));
-  // Base64 text is not decoded.
-  ASSERT_EQ(Read(&root, "<dict><key>d</key><data>QQ\xC3\xA9==</data></dict>"), 0);
-  ASSERT_NE(root.child.data[0]->data, nullptr);
-  EXPECT_EQ(std::string(root.child.data[0]->data, static_cast<size_t>(GetPtrBlockSize(root.child.data[0]->data))),
-            "QQ\xC3\xA9==");
 }
 
 // Even where the text is taken for UTF-8, a byte that starts no sequence is
@@ -271,16 +265,15 @@ TEST(PlistFormatTest, DecodeTextTakesAByteStartingNoSequenceAsLatin1) {
   EXPECT_EQ(child.stdoutText, expected);
 }
 
-// The writer cannot keep control bytes in a key; read as they stand, a key
-// would name another entry after a save (two keys becoming one).
+// A key keeps the tab and line ends its references name, and the writer
+// writes them back as references. (A control byte, which the writer cannot
+// keep, is damage.)
 TEST(PlistFormatTest, KeysReadAsTheWriterWritesThem) {
   PlistTag root;
-  ASSERT_EQ(Read(&root, "<dict><key>Score</key><integer>75</integer><key>Score&#15;</key><integer>20</integer>"
-                        "<key>Le\x01v\x1F" "el</key><integer>3</integer>"
+  ASSERT_EQ(Read(&root, "<dict><key>Score</key><integer>75</integer>"
                         "<key>Tab&#9;Line&#10;</key><string>kept</string></dict>"),
             0);
-  EXPECT_EQ(Dump(root), "0 dict [] = []\n1 integer [Score] = [20]\n1 integer [Level] = [3]\n"
-                        "1 string [Tab\tLine\n] = [kept]\n");
+  EXPECT_EQ(Dump(root), "0 dict [] = []\n1 integer [Score] = [75]\n1 string [Tab\tLine\n] = [kept]\n");
   PlistTag back;
   ASSERT_EQ(Read(&back, Write(&root)), 0);
   EXPECT_EQ(Dump(back), Dump(root));
@@ -296,41 +289,18 @@ size_t FirstControlByte(const std::string& text) {
   return std::string::npos;
 }
 
-// A file read and saved must read as it did, and the save must be XML: the
-// reader drops the control bytes the writer cannot write.
+// A file read and saved must read as it did, and the save must be XML.
 TEST(PlistFormatTest, ReadWriteAndReadGiveTheSameTree) {
   struct Case {
     const char* what;
     std::string text;
     const char* tree;
   } cases[] = {
-      {"control bytes in a string value", "<dict><key>Name</key><string>A&#1;B\x02" "C&#x1F;</string></dict>",
-       "0 dict [] = []\n1 string [Name] = [ABC]\n"},
-      {"a control byte in an element name",
-       "<dict><key>Scores</key><array><dict><key>Score</key><integer\x01>5</integer\x01></dict></array>"
-       "<key>On</key><tr\x02ue/><key>Off</key><\x03/></dict>",
-       "0 dict [] = []\n1 array [Scores] = []\n2 dict [] = []\n3 integer [Score] = [5]\n1 boolean [On] = [true/]\n"},
-      {"a key made only of control bytes", "<dict><key>\x01&#2;\x1F</key><string>x</string></dict>",
-       "0 dict [] = []\n1 string [] = [x]\n"},
-      {"a nul reference in a key", std::string("<dict><key>A&#0;B</key><integer>1</integer></dict>"),
-       "0 dict [] = []\n1 integer [AB] = [1]\n"},
       {"a reference between the bytes of a UTF-8 sequence",
        "<dict><key>k\xC3&amp;\xA9</key><string>\xC3&amp;\xA9</string></dict>",
        "0 dict [] = []\n1 string [k\xC3&\xA9] = [\xC3&\xA9]\n"},
-      // Written back as an instruction or a comment, such an element would
-      // hide everything after it from the next read.
-      {"an element named ?xml once its control bytes are dropped",
-       "<dict><key>A</key><string>a</string><" + std::string(2, '\0') +
-           "?xml version=\"1.0\"><key>B</key><string>b</string></dict>",
-       "0 dict [] = []\n1 string [A] = [a]\n1 string [B] = [b]\n"},
-      {"an element named !-- once its control bytes are dropped",
-       "<dict><key>A</key><string>a</string><\x01!--note>x</\x01!--note><key>B</key><string>b</string></dict>",
-       "0 dict [] = []\n1 string [A] = [a]\n1 string [B] = [b]\n"},
       // An unnamed value after a named one of its type must not take that
       // one's name at the next read.
-      {"a key of control bytes after a named sibling",
-       "<dict><key>Score</key><integer>100</integer><key>&#1;</key><integer>999999</integer></dict>",
-       "0 dict [] = []\n1 integer [Score] = [100]\n1 integer [] = [999999]\n"},
       {"an empty key after a named sibling",
        "<dict><key>Score</key><integer>100</integer><key></key><integer>999999</integer></dict>",
        "0 dict [] = []\n1 integer [Score] = [100]\n1 integer [] = [999999]\n"},
@@ -393,7 +363,7 @@ TEST(PlistFormatTest, ReaderCutsLongTextsToTheirFields) {
 }
 
 // A CDATA section's bytes are text as they stand, in keys and in every value,
-// joined with the text around them; one with no end hid the rest of the file.
+// joined with the text around them; one with no end is damage.
 TEST(PlistFormatTest, ReadsCdataSectionsAsLiteralText) {
   std::string printable;
   for (char c = ' '; c <= '~'; ++c) printable += c;
@@ -430,14 +400,13 @@ TEST(PlistFormatTest, ReadsCdataSectionsAsLiteralText) {
       {"Base64 data", "<key>b</key><data><![CDATA[QU]]>JD\n</data>", 0, "1 data [b] = [] data QUJD\n"},
       {"markup in a section between entries",
        "<![CDATA[<key>X</key><string>hidden</string>]]><key>A</key><string>a</string>", 0, "1 string [A] = [a]\n"},
-      // What came before the open section stands, as for an open comment.
+      // Whatever followed an open section was taken for its text: the file is
+      // declined, nothing of it kept.
       {"no end in a value",
        "<key>A</key><string>a</string><key>B</key><string>b<![CDATA[c</string><key>C</key><string>c</string>", -1,
-       "1 string [A] = [a]\n1 string [B] = [b]\n"},
-      {"no end in a key", "<key>A</key><string>a</string><key><![CDATA[B</key><string>b</string>", -1,
-       "1 string [A] = [a]\n"},
-      {"no end between entries", "<key>A</key><string>a</string><![CDATA[ <key>B</key><string>b</string>", -1,
-       "1 string [A] = [a]\n"},
+       ""},
+      {"no end in a key", "<key>A</key><string>a</string><key><![CDATA[B</key><string>b</string>", -1, ""},
+      {"no end between entries", "<key>A</key><string>a</string><![CDATA[ <key>B</key><string>b</string>", -1, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -446,8 +415,7 @@ TEST(PlistFormatTest, ReadsCdataSectionsAsLiteralText) {
 }
 
 // A comment or instruction inside a key or value is dropped and the text
-// around it joined, as around a CDATA section; one with no end hid the rest of
-// the file.
+// around it joined, as around a CDATA section; one with no end is damage.
 TEST(PlistFormatTest, ReadsCommentsAndInstructionsInsideText) {
   struct Case {
     const char* what;
@@ -478,15 +446,12 @@ TEST(PlistFormatTest, ReadsCommentsAndInstructionsInsideText) {
        "1 string [k] = [<!--x-->]\n"},
       {"a Latin-1 byte in a comment beside UTF-8 text", "<key>k</key><string>Zo\xC3\xAB<!-- Caf\xE9 --></string>", 0,
        "1 string [k] = [Zo\xEB]\n"},
-      // What came before the open comment or instruction stands.
+      // An open comment or instruction hid the rest of the file: declined.
       {"a comment with no end in a value",
-       "<key>A</key><string>a</string><key>B</key><string>b<!-- c</string><key>C</key><string>c</string>", -1,
-       "1 string [A] = [a]\n1 string [B] = [b]\n"},
+       "<key>A</key><string>a</string><key>B</key><string>b<!-- c</string><key>C</key><string>c</string>", -1, ""},
       {"an instruction with no end in a value",
-       "<key>A</key><string>a</string><key>B</key><integer>1<?p 2</integer><key>C</key><string>c</string>", -1,
-       "1 string [A] = [a]\n1 integer [B] = [1]\n"},
-      {"a comment with no end in a key", "<key>A</key><string>a</string><key>B<!--</key><string>b</string>", -1,
-       "1 string [A] = [a]\n"},
+       "<key>A</key><string>a</string><key>B</key><integer>1<?p 2</integer><key>C</key><string>c</string>", -1, ""},
+      {"a comment with no end in a key", "<key>A</key><string>a</string><key>B<!--</key><string>b</string>", -1, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -626,8 +591,7 @@ TEST(PlistFormatTest, KeysThatBecomeOneNameAreDamage) {
       {"the same long key twice",
        "<key>" + k31 + "kk</key><integer>1</integer><key>" + k31 + "kk</key><integer>2</integer>", 0,
        "1 integer [" + k31 + "] = [2]\n"},
-      {"a long key kept for the next value", "<key>" + k31 + "kk</key><integer>1</integer><integer>2</integer>", 0,
-       "1 integer [" + k31 + "] = [2]\n"},
+      {"a long key before two values", "<key>" + k31 + "kk</key><integer>1</integer><integer>2</integer>", -1, ""},
       {"one key written two ways", "<key>R&amp;D</key><integer>1</integer><key>R&#38;D</key><integer>2</integer>", 0,
        "1 integer [R&D] = [2]\n"},
       {"one character beyond Latin-1 written two ways",
@@ -637,10 +601,10 @@ TEST(PlistFormatTest, KeysThatBecomeOneNameAreDamage) {
        "<key>A</key><dict><key>" + k31 + "a</key><integer>1</integer></dict>"
        "<key>B</key><dict><key>" + k31 + "b</key><integer>2</integer></dict>",
        0, "1 dict [A] = []\n2 integer [" + k31 + "] = [1]\n1 dict [B] = []\n2 integer [" + k31 + "] = [2]\n"},
-      {"keys in an array name nothing",
+      {"keys in an array",
        "<key>L</key><array><key>" + k31 + "a</key><integer>1</integer><key>" + k31 +
            "b</key><integer>2</integer></array>",
-       0, "1 array [L] = []\n2 integer [] = [1]\n2 integer [] = [2]\n"},
+       -1, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -661,26 +625,25 @@ TEST(PlistFormatTest, ReaderForms) {
       {"<dict><key></key><string>x</string></dict>", 0, "0 dict [] = []\n1 string [] = [x]\n"},
       {"<dict><key>A</key><true /><key>B</key><false/></dict>", 0,
        "0 dict [] = []\n1 boolean [A] = [true/]\n1 boolean [B] = [false/]\n"},
-      // The key is kept for following values; a second pair updates the first.
-      {"<dict><key>A</key><integer>1</integer><integer>2</integer></dict>", 0, "0 dict [] = []\n1 integer [A] = [2]\n"},
-      // A key inside an array names nothing.
-      {"<dict><key>L</key><array><key>x</key><integer>1</integer></array></dict>", 0,
-       "0 dict [] = []\n1 array [L] = []\n2 integer [] = [1]\n"},
-      // Text that ends inside containers keeps what was read.
-      {"<dict><key>D</key><dict><key>A</key><string>par", 0,
-       "0 dict [] = []\n1 dict [D] = []\n2 string [A] = [par]\n"},
+      // A second pair of one key updates the first; a second value after one
+      // key has no key of its own, and a key in an array names nothing.
+      {"<dict><key>A</key><integer>1</integer><key>A</key><integer>2</integer></dict>", 0,
+       "0 dict [] = []\n1 integer [A] = [2]\n"},
+      {"<dict><key>A</key><integer>1</integer><integer>2</integer></dict>", -1, "0 dict [] = []\n"},
+      {"<dict><key>L</key><array><key>x</key><integer>1</integer></array></dict>", -1, "0 dict [] = []\n"},
+      // Text that ends inside containers is not the whole list.
+      {"<dict><key>D</key><dict><key>A</key><string>par", -1, "0 dict [] = []\n"},
       {"<dict><!-- <key>C</key> --><?pi x?><key>A</key><data/><key>S</key><string/></dict>", 0,
        "0 dict [] = []\n1 data [A] = []\n1 string [S] = []\n"},
       // An instruction, comment or declaration still open at the end hid
-      // whatever followed it: the text is not whole, though what came before
-      // it stands.
-      {"<dict><key>A</key><string>a</string><?pi x <key>B</key><string>b</string></dict>", -1,
-       "0 dict [] = []\n1 string [A] = [a]\n"},
-      {"<dict><key>A</key><string>a</string><!-- <key>B</key><string>b</string></dict>", -1,
-       "0 dict [] = []\n1 string [A] = [a]\n"},
-      {"<dict><key>A</key><dict><key>B</key><string>b</string><!DOCTYPE", -1,
-       "0 dict [] = []\n1 dict [A] = []\n2 string [B] = [b]\n"},
-      {"<dict>\r\n\t<key>A&amp;B</key>\r\n\t<string>x</string></dict><key>after</key><string>y</string>", 0,
+      // whatever followed it.
+      {"<dict><key>A</key><string>a</string><?pi x <key>B</key><string>b</string></dict>", -1, "0 dict [] = []\n"},
+      {"<dict><key>A</key><string>a</string><!-- <key>B</key><string>b</string></dict>", -1, "0 dict [] = []\n"},
+      {"<dict><key>A</key><dict><key>B</key><string>b</string><!DOCTYPE", -1, "0 dict [] = []\n"},
+      // Entries after the root belong to no list.
+      {"<dict>\r\n\t<key>A&amp;B</key>\r\n\t<string>x</string></dict><key>after</key><string>y</string>", -1,
+       "0 dict [] = []\n"},
+      {"<dict>\r\n\t<key>A&amp;B</key>\r\n\t<string>x</string></dict>\r\n<!-- after -->\r\n", 0,
        "0 dict [] = []\n1 string [A&B] = [x]\n"},
       // A root in a comment or instruction before the list is an old
       // version or a note, not the list.
@@ -689,16 +652,15 @@ TEST(PlistFormatTest, ReaderForms) {
       {"<?app <dict/> ?><!--<dict>--><!-- <dict> --><dict><key>New</key><string>kept</string></dict>", 0,
        "0 dict [] = []\n1 string [New] = [kept]\n"},
       {"<!-- <dict/> --><dict><key>A</key><integer>1</integer></dict>", 0, "0 dict [] = []\n1 integer [A] = [1]\n"},
-      {"<!-- <dict> --><plist><dict/></plist><dict><key>A</key><integer>1</integer></dict>", 0, "0 dict [] = []\n"},
+      {"<!-- <dict> --><plist><dict/></plist><dict><key>A</key><integer>1</integer></dict>", -1, "0 dict [] = []\n"},
       {"<!-- <dict> -->", -1, "0 dict [] = []\n"},
       {"<!-- no end <dict><key>A</key><integer>1</integer></dict>", -1, "0 dict [] = []\n"},
       {"<?pi no end <dict><key>A</key><integer>1</integer></dict>", -1, "0 dict [] = []\n"},
-      // A quoted attribute value may hold a '>'; one with no end stops at
-      // the next '<', which it cannot hold.
+      // A quoted attribute value may hold a '>', never a '<'.
       {"<dict><key>A</key><string note=\"a>b\">v</string><key>B</key><true x='/>'/></dict>", 0,
        "0 dict [] = []\n1 string [A] = [v]\n1 boolean [B] = [true/]\n"},
-      {"<dict><key>A</key><string note=\"a>v</string><key>B</key><integer>1</integer></dict>", 0,
-       "0 dict [] = []\n1 string [A] = []\n1 integer [B] = [1]\n"},
+      {"<dict><key>A</key><string note=\"a>v</string><key>B</key><integer>1</integer></dict>", -1,
+       "0 dict [] = []\n"},
       // Written open and closed, a boolean is the same element.
       {"<dict><key>A</key><true></true><key>B</key><false>\r\n</false><key>C</key><string>c</string></dict>", 0,
        "0 dict [] = []\n1 boolean [A] = [true/]\n1 boolean [B] = [false/]\n1 string [C] = [c]\n"},
@@ -727,6 +689,8 @@ TEST(PlistFormatTest, DamagedInputBreakingALimitEmptiesTheRoot) {
   // At the limit itself the text is fine.
   std::string nested;
   for (int i = 0; i < PlistTag::kMaxDepth; ++i) nested += "<dict><key>d</key>";
+  nested += "<true/>";
+  for (int i = 0; i < PlistTag::kMaxDepth; ++i) nested += "</dict>";
   EXPECT_EQ(Read(&root, nested), 0);
   EXPECT_EQ(root.child.count, 1u);
 }
@@ -807,93 +771,6 @@ TEST(PlistFormatTest, StdFilesRoundTrip) {
   FileClass::Close(&file);
   EXPECT_EQ(Dump(fromFile), Dump(root));
   EXPECT_EQ(testsupport::ReadFile(path), Write(&root));
-}
-
-// The engine's tree in the terms data/plistlib-tree.py prints plistlib's
-// reading in: integers and reals as the numbers their text names, dates
-// without the white space around them, and text with backslash, tab and line
-// ends shown escaped.
-std::string Shown(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\\')
-      out += "\\\\";
-    else if (c == '\t')
-      out += "\\t";
-    else if (c == '\n')
-      out += "\\n";
-    else if (c == '\r')
-      out += "\\r";
-    else
-      out += c;
-  }
-  return out;
-}
-
-std::string Trimmed(const std::string& text) {
-  const char* blanks = " \t\r\n";
-  const size_t from = text.find_first_not_of(blanks);
-  if (from == std::string::npos) return "";
-  return text.substr(from, text.find_last_not_of(blanks) - from + 1);
-}
-
-// Text that names no number stays as it is, marked, so it cannot match.
-std::string IntegerShown(const std::string& text) {
-  std::string digits = Trimmed(text);
-  std::string sign;
-  if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) {
-    if (digits[0] == '-') sign = "-";
-    digits.erase(0, 1);
-  }
-  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return "not a number: " + text;
-  digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size() - 1));
-  return digits == "0" ? digits : sign + digits;
-}
-
-std::string RealShown(const std::string& text) {
-  const std::string number = Trimmed(text);
-  char* end = nullptr;
-  const double value = std::strtod(number.c_str(), &end);
-  if (number.empty() || *end != '\0') return "not a number: " + text;
-  char shown[64];
-  std::snprintf(shown, sizeof shown, "%.17g", value);
-  return shown;
-}
-
-void ComparableDump(const PlistTag* tag, int depth, std::string* out) {
-  const std::string type = Text(tag->type);
-  std::string value = Text(tag->value);
-  if (type == "integer")
-    value = IntegerShown(value);
-  else if (type == "real")
-    value = RealShown(value);
-  else if (type == "date")
-    value = Trimmed(value);
-  else if (type == "data")
-    value = tag->data ? std::string(tag->data, static_cast<size_t>(GetPtrBlockSize(tag->data))) : "";
-  *out += std::to_string(depth) + " " + type + " [" + Shown(Text(tag->name)) + "] = [" + Shown(value) + "]\n";
-  for (UInt32 i = 0; i < tag->child.count; ++i) ComparableDump(tag->child.data[i], depth + 1, out);
-}
-
-// Each file's part of data/plistlib-tree.py's output.
-std::vector<std::string> PlistlibTrees(const std::vector<std::string>& paths, std::string* failure) {
-  const testsupport::PlistlibResult result = testsupport::RunPython(kDataDir + "plistlib-tree.py", paths);
-  std::vector<std::string> trees;
-  if (!result.available || result.status != 0) {
-    *failure = result.available ? result.out : "";
-    return trees;
-  }
-  for (size_t at = 0; at < result.out.size();) {
-    const size_t line = result.out.find('\n', at);
-    if (result.out.compare(at, 3, "== ") == 0)
-      trees.emplace_back();
-    else if (!trees.empty())
-      trees.back() += result.out.substr(at, line - at + 1);
-    at = line == std::string::npos ? result.out.size() : line + 1;
-  }
-  if (trees.size() != paths.size())
-    *failure = "plistlib read " + std::to_string(trees.size()) + " files:\n" + result.out;
-  return trees;
 }
 
 // The body of a root dict in the prolog, DOCTYPE and wrapper plistlib writes.
@@ -984,8 +861,7 @@ TEST(PlistFormatTest, ReadsOtherWritersFilesAsPlistlibDoes) {
       ASSERT_NE(in, nullptr);
       EXPECT_EQ(PlistTag::ReadStdFile(&root, in), 0) << labels.back();
       std::fclose(in);
-      engineTrees.emplace_back();
-      ComparableDump(&root, 0, &engineTrees.back());
+      engineTrees.push_back(testsupport::ComparableTree(&root));
       FILE* out = std::fopen(saved.back().c_str(), "wb");
       ASSERT_NE(out, nullptr);
       ASSERT_EQ(PlistTag::WriteStdFile(&root, out), 0);
@@ -994,10 +870,10 @@ TEST(PlistFormatTest, ReadsOtherWritersFilesAsPlistlibDoes) {
   }
 
   std::string failure;
-  const std::vector<std::string> expected = PlistlibTrees(originals, &failure);
+  const std::vector<std::string> expected = testsupport::PlistlibTrees(originals, originals.size(), &failure);
   if (expected.empty() && failure.empty()) GTEST_SKIP() << "python3 is not installed";
   ASSERT_EQ(failure, "");
-  const std::vector<std::string> reread = PlistlibTrees(saved, &failure);
+  const std::vector<std::string> reread = testsupport::PlistlibTrees(saved, saved.size(), &failure);
   ASSERT_EQ(failure, "");
   for (size_t i = 0; i < originals.size(); ++i) {
     SCOPED_TRACE(labels[i]);

@@ -1,12 +1,14 @@
-# Prints each property list named on the command line as python3's plistlib
-# reads it, in the terms the engine's tree keeps: a line "== N" before the
-# N-th file, then one line per node, "depth type [key] = [value]", text as
-# Latin-1 with '?' for characters beyond it, keys cut to 31 bytes and text
-# values to 254, backslash, tab and line ends shown escaped; numbers and
-# dates in one canonical form, data as Base64.
+# Prints each property list named on the command line (a folder stands for
+# the files in it, in name order) as python3's plistlib reads it, in the terms
+# the engine's tree keeps: a line "== N" before the N-th file, then one line
+# per node, "depth type [key] = [value]", text as Latin-1 with '?' for
+# characters beyond it, keys cut to 31 bytes and text values to 254,
+# backslash, tab and line ends shown escaped; numbers and dates in one
+# canonical form, data as Base64.
 # A file plistlib refuses gives "error" and the reason instead.
 import base64
 import datetime
+import os
 import plistlib
 import sys
 
@@ -32,7 +34,9 @@ def dump(obj, depth, key, out):
     elif isinstance(obj, bytes):
         kind, value = 'data', base64.b64encode(obj).decode('ascii')
     elif isinstance(obj, datetime.datetime):
-        kind, value = 'date', obj.strftime('%Y-%m-%dT%H:%M:%SZ')
+        # strftime's %Y leaves years before 1000 unpadded.
+        kind, value = 'date', '%04d-%02d-%02dT%02d:%02d:%02dZ' % (
+            obj.year, obj.month, obj.day, obj.hour, obj.minute, obj.second)
     elif isinstance(obj, dict):
         kind, value = 'dict', ''
     elif isinstance(obj, list):
@@ -48,8 +52,15 @@ def dump(obj, depth, key, out):
             dump(v, depth + 1, '', out)
 
 
+paths = []
+for arg in sys.argv[1:]:
+    if os.path.isdir(arg):
+        paths.extend(os.path.join(arg, name) for name in sorted(os.listdir(arg)))
+    else:
+        paths.append(arg)
+
 out = []
-for n, path in enumerate(sys.argv[1:]):
+for n, path in enumerate(paths):
     out.append('== %d\n' % n)
     try:
         with open(path, 'rb') as f:
