@@ -26,6 +26,9 @@ constexpr size_t kLongestQuiet = 200;
 constexpr size_t kNeighbours = 4;
 constexpr double kPlaceTolerance = 0.025;
 constexpr double kPitchTolerance = 0.01;
+// How far on either side of a loop's seam the lapping seek blends the end of
+// one pass into the start of the next.
+constexpr double kSeamSeconds = 0.025;
 
 double Glide(double seconds) {
   const double u = std::fmod(std::max(seconds, 0.0), 2 * kGlideSeconds) / kGlideSeconds;
@@ -93,8 +96,12 @@ std::string JudgeSide(const std::vector<int16_t>& heard, const MusicPiece& piece
     const std::vector<HalfCycle> cycles = HalfCycles(heard, side, run);
     for (size_t i = kNeighbours; i + kNeighbours < cycles.size(); ++i) {
       const double hz = MedianHz(cycles, i - kNeighbours, i + kNeighbours + 1);
-      const double place = as == HeardAs::kLoopPass ? piece.toneSeconds - (run.last - cycles[i].at) / kHeardRate
-                                                    : before + (cycles[i].at - run.first) / kHeardRate;
+      double place = as == HeardAs::kLoopPass ? piece.toneSeconds - (run.last - cycles[i].at) / kHeardRate
+                                              : before + (cycles[i].at - run.first) / kHeardRate;
+      if (as == HeardAs::kLooping) {
+        place = std::fmod(place, piece.toneSeconds);
+        if (place < kSeamSeconds || place > piece.toneSeconds - kSeamSeconds) continue;
+      }
       const double due = piece.HzAt(side, place);
       ratios += hz / due;
       ++judged;

@@ -54,8 +54,11 @@ double HeardSeconds(const std::vector<Stretch>& runs);
 // its tone (heard whole, or run dry or paused and gone on), placed from the
 // first one's start. Cut: the same, ended early (stopped, closed or replaced).
 // A loop's pass: one stretch, placed back from its end, since the lapping
-// seek softens its start (its length is the caller's to judge).
-enum class HeardAs { kWhole, kCut, kLoopPass };
+// seek softens its start (its length is the caller's to judge). Looping: the
+// piece pass after pass without a break, placed from the first stretch's
+// start; the lapping seek blends the seams, which are not judged, and the
+// length is the caller's.
+enum class HeardAs { kWhole, kCut, kLoopPass, kLooping };
 
 // "" when the stretches on each side are the piece's tone, once, in order:
 // together as long as it (1 %, and 2 ms a stretch; a cut one no longer), at
