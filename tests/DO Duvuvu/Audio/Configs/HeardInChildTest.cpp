@@ -628,7 +628,7 @@ TEST_P(EarlyRotationHeard, LongSoundAfterAShortOneSurvivesALatePump) {
       rendered.WaitForNextStep();
       pumps.Pump([&] { EXPECT_EQ(EarlyQueueSoundCommand(chan, &playFirst, 1), 0); });
       pumps.Pump([&] { EXPECT_EQ(EarlyQueueSoundCommand(chan, &playSecond, 1), 0); });
-      bool held = pumps.longest() > 0;
+      bool held = pumps.longestBetween() > 0;
 
       // Pumps on time for a tenth of a second, then one late.
       const int64_t steady = rendered() + 4410;
@@ -650,8 +650,8 @@ TEST_P(EarlyRotationHeard, LongSoundAfterAShortOneSurvivesALatePump) {
       EXPECT_EQ(EarlyDisposeSoundChannel(chan), 0);
       DisposeHandleBlock_Audio(first);
       DisposeHandleBlock_Audio(second);
-      held = held || pumps.longest() > HeldAfterAPump(row.firstFrames);
-      if (held) std::ofstream(heldBack) << pumps.longest();
+      held = held || pumps.longestBetween() > HeldAfterAPump(row.firstFrames);
+      if (held) std::ofstream(heldBack) << pumps.longestBetween();
     });
     int64_t longest = 0;
     held = static_cast<bool>(std::ifstream(heldBack) >> longest);

@@ -1,7 +1,9 @@
 // Music from Ogg files at any rate, heard through OpenAL Soft's wave backend:
-// each piece at its own pitch and length, also when the rate changes from one
-// piece to the next. Each case plays in a forked child with a config and a
-// wave file of its own in its own folder; this process never starts OpenAL.
+// each piece once, whole and in order, at its own speed and pitches, also when
+// the rate changes from one piece to the next (the pieces glide in pitch, so
+// the judge hears where in a piece each part comes from). Each case plays in
+// a forked child with a config and a wave file of its own in its own folder;
+// this process never starts OpenAL.
 #include <gtest/gtest.h>
 
 #include <AL/al.h>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "AudioTestSupport.h"
+#include "HeardMusic.h"
 #include "Music.h"
 #include "SoundChannels.h"
 #include "SoundData.h"
@@ -26,35 +29,14 @@
 namespace {
 
 using audiotest::AudioTest;
-
-constexpr double kHeardRate = 44100.0;  // the wave file's rate
-
-// A tone of toneSeconds (left at leftHz; a stereo piece has 1.5 times that on
-// the right), then tailSeconds of silence.
-struct Piece {
-  long rate;
-  int channels;
-  double leftHz;
-  double toneSeconds;
-  double tailSeconds;
-
-  double RightHz() const { return channels == 2 ? leftHz * 1.5 : leftHz; }
-  long ToneFrames() const { return std::lround(toneSeconds * rate); }
-  long Frames() const { return ToneFrames() + std::lround(tailSeconds * rate); }
-};
-
-std::string Describe(const Piece& piece) {
-  return std::string(piece.channels == 2 ? "stereo" : "mono") + " at " + std::to_string(piece.rate) + " Hz";
-}
+using audiotest::kHeardRate;
+using audiotest::Stretch;
+using audiotest::Stretches;
+using Piece = audiotest::MusicPiece;
 
 std::string WritePiece(const testsupport::TempDir& dir, const std::string& name, const Piece& piece) {
   const std::string path = dir / name;
-  const long toneFrames = piece.ToneFrames();
-  audiotest::WriteOgg(path, piece.channels, piece.rate, piece.Frames(), [&](long frame, int channel) {
-    if (frame >= toneFrames) return 0.0f;
-    const double hz = channel == 0 ? piece.leftHz : piece.RightHz();
-    return static_cast<float>(0.5 * std::sin(2.0 * M_PI * hz * frame / piece.rate));
-  });
+  audiotest::WriteMusicPiece(path, piece);
   return path;
 }
 
@@ -102,65 +84,18 @@ void PumpFor(double seconds, audiotest::PumpWatch* watch = nullptr) {
   }
 }
 
-// A stretch of sound on one side: frames louder than the threshold, with
-// nothing quiet longer than a few milliseconds between them.
-struct Stretch {
-  size_t first;
-  size_t last;
-  double Seconds() const { return static_cast<double>(last - first + 1) / kHeardRate; }
-};
-
-constexpr int kThreshold = 2500;  // the tone is 0.5 x 0.75 (music volume) of full scale
-constexpr size_t kLongestQuiet = 200;
-
-std::vector<Stretch> Stretches(const std::vector<int16_t>& heard, int channel) {
-  std::vector<Stretch> runs;
-  for (size_t f = 0; 2 * f + 1 < heard.size(); ++f) {
-    if (std::abs(heard[2 * f + channel]) <= kThreshold) continue;
-    if (!runs.empty() && f - runs.back().last <= kLongestQuiet)
-      runs.back().last = f;
-    else
-      runs.push_back({f, f});
-  }
-  return runs;
+// The heard frames the source holds at least just after a pump: its buffers,
+// a chunk each, less the one playing and a short one that ends a pass (a
+// read stops within 1 KB of a whole chunk).
+double HeldAfterAPump(const Piece& piece) {
+  return (kChannelStreamBuffers - 2) * (OggStream::kChunkSize - 1024) / (2.0 * piece.channels) * kHeardRate /
+         piece.rate;
 }
 
-// The tone's pitch over a run, from where it crosses zero.
-double Pitch(const std::vector<int16_t>& heard, int channel, const Stretch& run) {
-  std::vector<double> crossings;
-  size_t previous = SIZE_MAX;
-  for (size_t f = run.first; f <= run.last; ++f) {
-    const int value = heard[2 * f + channel];
-    if (value == 0) continue;
-    if (previous != SIZE_MAX && (value > 0) != (heard[2 * previous + channel] > 0)) {
-      const double a = heard[2 * previous + channel], b = value;
-      crossings.push_back(static_cast<double>(previous) + (f - previous) * a / (a - b));
-    }
-    previous = f;
-  }
-  if (crossings.size() < 4) return 0.0;
-  return (crossings.size() - 1) / 2.0 / ((crossings.back() - crossings.front()) / kHeardRate);
-}
-
-std::string Describe(const std::vector<Stretch>& runs) {
-  std::string text = std::to_string(runs.size()) + " stretches of sound:";
-  for (size_t i = 0; i < runs.size() && i < 8; ++i)
-    text += " " + std::to_string(runs[i].Seconds()) + " s from " + std::to_string(runs[i].first / kHeardRate) + " s;";
-  return text;
-}
-
-// A run's length at 1 % (and a few frames of resampler edge), and both sides'
-// pitches at 1 %.
+// One stretch on each side that is the piece, whole, in order, at its pitches.
 void ExpectHeardAs(const std::vector<int16_t>& heard, const Stretch& left, const Stretch& right, const Piece& piece,
                    const std::string& what) {
-  EXPECT_NEAR(left.Seconds(), piece.toneSeconds, piece.toneSeconds * 0.01 + 0.002)
-      << what << " (" << Describe(piece) << ") lasts " << left.Seconds() << " s";
-  const double leftPitch = Pitch(heard, 0, left);
-  const double rightPitch = Pitch(heard, 1, right);
-  EXPECT_NEAR(leftPitch, piece.leftHz, piece.leftHz * 0.01)
-      << what << " (" << Describe(piece) << ") is heard on the left at " << leftPitch << " Hz";
-  EXPECT_NEAR(rightPitch, piece.RightHz(), piece.RightHz() * 0.01)
-      << what << " (" << Describe(piece) << ") is heard on the right at " << rightPitch << " Hz";
+  EXPECT_EQ(audiotest::JudgeHeardPiece(heard, piece, {left}, {right}), "") << what;
 }
 
 class MusicHeardInChild : public AudioTest {
@@ -179,21 +114,15 @@ void PrintTo(const RateCase& row, std::ostream* out) {
 
 class MusicRateHeard : public MusicHeardInChild, public ::testing::WithParamInterface<RateCase> {};
 
-// The seconds of sound heard on the left, in all its stretches.
-double HeardSeconds(const std::vector<Stretch>& runs) {
-  double seconds = 0;
-  for (const Stretch& run : runs) seconds += run.Seconds();
-  return seconds;
-}
-
-// A piece plays once, whole, at its own speed and pitch, whatever its rate:
-// in one stretch, unless the machine held the pumps back longer than the
-// source's buffers last (it then ran dry, and the stretches together are the
-// piece, none of it twice or left out).
+// A piece plays once, whole, in order, at its own speed and pitch, whatever
+// its rate: in one stretch, unless the machine held the pumps back longer
+// than the source's buffers last (it then ran dry, and the stretches together
+// are the piece). Near half the piece's rate the resampler's images move a
+// tone's zero crossings, so at the lowest rates the tone is lower.
 TEST_P(MusicRateHeard, PieceIsHeardAtItsPitchAndLength) {
-  const Piece piece{GetParam().rate, GetParam().channels, 440.0, 0.8, 0.0};
+  const Piece piece{GetParam().rate, GetParam().channels, std::min(440.0, GetParam().rate * 0.08), 0.8, 0.0};
   const std::string path = WritePiece(dir, "piece.ogg", piece);
-  const std::string longestFile = dir / "longest";
+  const std::string heldFile = dir / "held";
   const std::vector<int16_t> heard = audiotest::PlayInWaveChild(dir.path(), [&] {
     MusicPlayer player;
     ASSERT_EQ(MusicPlayer::Open(&player, path.c_str()), 0);
@@ -202,30 +131,20 @@ TEST_P(MusicRateHeard, PieceIsHeardAtItsPitchAndLength) {
     audiotest::PumpWatch watch(rendered);
     MusicPlayer::Play(&player);
     EXPECT_TRUE(PumpUntilDone(&player, 4.0, &watch)) << "still playing after 4 s";
-    std::ofstream(longestFile) << watch.longest();
+    std::ofstream(heldFile) << watch.longestBetween();
   });
-  int64_t longest = 0;
-  ASSERT_TRUE(std::ifstream(longestFile) >> longest);
-  // The source holds 8 buffers of a decoded chunk each.
-  const double lasts = kChannelStreamBuffers * OggStream::kChunkSize / (2.0 * piece.channels) * kHeardRate / piece.rate;
+  int64_t held = 0;
+  ASSERT_TRUE(std::ifstream(heldFile) >> held);
   const std::vector<Stretch> left = Stretches(heard, 0), right = Stretches(heard, 1);
-  if (longest <= lasts) {
-    ASSERT_EQ(left.size(), 1u) << "left: " << Describe(left);
-    ASSERT_EQ(right.size(), 1u) << "right: " << Describe(right);
-    ExpectHeardAs(heard, left[0], right[0], piece, "the piece");
-    return;
+  const double lasts = HeldAfterAPump(piece);
+  if (held <= lasts) {
+    EXPECT_EQ(left.size(), 1u) << "left: " << Describe(left);
+    EXPECT_EQ(right.size(), 1u) << "right: " << Describe(right);
+  } else {
+    std::printf("the pumps were held back %.3f s, past the %.3f s the buffers last: %s\n", held / kHeardRate,
+                lasts / kHeardRate, Describe(left).c_str());
   }
-  std::printf("the pumps were held back %.3f s, past the %.3f s the buffers last: %s\n", longest / kHeardRate,
-              lasts / kHeardRate, Describe(left).c_str());
-  ASSERT_FALSE(left.empty()) << "never heard";
-  EXPECT_NEAR(HeardSeconds(left), piece.toneSeconds, piece.toneSeconds * 0.01 + 0.002 * left.size())
-      << "the piece (" << Describe(piece) << ") in " << Describe(left);
-  EXPECT_NEAR(HeardSeconds(right), piece.toneSeconds, piece.toneSeconds * 0.01 + 0.002 * right.size())
-      << "the piece (" << Describe(piece) << ") in " << Describe(right);
-  const Stretch& most = *std::max_element(left.begin(), left.end(), [](const Stretch& a, const Stretch& b) {
-    return a.Seconds() < b.Seconds();
-  });
-  EXPECT_NEAR(Pitch(heard, 0, most), piece.leftHz, piece.leftHz * 0.01) << Describe(left);
+  EXPECT_EQ(audiotest::JudgeHeardPiece(heard, piece, left, right), "");
 }
 
 std::vector<RateCase> RateCases() {
@@ -262,7 +181,7 @@ TEST_P(MusicRateChangeHeard, BothPiecesAreHeardWholeAtTheirPitches) {
   const ChangeCase& row = GetParam();
   const std::string firstPath = WritePiece(dir, "first.ogg", row.first);
   const std::string secondPath = WritePiece(dir, "second.ogg", row.second);
-  const std::string longestFile = dir / "longest";
+  const std::string heldFile = dir / "held";
   const std::vector<int16_t> heard = audiotest::PlayInWaveChild(dir.path(), [&] {
     OggStream second;  // outlives the player that plays it
     MusicPlayer player;
@@ -281,7 +200,7 @@ TEST_P(MusicRateChangeHeard, BothPiecesAreHeardWholeAtTheirPitches) {
       PumpFor(row.first.Frames() / static_cast<double>(row.first.rate) +
                   2.5 * row.second.Frames() / static_cast<double>(row.second.rate),
               &watch);
-      std::ofstream(longestFile) << watch.longest();
+      std::ofstream(heldFile) << watch.longestBetween();
       EXPECT_EQ(StreamPlayer::GetStream(&player.streamPlayer), &second);
       MusicPlayer::Stop(&player);
     } else {
@@ -304,23 +223,31 @@ TEST_P(MusicRateChangeHeard, BothPiecesAreHeardWholeAtTheirPitches) {
   }
   // The whole first piece, its silence too, comes before the second; the
   // gap the change leaves is short. The new rate waits for the source to
-  // play out, and the next pump starts it: a pump the machine held back
-  // makes the gap as much longer, by the device's clock, and a mixing
-  // update (1024 frames) more.
-  int64_t longest = 0;
-  ASSERT_TRUE(std::ifstream(longestFile) >> longest);
-  const double gap = std::max(0.15, (static_cast<double>(longest) + 1024) / kHeardRate);
-  const double firstSeconds = row.first.Frames() / static_cast<double>(row.first.rate);
+  // play out, and the next pump starts it: where the machine held the test
+  // back between pumps the gap is as much longer, by the device's clock, and
+  // a mixing update (1024 frames) more. A pump the product itself makes slow
+  // is never excused.
+  int64_t held = 0;
+  ASSERT_TRUE(std::ifstream(heldFile) >> held);
+  const double gap = std::max(0.15, (static_cast<double>(held) + 1024) / kHeardRate);
+  const double firstSeconds = row.first.Seconds();
   const double between = (left[1].first - left[0].first) / kHeardRate;
   EXPECT_GE(between, firstSeconds * 0.99) << "the second piece starts early: " << Describe(left);
   EXPECT_LE(between, firstSeconds * 1.01 + gap)
-      << "a long gap between the pieces, the longest between pumps " << longest / kHeardRate
-      << " s: " << Describe(left);
-  // Then it loops without a gap. Where a pass ends tells, since the lapping
-  // seek of the loop softens the start of the next.
-  const double secondSeconds = row.second.Frames() / static_cast<double>(row.second.rate);
+      << "a long gap between the pieces, the machine held the test back at most " << held / kHeardRate
+      << " s between pumps: " << Describe(left);
+  // Then it loops without a gap, unless the machine held the pumps back
+  // longer than the source's buffers last. Where a pass ends tells, since
+  // the lapping seek of the loop softens the start of the next; the next pass
+  // is placed from its end too.
+  const double ranDry = std::max(0.0, held + 1024 - HeldAfterAPump(row.second)) / kHeardRate;
+  const double secondSeconds = row.second.Seconds();
   const double pass = (left[2].last - left[1].last) / kHeardRate;
-  EXPECT_NEAR(pass, secondSeconds, secondSeconds * 0.01 + 0.002) << Describe(left);
+  EXPECT_GE(pass, secondSeconds * 0.99 - 0.002) << Describe(left);
+  EXPECT_LE(pass, secondSeconds * 1.01 + 0.002 + ranDry)
+      << "the machine held the test back at most " << held / kHeardRate << " s between pumps: " << Describe(left);
+  EXPECT_EQ(audiotest::JudgeHeardPiece(heard, row.second, {left[2]}, {right[2]}, audiotest::HeardAs::kLoopPass), "")
+      << "the second pass of the second piece";
 }
 
 const ChangeCase kChangeCases[] = {
@@ -356,7 +283,7 @@ TEST_F(MusicHeardInChild, PlayAfterTheEndHearsThePieceOnceMore) {
 
 // A piece paused for longer than the channel's buffers hold, or whose pumps
 // were held back that long, runs dry and goes on where it stopped: heard
-// whole, once, with a gap. It is long enough to be still playing when that
+// whole, once, in order, with a gap. It is long enough to be still playing when that
 // happens (the channel and its queue of commands hold about 2 s).
 TEST_F(MusicHeardInChild, PieceThatRanDryGoesOnWhereItStopped) {
   const Piece piece{44100, 2, 440.0, 3.0, 0.0};
@@ -378,11 +305,7 @@ TEST_F(MusicHeardInChild, PieceThatRanDryGoesOnWhereItStopped) {
       }
       EXPECT_TRUE(PumpUntilDone(&player, 4.0)) << what << ": still playing after 4 s";
     });
-    const std::vector<Stretch> left = Stretches(heard, 0);
-    ASSERT_GE(left.size(), 1u) << what;
-    EXPECT_NEAR(HeardSeconds(left), piece.toneSeconds, piece.toneSeconds * 0.01 + 0.005)
-        << what << ": " << Describe(left);
-    for (const Stretch& run : left) EXPECT_NEAR(Pitch(heard, 0, run), piece.leftHz, piece.leftHz * 0.01) << what;
+    EXPECT_EQ(audiotest::JudgeHeardPiece(heard, piece, Stretches(heard, 0), Stretches(heard, 1)), "") << what;
   }
 }
 
@@ -446,8 +369,12 @@ TEST_F(MusicHeardInChild, WhatAPausedPlayerIsToldTakesEffect) {
     const size_t quietFrom = static_cast<size_t>(told) + 1024;
     const std::vector<Stretch> left = Stretches(heard, 0), right = Stretches(heard, 1);
     ASSERT_FALSE(left.empty()) << row.name;
+    ASSERT_FALSE(right.empty()) << row.name;
     if (row.then != Then::kOpenAfterVolumeZero) {
       EXPECT_LE(left.front().last, quietFrom) << row.name << ": the first piece goes on; " << Describe(left);
+      // What was heard of it is its start, in order.
+      EXPECT_EQ(audiotest::JudgeHeardPiece(heard, first, {left.front()}, {right.front()}, audiotest::HeardAs::kCut), "")
+          << row.name << ", the first piece";
     }
     if (row.then == Then::kVolumeZero) {
       EXPECT_EQ(left.size(), 1u) << row.name << ": " << Describe(left);

@@ -11,6 +11,7 @@
 
 #include "AudioPrefs.h"
 #include "AudioTestSupport.h"
+#include "HeardMusic.h"
 #include "Music.h"
 #include "SoundChannels.h"
 #include "SoundData.h"
@@ -95,9 +96,11 @@ class MusicHeard : public AudioTest {
   testsupport::TempDir dir;
 };
 
+// Pass after pass without a gap, and each pass whole and in order.
 TEST_F(MusicHeard, LoopingPiecePlaysWithoutGaps) {
   const std::string ogg = dir / "loop.ogg";
-  audiotest::WriteOgg(ogg, 2, 44100, 13230);
+  const audiotest::MusicPiece piece{44100, 2, 440.0, 0.3, 0.0};
+  audiotest::WriteMusicPiece(ogg, piece);
   {
     MusicPlayer player;
     ASSERT_EQ(MusicPlayer::Open(&player, ogg.c_str()), 0);
@@ -127,6 +130,9 @@ TEST_F(MusicHeard, LoopingPiecePlaysWithoutGaps) {
     longest = std::max(longest, run);
   }
   EXPECT_LE(longest, 441u);
+  EXPECT_EQ(audiotest::JudgeHeardPiece(data, piece, audiotest::Stretches(data, 0), audiotest::Stretches(data, 1),
+                                       audiotest::HeardAs::kLooping),
+            "");
 }
 
 }  // namespace

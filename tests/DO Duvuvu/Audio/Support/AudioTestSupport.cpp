@@ -206,11 +206,11 @@ void RenderedFrames::WaitForNextStep() const {
 }
 
 void PumpWatch::Pump(const std::function<void()>& body) {
-  const int64_t before = rendered_();
+  const int64_t start = rendered_();
+  if (lastEnd_ >= 0) longestBetween_ = std::max(longestBetween_, start - lastEnd_);
   body();
-  const int64_t after = rendered_();
-  if (lastStart_ >= 0) longest_ = std::max(longest_, after - lastStart_);
-  lastStart_ = before;
+  lastStart_ = start;
+  lastEnd_ = rendered_();
 }
 
 }  // namespace audiotest

@@ -60,20 +60,21 @@ class RenderedFrames {
 };
 
 // Runs pumps and keeps, from the device's clock, the most sound rendered
-// between one pump's start and the next one's end: what the source played on
-// what one pump left it. Longer than its buffers hold, the source ran dry
-// because the machine held the pumps back, not because of what they did.
+// between one pump's end and the next one's start: how long the machine held
+// the test back. Time spent inside a pump is the product's and never counts,
+// so a judge that excuses this excuses nothing the product did.
 class PumpWatch {
  public:
   explicit PumpWatch(const RenderedFrames& rendered) : rendered_(rendered) {}
   void Pump(const std::function<void()>& body);
   int64_t lastStart() const { return lastStart_; }
-  int64_t longest() const { return longest_; }
+  int64_t longestBetween() const { return longestBetween_; }
 
  private:
   const RenderedFrames& rendered_;
   int64_t lastStart_ = -1;
-  int64_t longest_ = 0;
+  int64_t lastEnd_ = -1;
+  int64_t longestBetween_ = 0;
 };
 
 }  // namespace audiotest
