@@ -48,6 +48,10 @@ std::optional<std::string> GetEnvironment(const char* name);
 const std::string& ExecutablePath();
 void SetExecutablePathForTesting(const std::string& path);
 uint32_t CurrentThreadId();
+// How many more files the process may open, counted up to `needed`; where
+// fewer are free, the soft limit of open files is first raised toward the
+// hard one to make room for them.
+int MakeRoomForOpenFiles(int needed);
 // The left mouse button anywhere on the desktop; 0 while video is down.
 bool IsLeftMouseButtonDown();
 // SIGTERM, SIGINT and SIGHUP ask for the normal shut-down: the first only
