@@ -1,7 +1,8 @@
 // The seam between the engine and the operating system. Platform/ alone
 // includes SDL2 and owns message boxes, the process (exit, environment,
-// executable path, thread id), the clocks, the pointer, the window and input
-// back ends, the GL context and the external opener (fork/exec).
+// executable path, thread id, the limit of open files), the clocks, the
+// pointer, the window and input back ends, the GL context and the external
+// opener (fork/exec).
 // Two layers call the system directly, on purpose:
 // - Core's file layer (FileSpec, FileClass, FileManager, SafeSave,
 //   SafeSaveStream) uses POSIX stat, mkdir, chdir/getcwd, opendir/readdir,
