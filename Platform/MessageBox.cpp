@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "BoxProcess.h"
+
 namespace {
 
 MessageBoxSink gSink = nullptr;
@@ -12,14 +14,15 @@ void* gSinkContext = nullptr;
 SDL_Window* gOwner = nullptr;
 bool gTestAnswer = true;
 
-// Copies the box to stderr; true when a real box may also be shown.
+// Copies the box to stderr; true when a real box may also be shown. Once a
+// shutdown signal came, nobody is there to answer one.
 bool CopyToStderr(const char* caption, const char* text) {
   if (*caption)
     std::fprintf(stderr, "%s: %s\n", caption, text);
   else
     std::fprintf(stderr, "%s\n", text);
   std::fflush(stderr);
-  if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+  if (!SDL_WasInit(SDL_INIT_VIDEO) || ShutdownSignal() != 0) return false;
   const char* mode = std::getenv("DUVUVU_MESSAGE_BOX");
   return !(mode && std::strcmp(mode, "stderr") == 0);
 }
@@ -30,7 +33,10 @@ void DefaultMessageBoxSink(const char* caption, const char* text, void*) {
   caption = caption ? caption : "";
   text = text ? text : "";
   // A box that cannot be shown changes nothing: the copy on stderr stands.
-  if (CopyToStderr(caption, text)) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, caption, text, gOwner);
+  if (!CopyToStderr(caption, text)) return;
+  BeginBoxProcessWatch();
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, caption, text, gOwner);
+  EndBoxProcessWatch();
 }
 
 bool ShowQuestionBox(const char* caption, const char* text) {
@@ -47,8 +53,12 @@ bool ShowQuestionBox(const char* caption, const char* text) {
   };
   const SDL_MessageBoxData box = {SDL_MESSAGEBOX_WARNING, gOwner, caption, text, 2, buttons, nullptr};
   int pressed = 1;
-  if (SDL_ShowMessageBox(&box, &pressed) != 0) return true;
-  return pressed != 0;
+  // A box a shutdown signal ended answers OK too: the program goes on to its
+  // normal end.
+  BeginBoxProcessWatch();
+  const int shown = SDL_ShowMessageBox(&box, &pressed);
+  EndBoxProcessWatch();
+  return shown != 0 || pressed != 0;
 }
 
 void SetQuestionAnswerForTesting(bool ok) { gTestAnswer = ok; }

@@ -1,8 +1,11 @@
 #include "Sys.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +17,15 @@ namespace {
 int gBeeps = 0;
 // Leaked on purpose: no static destructors in engine code.
 std::string* gExecutablePath = nullptr;
+
+// The descriptors below `limit` that are closed, counted up to `needed`;
+// descriptors a parent left open take their slots.
+int ClosedDescriptors(rlim_t limit, int needed) {
+  int closed = 0;
+  for (rlim_t fd = 0; fd < limit && closed < needed; ++fd)
+    if (fcntl(static_cast<int>(fd), F_GETFD) < 0) ++closed;
+  return closed;
+}
 
 }  // namespace
 
@@ -52,6 +64,19 @@ void SetExecutablePathForTesting(const std::string& path) {
     gExecutablePath = new std::string(path);
   else
     *gExecutablePath = path;
+}
+
+int MakeRoomForOpenFiles(int needed) {
+  rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return needed;
+  int room = ClosedDescriptors(limit.rlim_cur, needed);
+  // The slots above the old limit are free unless a parent left them open.
+  while (room < needed && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, limit.rlim_cur + static_cast<rlim_t>(needed - room));
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) break;
+    room = ClosedDescriptors(limit.rlim_cur, needed);
+  }
+  return room;
 }
 
 uint32_t CurrentThreadId() { return static_cast<uint32_t>(syscall(SYS_gettid)); }

@@ -2,14 +2,18 @@
 
 #include <signal.h>
 
+#include "BoxProcess.h"
+
 namespace {
 
 // The signal that asked for the shut-down, 0 while none has.
 volatile sig_atomic_t gShutdownSignal = 0;
 
 // Only what is safe in a handler: the flag, and for a second signal the
-// signal's own default action once this handler returns.
+// signal's own default action once this handler returns. A message box up
+// goes first, so that its caller goes on, or the box goes with the program.
 void OnShutdownSignal(int number) {
+  EndBoxProcess();
   if (gShutdownSignal != 0) {
     signal(number, SIG_DFL);
     raise(number);

@@ -1,7 +1,8 @@
 // The seam between the engine and the operating system. Platform/ alone
 // includes SDL2 and owns message boxes, the process (exit, environment,
-// executable path, thread id), the clocks, the pointer, the window and input
-// back ends, the GL context and the external opener (fork/exec).
+// executable path, thread id, the limit of open files), the clocks, the
+// pointer, the window and input back ends, the GL context and the external
+// opener (fork/exec).
 // Two layers call the system directly, on purpose:
 // - Core's file layer (FileSpec, FileClass, FileManager, SafeSave,
 //   SafeSaveStream) uses POSIX stat, mkdir, chdir/getcwd, opendir/readdir,
@@ -48,6 +49,10 @@ std::optional<std::string> GetEnvironment(const char* name);
 const std::string& ExecutablePath();
 void SetExecutablePathForTesting(const std::string& path);
 uint32_t CurrentThreadId();
+// How many more files the process may open, counted up to `needed`; where
+// fewer are free, the soft limit of open files is first raised toward the
+// hard one to make room for them.
+int MakeRoomForOpenFiles(int needed);
 // The left mouse button anywhere on the desktop; 0 while video is down.
 bool IsLeftMouseButtonDown();
 // SIGTERM, SIGINT and SIGHUP ask for the normal shut-down: the first only

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "BlockedFolders.h"
+#include "BundleCopy.h"
 #include "GLFrame.h"
 #include "GameDriver.h"
 #include "GameGlobals.h"
@@ -846,8 +847,11 @@ TEST(ScoresFlowTest, AResultEntersAtTheMainScreenAndItsNameReachesTheFile) {
 // lets it be.
 TEST(ScoresProgramTest, ATableThePlayerCannotReadStartsTheGameAndIsKept) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-  const std::string program = std::string(DUVUVU_BUNDLE_DIR) + "/Contents/MacOS/Kestrova";
-  ASSERT_EQ(access(program.c_str(), X_OK), 0) << program;
+  // The player cannot reach the build where the checkout lies in a folder
+  // only its owner may pass: he starts a copy.
+  testsupport::TempDir bundleFolder;
+  const testsupport::BundleCopy copy = testsupport::CopyBundleFor(DUVUVU_BUNDLE_DIR, bundleFolder.path());
+  ASSERT_FALSE(copy.program.empty());
   const std::string good = RowsText({{"KEEPME", "777777", "9"}});
   for (const testsupport::UnreadableFile& row : testsupport::UnreadableFiles()) {
     if (row.mode != 0) continue;
@@ -863,9 +867,10 @@ TEST(ScoresProgramTest, ATableThePlayerCannotReadStartsTheGameAndIsKept) {
     ASSERT_EQ(mkdir(traceFolder.c_str(), 0777), 0);
     ASSERT_EQ(chmod(traceFolder.c_str(), 0777), 0);
     const std::string trace = traceFolder + "/trace.txt";
-    const pid_t child = testsupport::StartBundleProgram(
-        program, home, {"KESTROVA_TRACE=" + trace}, dir / "stderr.txt",
-        testsupport::EnterAsNobody);
+    std::vector<std::string> environment = copy.environment;
+    environment.push_back("KESTROVA_TRACE=" + trace);
+    const pid_t child =
+        testsupport::StartBundleProgram(copy.program, home, environment, dir / "stderr.txt", testsupport::EnterAsNobody);
     ASSERT_GE(child, 0);
     testsupport::ProgramReaper reaper{child};
     ASSERT_TRUE(testsupport::RunsPastStep(child, trace, 15, dir / "stderr.txt"));

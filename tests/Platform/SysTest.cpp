@@ -1,5 +1,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -108,6 +110,44 @@ TEST(Clock, LocalOffsetFollowsTimeZone) {
     std::exit(LocalTimeOffsetSeconds() == 19800 ? 0 : 1);
   });
   EXPECT_EQ(r.exitStatus, 0);
+}
+
+// The room for open files the program asks for: the soft limit is raised
+// toward the hard one, past descriptors a parent left open above the old
+// limit, and never beyond the hard one.
+TEST(Process, MakeRoomForOpenFilesRaisesTheSoftLimitTowardTheHardOne) {
+  struct Case {
+    const char* what;
+    rlim_t soft;
+    rlim_t hard;
+    int heldAbove;  // descriptors open from the soft limit up
+    int room;
+    rlim_t softAfter;  // 0: the soft limit as it was
+  };
+  const Case cases[] = {
+      {"room enough", 1024, 1024, 0, 32, 0},
+      {"a hard limit that leaves no room", 8, 8, 0, 5, 0},
+      {"a hard limit that leaves some", 8, 20, 0, 17, 20},
+      {"room under the hard limit", 8, 4096, 0, 32, 35},
+      {"descriptors left open above the soft limit", 8, 4096, 12, 32, 47},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto r = RunInChild([&c] {
+      // Only the three standard descriptors below the soft limit.
+      for (int fd = 3; fd < 64; ++fd) close(fd);
+      for (int i = 0; i < c.heldAbove; ++i)
+        if (dup2(0, static_cast<int>(c.soft) + i) < 0) std::_Exit(3);
+      const rlimit limit = {c.soft, c.hard};
+      if (setrlimit(RLIMIT_NOFILE, &limit) != 0) std::_Exit(4);
+      const int room = MakeRoomForOpenFiles(32);
+      rlimit after;
+      getrlimit(RLIMIT_NOFILE, &after);
+      std::printf("%d %llu", room, static_cast<unsigned long long>(after.rlim_cur));
+    });
+    EXPECT_EQ(r.exitStatus, 0) << r.stderrText;
+    EXPECT_EQ(r.stdoutText, std::to_string(c.room) + " " + std::to_string(c.softAfter ? c.softAfter : c.soft));
+  }
 }
 
 // Each shut-down signal is only recorded the first time; a second one while
