@@ -12,14 +12,27 @@
 namespace {
 
 int gBeeps = 0;
+// What ExitProcess was given; -1 while the process is not ending through it.
+int gExitStatus = -1;
 // Leaked on purpose: no static destructors in engine code.
 std::string* gExecutablePath = nullptr;
 
 }  // namespace
 
+void FlushStandardStreams() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+}
+
 void ExitProcess(int status) {
-  std::fflush(nullptr);
+  gExitStatus = status;
+  FlushStandardStreams();
   std::exit(status);
+}
+
+void AbandonExit() {
+  FlushStandardStreams();
+  _exit(gExitStatus < 0 ? 1 : gExitStatus);
 }
 
 void Beep() {
