@@ -2,6 +2,7 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/alext.h>
 #include <AL/alut.h>
 
 #include "Clocks.h"
@@ -15,6 +16,7 @@ SourcePool gSourcePool;
 namespace {
 
 UInt8 gOpenALStarted;
+UInt8 gDeviceGone;
 constexpr int kSourceAttempts = 10;
 
 }  // namespace
@@ -36,6 +38,17 @@ void StartOpenAL() {
 }
 
 UInt8 IsOpenALStarted() { return gOpenALStarted; }
+
+UInt8 IsSoundDeviceGone() {
+  if (gDeviceGone) return 1;
+  ALCcontext* context = alcGetCurrentContext();
+  ALCdevice* device = context ? alcGetContextsDevice(context) : nullptr;
+  if (!device || !alcIsExtensionPresent(device, "ALC_EXT_disconnect")) return 0;
+  ALCint connected = ALC_TRUE;
+  alcGetIntegerv(device, ALC_CONNECTED, 1, &connected);
+  gDeviceGone = connected == ALC_FALSE;
+  return gDeviceGone;
+}
 
 UInt32 CreateSourcePool() {
   if (gSourcePool.count != 0) return static_cast<UInt32>(gSourcePool.count);
@@ -125,6 +138,7 @@ void CloseOpenAL() {
   if (context) alcGetError(alcGetContextsDevice(context));
   alutExit();
   gOpenALStarted = 0;
+  gDeviceGone = 0;
   ClearEarlyOpenALStarted();
 }
 
