@@ -42,8 +42,11 @@ UInt32 PickSoundSource(UInt8 preferFree);
 void SetSoundFieldRect(const Rect* rect);
 
 // Closes OpenAL: clears pending errors first, since alutExit refuses while
-// one is pending. The library's exit entry.
+// one is pending. The library's exit entry: a device that does not let go
+// within kCloseOpenALMilliseconds ends the process then, with the status it
+// was ending with (AbandonExit).
 void CloseOpenAL();
+constexpr unsigned kCloseOpenALMilliseconds = 500;
 
 // Tests only: stops and deletes the pool, the channels, the stream buffers and
 // the effect buffers, closes the device (the wave backend writes its sizes
