@@ -46,7 +46,7 @@ void SetSoundFieldRect(const Rect* rect);
 // within kCloseOpenALMilliseconds ends the process then, with the status it
 // was ending with (AbandonExit).
 void CloseOpenAL();
-constexpr unsigned kCloseOpenALMilliseconds = 500;
+constexpr unsigned kCloseOpenALMilliseconds = 300;
 
 // Tests only: stops and deletes the pool, the channels, the stream buffers and
 // the effect buffers, closes the device (the wave backend writes its sizes
