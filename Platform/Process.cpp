@@ -35,6 +35,8 @@ void AbandonExit() {
   _exit(gExitStatus < 0 ? 1 : gExitStatus);
 }
 
+bool IsProcessEnding() { return gExitStatus >= 0; }
+
 void Beep() {
   ++gBeeps;
   if (isatty(STDERR_FILENO)) {

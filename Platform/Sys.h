@@ -49,6 +49,8 @@ void FlushStandardStreams();
 // handler or destructor run. For an exit held up by something that may never
 // let go.
 [[noreturn]] void AbandonExit();
+// Whether ExitProcess has been called: the process is on its way out.
+bool IsProcessEnding();
 // BEL on stderr when it is a terminal.
 void Beep();
 int BeepCount();

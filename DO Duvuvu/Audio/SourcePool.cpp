@@ -187,10 +187,14 @@ void CloseOpenAL() {
   if (!gOpenALStarted && !IsEarlyOpenALStarted()) return;
   // OpenAL's teardown waits for its mixer thread, which a device that blocks
   // (a sound server that stopped reading) holds in a write for ever, past
-  // any signal. So the teardown alone runs on a thread of its own, in a game
-  // that is otherwise one thread: this exit, whose files are saved by now,
-  // then ends without it.
-  if (!RunWithin(CloseDevice, kCloseOpenALMilliseconds)) AbandonExit();
+  // any signal. So at the process's exit the teardown alone runs on a thread
+  // of its own, in a game that is otherwise one thread: the exit, whose files
+  // are saved by now, then ends without it. A shutdown the process outlives
+  // (a test's) waits for it.
+  if (!IsProcessEnding())
+    CloseDevice();
+  else if (!RunWithin(CloseDevice, kCloseOpenALMilliseconds))
+    AbandonExit();
   ClearStartedFlags();
 }
 
@@ -210,8 +214,5 @@ void ShutdownAudioForTesting() {
   }
   DisposeAllEarlyChannels();
   DeleteAllSoundBuffers();
-  // Unbounded: a test's device never blocks, and a close cut short would
-  // leave the wave backend's file without its sizes.
-  if (gOpenALStarted || IsEarlyOpenALStarted()) CloseDevice();
-  ClearStartedFlags();
+  CloseOpenAL();
 }

@@ -42,9 +42,9 @@ UInt32 PickSoundSource(UInt8 preferFree);
 void SetSoundFieldRect(const Rect* rect);
 
 // Closes OpenAL: clears pending errors first, since alutExit refuses while
-// one is pending. The library's exit entry: a device that does not let go
-// within kCloseOpenALMilliseconds ends the process then, with the status it
-// was ending with (AbandonExit).
+// one is pending. The library's exit entry: at the process's exit, a device
+// that does not let go within kCloseOpenALMilliseconds ends the process then,
+// with the status it was ending with (AbandonExit).
 void CloseOpenAL();
 constexpr unsigned kCloseOpenALMilliseconds = 300;
 
