@@ -15,6 +15,8 @@
 namespace {
 
 int gBeeps = 0;
+// What ExitProcess was given; -1 while the process is not ending through it.
+int gExitStatus = -1;
 // Leaked on purpose: no static destructors in engine code.
 std::string* gExecutablePath = nullptr;
 
@@ -29,10 +31,23 @@ int ClosedDescriptors(rlim_t limit, int needed) {
 
 }  // namespace
 
+void FlushStandardStreams() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+}
+
 void ExitProcess(int status) {
-  std::fflush(nullptr);
+  gExitStatus = status;
+  FlushStandardStreams();
   std::exit(status);
 }
+
+void AbandonExit() {
+  FlushStandardStreams();
+  _exit(gExitStatus < 0 ? 1 : gExitStatus);
+}
+
+bool IsProcessEnding() { return gExitStatus >= 0; }
 
 void Beep() {
   ++gBeeps;

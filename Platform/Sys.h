@@ -39,8 +39,19 @@ void SetQuestionAnswerForTesting(bool ok);
 
 // Process ---------------------------------------------------------------------
 
-// Flushes stdio and leaves through exit(), so atexit handlers run.
+// Flushes stdout and stderr only: another stream may be held for good by a
+// writer blocked in it (a sound backend's file whose reader stopped reading).
+void FlushStandardStreams();
+// Flushes the standard streams and leaves through exit(), so atexit handlers
+// run (exit flushes the other streams after them).
 [[noreturn]] void ExitProcess(int status);
+// Leaves at once with the status ExitProcess was given (1 when the process
+// was not ending through it): the standard streams flushed, no atexit
+// handler or destructor run. For an exit held up by something that may never
+// let go.
+[[noreturn]] void AbandonExit();
+// Whether ExitProcess has been called: the process is on its way out.
+bool IsProcessEnding();
 // BEL on stderr when it is a terminal.
 void Beep();
 int BeepCount();

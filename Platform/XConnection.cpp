@@ -34,7 +34,7 @@ Window* FindEntry(XID id) {
     saving = true;
     gDisplayLostSave();
   }
-  std::fflush(nullptr);
+  FlushStandardStreams();
   _exit(0);
 }
 

@@ -207,7 +207,8 @@ void PumpEarlyChannel(EarlySoundChannel* chan) {
         break;
       case kBufferCmd: {
         EarlySamples samples;
-        if (!ReadEarlySamples(chan->current, &samples) || cs->readPosition >= samples.bytes) {
+        // A device that has gone hears nothing either.
+        if (IsSoundDeviceGone() || !ReadEarlySamples(chan->current, &samples) || cs->readPosition >= samples.bytes) {
           EndEarlyCommand(chan);  // nothing (more) to hear
         } else if (const ALuint buffer = NextEarlyBuffer(cs)) {
           FillEarlyBuffer(chan, samples, buffer);

@@ -140,7 +140,12 @@ void StreamPlayer::Resume(StreamPlayer* p) {
 void StreamPlayer::Service(StreamPlayer* p) {
   if (!p->channel) return;
   UpdateFade(p);
-  while (p->playState == kPlaying) {
+  if (IsSoundDeviceGone()) return;
+  // One pass fills each buffer at most once. A source that stops at once,
+  // as every source of a device that has gone does, drains the channel as
+  // fast as it is fed: its queue never refuses, and looping music would be
+  // decoded for ever.
+  for (int queued = 0; p->playState == kPlaying && queued < kStreamBuffers;) {
     if (!p->current || p->current->GetState() != OggStream::kOpen) return;
     UpdateFade(p);
     if (!p->filled) {
@@ -182,6 +187,7 @@ void StreamPlayer::Service(StreamPlayer* p) {
     if (QueueSoundCommand(p->channel, &p->bufferCommands[p->bufferIndex], 1) != 0) return;
     p->bufferIndex = (p->bufferIndex + 1) % kStreamBuffers;
     p->filled = 0;
+    ++queued;
   }
 }
 

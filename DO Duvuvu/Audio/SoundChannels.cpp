@@ -169,6 +169,12 @@ bool ReadyForRate(ChannelSource* cs, ALsizei rate, ALint state) {
 // The buffer step of code 81. Answers whether the pass goes on.
 bool BufferStep(SoundChannel* chan) {
   ChannelSource* cs = chan->source;
+  // A device that has gone plays nothing: the command counts as played, one
+  // a pass, so waits on the queue end and the commands after it still run.
+  if (IsSoundDeviceGone()) {
+    EndBufferCommand(chan);
+    return false;
+  }
   const ALint state = TakeBackPlayed(cs);
   if (PlayableBytes(chan) <= 0) {
     EndBufferCommand(chan);

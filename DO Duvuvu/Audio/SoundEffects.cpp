@@ -126,7 +126,7 @@ void ALSound::PlayInRect(ALSound* sound, UInt32 source, const Rect* rect, float 
 }
 
 void PlayBufferOnSource(UInt32 buffer, UInt32 source, SInt32 h, SInt32 v, float gain, float pitch, UInt8 loop) {
-  if (!gAudioPrefs.soundOn) return;
+  if (!gAudioPrefs.soundOn || IsSoundDeviceGone()) return;
   gain = static_cast<float>(gain * gAudioPrefs.soundVolume / 255.0);
   if (gain < 0.0f || gain != gain) gain = 0.0f;
   if (source == 0) return;

@@ -2,20 +2,74 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/alext.h>
 #include <AL/alut.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "Clocks.h"
 #include "EarlyChannels.h"
 #include "Music.h"
 #include "SoundChannels.h"
 #include "SoundEffects.h"
+#include "Sys.h"
 
 SourcePool gSourcePool;
 
 namespace {
 
 UInt8 gOpenALStarted;
+UInt8 gDeviceGone;
 constexpr int kSourceAttempts = 10;
+
+void CloseDevice() {
+  alGetError();
+  ALCcontext* context = alcGetCurrentContext();
+  if (context) alcGetError(alcGetContextsDevice(context));
+  alutExit();
+}
+
+void ClearStartedFlags() {
+  gOpenALStarted = 0;
+  gDeviceGone = 0;
+  ClearEarlyOpenALStarted();
+}
+
+// Runs work on a thread of its own and waits for it at most `milliseconds`:
+// false when it has not ended by then (it is left running) or no thread
+// could be made.
+bool RunWithin(void (*work)(), unsigned milliseconds) {
+  struct Done {
+    std::mutex lock;
+    std::condition_variable ended;
+    bool finished = false;
+  };
+  const auto done = std::make_shared<Done>();
+  std::thread worker;
+  try {
+    worker = std::thread([work, done] {
+      work();
+      const std::lock_guard<std::mutex> hold(done->lock);
+      done->finished = true;
+      done->ended.notify_all();
+    });
+  } catch (const std::system_error&) {
+    return false;
+  }
+  std::unique_lock<std::mutex> hold(done->lock);
+  if (!done->ended.wait_for(hold, std::chrono::milliseconds(milliseconds), [&] { return done->finished; })) {
+    worker.detach();
+    return false;
+  }
+  hold.unlock();
+  worker.join();
+  return true;
+}
 
 }  // namespace
 
@@ -36,6 +90,17 @@ void StartOpenAL() {
 }
 
 UInt8 IsOpenALStarted() { return gOpenALStarted; }
+
+UInt8 IsSoundDeviceGone() {
+  if (gDeviceGone) return 1;
+  ALCcontext* context = alcGetCurrentContext();
+  ALCdevice* device = context ? alcGetContextsDevice(context) : nullptr;
+  if (!device || !alcIsExtensionPresent(device, "ALC_EXT_disconnect")) return 0;
+  ALCint connected = ALC_TRUE;
+  alcGetIntegerv(device, ALC_CONNECTED, 1, &connected);
+  gDeviceGone = connected == ALC_FALSE;
+  return gDeviceGone;
+}
 
 UInt32 CreateSourcePool() {
   if (gSourcePool.count != 0) return static_cast<UInt32>(gSourcePool.count);
@@ -120,12 +185,17 @@ void SetSoundFieldRect(const Rect* rect) { gSourcePool.soundField = *rect; }
 
 void CloseOpenAL() {
   if (!gOpenALStarted && !IsEarlyOpenALStarted()) return;
-  alGetError();
-  ALCcontext* context = alcGetCurrentContext();
-  if (context) alcGetError(alcGetContextsDevice(context));
-  alutExit();
-  gOpenALStarted = 0;
-  ClearEarlyOpenALStarted();
+  // OpenAL's teardown waits for its mixer thread, which a device that blocks
+  // (a sound server that stopped reading) holds in a write for ever, past
+  // any signal. So at the process's exit the teardown alone runs on a thread
+  // of its own, in a game that is otherwise one thread: the exit, whose files
+  // are saved by now, then ends without it. A shutdown the process outlives
+  // (a test's) waits for it.
+  if (!IsProcessEnding())
+    CloseDevice();
+  else if (!RunWithin(CloseDevice, kCloseOpenALMilliseconds))
+    AbandonExit();
+  ClearStartedFlags();
 }
 
 void ShutdownAudioForTesting() {

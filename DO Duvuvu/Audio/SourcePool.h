@@ -22,6 +22,11 @@ void StartOpenAL();
 // The listener at (0, 0, 1) facing -z, up +y, at rest.
 void PlaceDefaultListener();
 UInt8 IsOpenALStarted();
+// 1 once OpenAL Soft says the current device is gone (ALC_EXT_disconnect's
+// ALC_CONNECTED: an unplugged headset, a sound server that went away). It
+// never comes back in this run: OpenAL stops every source of it, and the
+// sound layers stop asking it for work; the next start opens the device anew.
+UInt8 IsSoundDeviceGone();
 // Up to 16 sources; an existing non-zero count is returned unchanged.
 UInt32 CreateSourcePool();
 UInt32 GetSourceCount();
@@ -37,8 +42,11 @@ UInt32 PickSoundSource(UInt8 preferFree);
 void SetSoundFieldRect(const Rect* rect);
 
 // Closes OpenAL: clears pending errors first, since alutExit refuses while
-// one is pending. The library's exit entry.
+// one is pending. The library's exit entry: at the process's exit, a device
+// that does not let go within kCloseOpenALMilliseconds ends the process then,
+// with the status it was ending with (AbandonExit).
 void CloseOpenAL();
+constexpr unsigned kCloseOpenALMilliseconds = 300;
 
 // Tests only: stops and deletes the pool, the channels, the stream buffers and
 // the effect buffers, closes the device (the wave backend writes its sizes

@@ -3,11 +3,16 @@
 // the game's trace. Each screen is captured to a PNG in the build tree.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +23,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "TestSupport.h"
@@ -87,6 +93,89 @@ Picture ReadPpm(const std::string& path) {
   p.pixels.resize(samples);
   for (size_t i = 0; i < samples; ++i) p.pixels[i] = raw[i * size];
   return p;
+}
+
+// OpenAL Soft's wave backend writing into a pipe the test holds, as a sound
+// server does. The reader may go away: the backend's write fails and it
+// marks its device disconnected, as when a headset is unplugged. Or it may
+// stop reading: the backend's mixer thread then blocks in its write, as with
+// a sound server that hangs.
+class SoundPipe {
+ public:
+  explicit SoundPipe(const std::string& folder) : path_(folder + "/sound.fifo"), config_(folder + "/alsoft.conf") {
+    std::remove(path_.c_str());
+    // Open before the program opens it to write, which would wait for a
+    // reader otherwise; never inherited, so that the reader can go.
+    if (mkfifo(path_.c_str(), 0600) == 0 && testsupport::WriteFile(config_, "[wave]\nfile = " + path_ + "\n"))
+      reader_ = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  }
+  ~SoundPipe() {
+    Close();
+    std::remove(path_.c_str());
+  }
+  SoundPipe(const SoundPipe&) = delete;
+  SoundPipe& operator=(const SoundPipe&) = delete;
+
+  bool ok() const { return reader_ >= 0; }
+  // The program's sound into the pipe, and OpenAL's errors on its stderr.
+  std::vector<std::string> Environment() const {
+    return {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + config_, "ALSOFT_LOGLEVEL=1"};
+  }
+  // Reads all that comes until Close.
+  void Drain() {
+    drainer_ = std::thread([this] {
+      char buffer[65536];
+      while (!stop_) {
+        pollfd waiting{reader_, POLLIN, 0};
+        if (poll(&waiting, 1, 50) > 0 && read(reader_, buffer, sizeof buffer) <= 0)
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    });
+  }
+  // Full, the pipe blocks the writer's next write.
+  bool Full() const {
+    int held = 0;
+    return ioctl(reader_, FIONREAD, &held) == 0 && held >= fcntl(reader_, F_GETPIPE_SZ);
+  }
+  // The reader goes away.
+  void Close() {
+    stop_ = true;
+    if (drainer_.joinable()) drainer_.join();
+    if (reader_ >= 0) close(reader_);
+    reader_ = -1;
+  }
+
+ private:
+  std::string path_, config_;
+  int reader_ = -1;
+  std::atomic<bool> stop_{false};
+  std::thread drainer_;
+};
+
+// The ways out of the program that save and end: the main screen's Quit, the
+// window's close button, SIGTERM, and the X connection cut (xkill).
+enum class WayOut { kQuit, kCloseButton, kSigterm, kConnectionCut };
+
+// Where the program is when the sound device fails, and how it is left.
+struct SoundDeviceCase {
+  const char* what;
+  bool inGame;
+  WayOut way;
+};
+
+// The sanitizer's options without its leak check at the end, for a run whose
+// end is timed: that check's time is the sanitizer's, not the program's (the
+// other runs keep it).
+std::string WithoutTheLeakCheck() {
+  const char* options = std::getenv("ASAN_OPTIONS");
+  return std::string("ASAN_OPTIONS=") + (options && *options ? std::string(options) + ":" : "") + "detect_leaks=0";
+}
+
+// Which file is at the path: a save renames a new one over it.
+std::pair<ino_t, long> FileIdentity(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return {0, 0};
+  return {st.st_ino, st.st_mtim.tv_nsec};
 }
 
 class NewUserTest : public ::testing::Test {
@@ -323,6 +412,49 @@ class NewUserTest : public ::testing::Test {
     char buffer[256];
     for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
     return pclose(p) == 0 ? out : "(error) " + out;
+  }
+
+  // The trace moves on by a second of steps.
+  void ExpectTheStepsToGoOn() {
+    const int from = Int(Last(), "step");
+    WaitFor("a second of steps more", [from](const Fields& f) { return Int(f, "step") > from + 60; }, 15);
+  }
+
+  void LeaveBy(WayOut way) {
+    switch (way) {
+      case WayOut::kQuit: ClickAt(112, 253); break;  // Quit
+      case WayOut::kCloseButton: ASSERT_TRUE(testsupport::SendDeleteWindow(window_)); break;
+      case WayOut::kSigterm: ASSERT_EQ(kill(child_, SIGTERM), 0); break;
+      case WayOut::kConnectionCut: ASSERT_TRUE(testsupport::RunXdotool("windowkill " + window_)); break;
+    }
+  }
+
+  // Starts with its sound going into the pipe and the volume changed, then
+  // plays a game when asked.
+  void StartIntoThePipe(const SoundPipe& pipe, bool inGame) {
+    std::vector<std::string> environment = pipe.Environment();
+    environment.push_back(WithoutTheLeakCheck());
+    StartAndChangeTheVolume(environment);
+    if (HasFatalFailure() || !inGame) return;
+    ClickAt(112, 125);  // Play
+    WaitFor("the game at full brightness",
+            [](const Fields& f) { return Int(f, "game") == 1 && Int(f, "fade") == 255; }, 30);
+  }
+
+  // Leaves by `way`; once the preferences are saved (a new file at their
+  // path), the program ends within 2 s as a confirmed Quit does.
+  void LeaveAndEndWithinTwoSecondsOfTheSave(WayOut way) {
+    const std::string prefs = home_ / "Kestrova Preferences.plist";
+    const auto before = FileIdentity(prefs);
+    LeaveBy(way);
+    if (HasFatalFailure()) return;
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (FileIdentity(prefs) == before && Clock::now() < deadline) {
+      siginfo_t ended{};
+      if (waitid(P_PID, child_, &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == child_) break;
+      Sleep(5);
+    }
+    ExpectCleanEndWithTheVolumeSaved(2);
   }
 
   testsupport::TempDir home_;
@@ -577,5 +709,53 @@ TEST_F(NewUserTest, FoldersInPlaceOfItsFilesCostNoMemoryAndLoseNothing) {
   for (const std::string& file : {prefs, scores}) {
     const std::string folder = std::filesystem::is_directory(file) ? file : file + ".damaged";
     EXPECT_EQ(testsupport::ReadFile(folder + "/inside"), "kept") << folder;
+  }
+}
+
+// The sound device gone while music plays, on the main screen and in a game:
+// the steps go on, clicks and keys work, and the ways out end the program
+// with 0 within 2 s of the save, the settings saved. The music was once
+// decoded again and again without end: the game stood still, ignored SIGTERM
+// and saved nothing.
+TEST_F(NewUserTest, TheGamePlaysOnSilentlyWhenTheSoundDeviceGoes) {
+  for (const SoundDeviceCase c : {SoundDeviceCase{"on the main screen, then Quit", false, WayOut::kQuit},
+                                  SoundDeviceCase{"in a game, paused, then SIGTERM", true, WayOut::kSigterm}}) {
+    SCOPED_TRACE(c.what);
+    SoundPipe pipe(home_.path());
+    ASSERT_TRUE(pipe.ok());
+    pipe.Drain();
+    StartIntoThePipe(pipe, c.inGame);
+    if (HasFailure()) return;
+    pipe.Close();
+    ExpectTheStepsToGoOn();
+    if (HasFailure()) return;
+    const std::string errors = testsupport::ReadFile(home_ / "stderr.txt");
+    ASSERT_NE(errors.find("Error writing to file"), std::string::npos) << "the device did not go:\n" << errors;
+    if (c.inGame) {
+      HoldKey("Escape");
+      WaitFor("the pause box", [](const Fields& f) { return Str(f, "screen") == "PauseScreen"; }, 10);
+    }
+    LeaveAndEndWithinTwoSecondsOfTheSave(c.way);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// A sound device that blocks (a server that stopped reading): the game plays
+// as ever, and each way out ends the program with 0 within 2 s of the save,
+// the settings saved. The exit once waited for the blocked device for ever.
+TEST_F(NewUserTest, EveryWayOutEndsWithinTwoSecondsWhenTheSoundDeviceBlocks) {
+  for (const SoundDeviceCase c : {SoundDeviceCase{"Quit", false, WayOut::kQuit},
+                                  SoundDeviceCase{"the close button", false, WayOut::kCloseButton},
+                                  SoundDeviceCase{"SIGTERM in a game", true, WayOut::kSigterm},
+                                  SoundDeviceCase{"the X connection cut", false, WayOut::kConnectionCut}}) {
+    SCOPED_TRACE(c.what);
+    SoundPipe pipe(home_.path());
+    ASSERT_TRUE(pipe.ok());
+    StartIntoThePipe(pipe, c.inGame);
+    if (HasFailure()) return;
+    ExpectTheStepsToGoOn();
+    ASSERT_TRUE(pipe.Full()) << "the sound device does not block";
+    LeaveAndEndWithinTwoSecondsOfTheSave(c.way);
+    if (HasFatalFailure()) return;
   }
 }

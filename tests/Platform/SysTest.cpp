@@ -62,6 +62,28 @@ TEST(Process, ExitProcessRunsAtExitHandlersAndFlushes) {
   EXPECT_EQ(r.stderrText, "handler\n");
 }
 
+// An exit handler held up gives up on the rest: the status ExitProcess was
+// given, output flushed, no later handler run. Outside an exit the status is
+// a failure's, never a success.
+TEST(Process, AbandonExitKeepsTheStatusTheProcessWasEndingWith) {
+  auto ending = RunInChild([] {
+    std::atexit([] { std::fputs("never\n", stderr); });
+    std::atexit([] {
+      std::printf("unflushed");
+      AbandonExit();
+    });
+    ExitProcess(7);
+  });
+  EXPECT_TRUE(ending.exited);
+  EXPECT_EQ(ending.exitStatus, 7);
+  EXPECT_EQ(ending.stdoutText, "unflushed");
+  EXPECT_EQ(ending.stderrText, "");
+
+  auto running = RunInChild([] { AbandonExit(); });
+  EXPECT_TRUE(running.exited);
+  EXPECT_EQ(running.exitStatus, 1);
+}
+
 TEST(Process, BeepIsCountedAndSilentOffTerminal) {
   int before = BeepCount();
   auto r = RunInChild([] { Beep(); });
