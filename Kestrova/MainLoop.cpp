@@ -248,6 +248,8 @@ bool RunGameStep() {
   UpdateGameCursor();
   ProcessScreens();
   if (QuitRequested) return false;
+  // The window manager's frame may come some steps after the window shows.
+  KeepMainWindowInsideItsFrame();
   UpdateFullScreenButton();
   if (GameFlags.gameOn && !GameFlags.paused) CheckPause();
   // The pause keys live until the pause check has read them.

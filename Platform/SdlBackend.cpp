@@ -241,7 +241,12 @@ class SdlBackend final : public Backend {
   }
 
   void ShowWindow(uint32_t id) override {
-    if (WindowState* s = Find(id)) SDL_ShowWindow(s->window);
+    WindowState* s = Find(id);
+    if (!s) return;
+    SDL_ShowWindow(s->window);
+    // SDL waits until the window is mapped, but reads the frame a window
+    // manager named while mapping it only with the events queued since.
+    SDL_PumpEvents();
   }
 
   void HideWindow(uint32_t id) override {

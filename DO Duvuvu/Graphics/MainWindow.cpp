@@ -47,6 +47,9 @@ UInt8 gTaskbarWasVisible = 0;
 // The frame's thickness on each side as last seen while windowed: none is
 // reported in full screen, nor before the window manager has framed it.
 Rect gFrameSize = {0, 0, 0, 0};
+// Set when gFrameSize takes a new value: a window placed before that may no
+// longer fit with its frame.
+bool gFrameSizeChanged = false;
 
 Rect MainDeviceRect() {
   DeviceHandle device = GetMainDeviceHandle();
@@ -96,7 +99,11 @@ void NoteFrameSize() {
   const Rect size = {static_cast<SInt16>(content.top - frame.top), static_cast<SInt16>(content.left - frame.left),
                      static_cast<SInt16>(frame.bottom - content.bottom),
                      static_cast<SInt16>(frame.right - content.right)};
-  if (size.top || size.left || size.bottom || size.right) gFrameSize = size;
+  if (!size.top && !size.left && !size.bottom && !size.right) return;
+  if (size.top != gFrameSize.top || size.left != gFrameSize.left || size.bottom != gFrameSize.bottom ||
+      size.right != gFrameSize.right)
+    gFrameSizeChanged = true;
+  gFrameSize = size;
 }
 
 // Where a window's content may lie with its frame still on the screen and
@@ -113,6 +120,16 @@ Rect ContentArea() {
 SInt32 KeepInside(SInt32 start, SInt32 size, SInt32 low, SInt32 high) {
   if (start + size > high) start = high - size;
   return start < low ? low : start;
+}
+
+// The stored window size where it fits, else the logical size where that
+// does; false where no window fits.
+bool ChooseAFittingSize() {
+  if (WindowSizeFits(StoredWidth(), StoredHeight())) return true;
+  const SInt16 width = static_cast<SInt16>(ScreenRect.right - ScreenRect.left);
+  const SInt16 height = static_cast<SInt16>(ScreenRect.bottom - ScreenRect.top);
+  gWindowSizes[1] = WindowSizePair{static_cast<UInt16>(width), static_cast<UInt16>(height)};
+  return WindowSizeFits(width, height);
 }
 
 }  // namespace
@@ -136,11 +153,8 @@ void WindowInitGL(SInt16 width, SInt16 height) {
   if (gWindowSizes[1].height == 0) gWindowSizes[1].height = static_cast<UInt16>(height);
   ScreenRect = Rect{0, 0, height, width};
   // A size saved on a larger screen: the logical size where that fits, else
-  // full screen.
-  if (!WindowSizeFits(StoredWidth(), StoredHeight())) {
-    gWindowSizes[1] = WindowSizePair{static_cast<UInt16>(width), static_cast<UInt16>(height)};
-    if (!WindowSizeFits(width, height)) gMainPrefs.fullScreen = 1;
-  }
+  // full screen. The frame is not known yet: see below.
+  if (!ChooseAFittingSize()) gMainPrefs.fullScreen = 1;
 
   const Rect content = CenteredContentRect(StoredWidth(), StoredHeight());
   CreateWindowRef(kMainWindowClass, kMainWindowAttributes, &content, &gMainWindow);
@@ -149,6 +163,9 @@ void WindowInitGL(SInt16 width, SInt16 height) {
   SetWindowTitle(gMainWindow, ApplicationName);
   RecordWindowRect(content);
   ShowWindowRef(gMainWindow);
+  // Seen now, while windowed, the frame is known also when the start goes
+  // on into full screen.
+  NoteFrameSize();
 
   BuildGLOrDie();
   LockWindowManagerPort();
@@ -163,6 +180,8 @@ void WindowInitGL(SInt16 width, SInt16 height) {
     FillScreenRect(BlackColor);
     SetDisplaysReady();
     SetFullScreen(gMainPrefs.fullScreen);
+    // A window manager frames the window once it is shown.
+    KeepMainWindowInsideItsFrame();
   }
   FinishDisplaySetUp();
 }
@@ -203,6 +222,27 @@ void SetWindowContentSize(SInt16 width, SInt16 height) {
   SetWindowRegionRect(gMainWindow, kWindowContentRgn, &content);
   BuildGLForWindow(gMainWindow);
   ShowWindowRef(gMainWindow);
+}
+
+void KeepMainWindowInsideItsFrame() {
+  if (!gMainWindow || FullScreenFlag) return;
+  NoteFrameSize();
+  if (!gFrameSizeChanged) return;
+  gFrameSizeChanged = false;
+  if (!ChooseAFittingSize()) {
+    SetFullScreen_Displays(1);
+    return;
+  }
+  Rect content, frame, area;
+  if (GetWindowRegionRect(gMainWindow, kWindowContentRgn, &content) != 0 ||
+      GetWindowRegionRect(gMainWindow, kWindowStructureRgn, &frame) != 0)
+    return;
+  GetMainScreenUsableRect(&area);
+  const bool sized = content.right - content.left == StoredWidth() && content.bottom - content.top == StoredHeight();
+  const bool inside = frame.top >= area.top && frame.left >= area.left && frame.bottom <= area.bottom &&
+                      frame.right <= area.right;
+  // A window that lies inside stays where the window manager put it.
+  if (!sized || !inside) SetWindowContentSize(StoredWidth(), StoredHeight());
 }
 
 void SetFullScreenWindow(UInt8 on) {
@@ -346,4 +386,5 @@ void ResetMainWindowForTesting() {
   gMenusEnabled = 1;
   gCoverWindow = nullptr;
   gFrameSize = Rect{0, 0, 0, 0};
+  gFrameSizeChanged = false;
 }

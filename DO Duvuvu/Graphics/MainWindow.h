@@ -35,11 +35,18 @@ bool WindowSizeFits(SInt16 width, SInt16 height);
 
 // Once, from the display start-up, with the logical screen size. A stored
 // window size that does not fit gives way to the logical size, or to full
-// screen when neither fits.
+// screen when neither fits; so does one that does not fit with the frame a
+// window manager puts round the window once shown.
 void WindowInitGL(SInt16 width, SInt16 height);
 // The twin of WindowInitGL for a screen drawn without OpenGL (no caller).
 void WindowInit(SInt16 width, SInt16 height);
 void SetWindowContentSize(SInt16 width, SInt16 height);
+// Each step: a window manager reports its frame only once the window is
+// shown, and may change it. Where the window with the frame reported since it
+// was placed leaves the usable area, it is placed again, at the logical size
+// where the stored one no longer fits, or goes to full screen where no window
+// fits.
+void KeepMainWindowInsideItsFrame();
 void SetFullScreenWindow(UInt8 on);
 // 255 = the stored preference; stores what it applied.
 void SetFullScreen_Displays(UInt32 on);

@@ -1,6 +1,7 @@
 // The full-screen button of the real program, clicked through an Xvfb of its
 // own with xdotool (1280 x 1024, or the small screens of PRIVATE_SCREENS in
-// tests/CMakeLists.txt), the window read back with xwininfo.
+// tests/CMakeLists.txt, some with openbox framing the window), the window read
+// back with xwininfo and xprop.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -149,17 +151,6 @@ class FullScreenButtonTest : public ::testing::Test {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   }
 
-  // The window where it settles, or what it shows after 5 s.
-  Geometry WaitFor(const Geometry& wanted) {
-    Geometry g = ReadGeometry();
-    const auto settle = Clock::now() + std::chrono::seconds(5);
-    while (!(g == wanted) && Clock::now() < settle) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      g = ReadGeometry();
-    }
-    return g;
-  }
-
   Geometry WaitForChange(const Geometry& from) {
     const auto deadline = Clock::now() + std::chrono::seconds(10);
     Geometry now = ReadGeometry();
@@ -207,12 +198,44 @@ TEST_F(FullScreenButtonTest, ThreeClicksGoLargerThenFullScreenThenBack) {
 }
 
 // On a screen smaller than the larger window, the window and its button stay
-// on the screen at every step of the cycle and at the next start.
+// on the screen at every step of the cycle and at the next start; with a
+// window manager that frames it, the frame too.
 struct SmallScreen {
   const char* name;  // as DUVUVU_XVFB_SCREEN gives it
   int width, height;
-  Geometry window;  // where the 640 x 480 window stands
+  bool windowManager;
+  // Whether the 640 x 480 window fits, its frame included, and where it
+  // stands then: exactly without a window manager; with one, anywhere its
+  // frame lies on the screen, as the manager places it.
+  bool windowFits;
+  Geometry window;
 };
+
+// The window's content, and round it the frame the window manager drew (as
+// it names it on the window; none without a manager, nor in full screen).
+struct Place {
+  Geometry content;
+  Geometry frame;
+};
+
+std::ostream& operator<<(std::ostream& out, const Place& p) {
+  return out << p.content << " in a frame of " << p.frame;
+}
+
+Place ReadPlace() {
+  Place p;
+  p.content = p.frame = ReadGeometry();
+  FILE* f = popen("timeout 5 xprop -name Kestrova _NET_FRAME_EXTENTS 2>/dev/null", "r");
+  if (!f) return p;
+  char line[256];
+  int left = 0, right = 0, top = 0, bottom = 0;
+  if (std::fgets(line, sizeof line, f) &&
+      std::sscanf(line, "_NET_FRAME_EXTENTS(CARDINAL) = %d, %d, %d, %d", &left, &right, &top, &bottom) == 4)
+    p.frame = Geometry{p.content.x - left, p.content.y - top, p.content.width + left + right,
+                       p.content.height + top + bottom};
+  pclose(f);
+  return p;
+}
 
 class SmallScreenTest : public FullScreenButtonTest {
  protected:
@@ -226,9 +249,74 @@ class SmallScreenTest : public FullScreenButtonTest {
       GTEST_SKIP() << "runs on its ctest entry's Xvfb of " << screen_.name;
     const Geometry root = ReadGeometry("-root");
     ASSERT_EQ(root, (Geometry{0, 0, screen_.width, screen_.height}));
+    if (screen_.windowManager) {
+      ASSERT_NO_FATAL_FAILURE(StartWindowManager());
+    }
+  }
+
+  void TearDown() override {
+    FullScreenButtonTest::TearDown();
+    if (windowManager_ > 0) {
+      kill(windowManager_, SIGKILL);
+      waitpid(windowManager_, nullptr, 0);
+    }
+  }
+
+  // Openbox, which frames windows and names the frame and the work area, with
+  // a home of its own so that no one's settings reach it; ready once it has
+  // named itself on the root window.
+  void StartWindowManager() {
+    const std::string openbox = "/usr/bin/openbox";
+    if (access(openbox.c_str(), X_OK) != 0) GTEST_SKIP() << "no " << openbox << " (scripts/install-deps installs it)";
+    windowManager_ = testsupport::StartBundleProgram(openbox, wmHome_.path(), {}, wmHome_ / "openbox.log");
+    ASSERT_GT(windowManager_, 0);
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    for (;;) {
+      FILE* p = popen("timeout 5 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null", "r");
+      ASSERT_NE(p, nullptr);
+      char line[256] = "";
+      const bool named = std::fgets(line, sizeof line, p) && std::strstr(line, "window id");
+      pclose(p);
+      if (named) return;
+      ASSERT_EQ(waitpid(windowManager_, nullptr, WNOHANG), 0)
+          << "openbox ended: " << testsupport::ReadFile(wmHome_ / "openbox.log");
+      ASSERT_LT(Clock::now(), deadline) << "openbox did not start";
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
   }
 
   Geometry FullScreen() const { return Geometry{0, 0, screen_.width, screen_.height}; }
+
+  // The window at the wanted size and its frame on the screen; exactly where
+  // wanted too, but for a window a window manager placed.
+  bool Stands(const Place& p, const Geometry& wanted, bool fullScreen) const {
+    const Geometry& f = p.frame;
+    const bool onScreen = f.x >= 0 && f.y >= 0 && f.x + f.width <= screen_.width && f.y + f.height <= screen_.height;
+    const bool placed = (screen_.windowManager && !fullScreen) || (p.content.x == wanted.x && p.content.y == wanted.y);
+    return onScreen && placed && p.content.width == wanted.width && p.content.height == wanted.height;
+  }
+
+  // Where the window settles, or what it shows after 5 s.
+  Place WaitFor(const Geometry& wanted, bool fullScreen) {
+    Place p = ReadPlace();
+    const auto settle = Clock::now() + std::chrono::seconds(5);
+    while (!Stands(p, wanted, fullScreen) && Clock::now() < settle) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      p = ReadPlace();
+    }
+    return p;
+  }
+
+  // The window after the program opened or a click changed it: the 640 x 480
+  // window where it fits, else full screen.
+  Place ExpectWindow(bool fullScreen, const char* when) {
+    fullScreen = fullScreen || !screen_.windowFits;
+    const Place p = WaitFor(fullScreen ? FullScreen() : screen_.window, fullScreen);
+    EXPECT_TRUE(Stands(p, fullScreen ? FullScreen() : screen_.window, fullScreen))
+        << when << ": " << p << ", wanted " << (fullScreen ? "full screen" : "the 640 x 480 window") << "\n"
+        << Windows();
+    return p;
+  }
 
   // The button's logical point (625, 29) in the window as it stands, the
   // letterbox as the frame draws it.
@@ -256,52 +344,78 @@ class SmallScreenTest : public FullScreenButtonTest {
   }
 
   // Where the window stands once it has settled, the run ended and the next
-  // run started on what it saved.
-  void ExpectWindowAndNextStart(const Geometry& wanted, bool fullScreen) {
-    ASSERT_EQ(WaitFor(wanted), wanted) << Windows();
-    ASSERT_NO_FATAL_FAILURE(LetTheClickLand());
-    ASSERT_NO_FATAL_FAILURE(Stop());
+  // run started on what it saved; the window as it stands then.
+  Geometry ExpectWindowAndNextStart(bool fullScreen) {
+    fullScreen = fullScreen || !screen_.windowFits;
+    const Place settled = ExpectWindow(fullScreen, "after the click");
+    if (HasFatalFailure()) return settled.content;
+    LetTheClickLand();
+    Stop();
+    if (HasFatalFailure()) return settled.content;
     EXPECT_EQ(Saved("(d['Full Screen'], d['Window Size'])"),
               std::string("(") + (fullScreen ? "True" : "False") + ", {'H': 640, 'V': 480})");
-    ASSERT_NO_FATAL_FAILURE(Start(""));
-    ASSERT_EQ(WaitFor(wanted), wanted) << "at the next start\n" << Windows();
+    Start("");
+    if (HasFatalFailure()) return settled.content;
+    return ExpectWindow(fullScreen, "at the next start").content;
   }
 
   // The larger window does not fit: the button goes from the window to full
-  // screen and back.
+  // screen and back; where the window does not fit either, it stays in full
+  // screen.
   void CheckTheCycle() {
     ASSERT_NO_FATAL_FAILURE(Start());
-    ASSERT_EQ(WaitFor(screen_.window), screen_.window) << Windows();
-    ClickTheButton(screen_.window);
-    ASSERT_NO_FATAL_FAILURE(ExpectWindowAndNextStart(FullScreen(), true));
-    ClickTheButton(FullScreen());
-    ASSERT_NO_FATAL_FAILURE(ExpectWindowAndNextStart(screen_.window, false));
+    Geometry g = ExpectWindow(false, "at the start").content;
+    ASSERT_FALSE(HasFailure());
+    ClickTheButton(g);
+    g = ExpectWindowAndNextStart(true);
+    ASSERT_FALSE(HasFailure());
+    ClickTheButton(g);
+    ExpectWindowAndNextStart(false);
   }
 
-  // A size saved on a larger screen opens as the window that fits.
+  // A size saved on a larger screen opens as the window that fits, or in
+  // full screen where none does.
   void CheckASavedLargerSize() {
     ASSERT_NO_FATAL_FAILURE(
         Start("<dict><key>Full Screen</key><false/><key>Window Size</key>"
               "<dict><key>H</key><integer>1024</integer><key>V</key><integer>768</integer></dict></dict>"));
-    EXPECT_EQ(WaitFor(screen_.window), screen_.window) << Windows();
+    ExpectWindow(false, "at the start");
   }
 
   SmallScreen screen_;
+  testsupport::TempDir wmHome_;
+  pid_t windowManager_ = -1;
 };
 
 class SmallScreen800Test : public SmallScreenTest {
  protected:
-  SmallScreen800Test() : SmallScreenTest({"800x600x24", 800, 600, {80, 60, 640, 480}}) {}
+  SmallScreen800Test() : SmallScreenTest({"800x600x24", 800, 600, false, true, {80, 60, 640, 480}}) {}
 };
 
 class SmallScreen640Test : public SmallScreenTest {
  protected:
-  SmallScreen640Test() : SmallScreenTest({"640x480x24", 640, 480, {0, 0, 640, 480}}) {}
+  SmallScreen640Test() : SmallScreenTest({"640x480x24", 640, 480, false, true, {0, 0, 640, 480}}) {}
+};
+
+// Openbox's frame (a 20-row title bar and 1-pixel edges) round a 640 x 480
+// window fits 800 x 600 but not 640 x 480.
+class SmallScreen800FramedTest : public SmallScreenTest {
+ protected:
+  SmallScreen800FramedTest() : SmallScreenTest({"800x600x24", 800, 600, true, true, {-1, -1, 640, 480}}) {}
+};
+
+class SmallScreen640FramedTest : public SmallScreenTest {
+ protected:
+  SmallScreen640FramedTest() : SmallScreenTest({"640x480x24", 640, 480, true, false, {}}) {}
 };
 
 TEST_F(SmallScreen800Test, TheCycleAndTheNextStartKeepTheWindowOnTheScreen) { CheckTheCycle(); }
-TEST_F(SmallScreen800Test, ASavedLargerSizeOpensAsTheWindowThatFits) { CheckASavedLargerSize(); }
+TEST_F(SmallScreen800Test, ASavedLargerSizeOpensAtWhatFits) { CheckASavedLargerSize(); }
 TEST_F(SmallScreen640Test, TheCycleAndTheNextStartKeepTheWindowOnTheScreen) { CheckTheCycle(); }
-TEST_F(SmallScreen640Test, ASavedLargerSizeOpensAsTheWindowThatFits) { CheckASavedLargerSize(); }
+TEST_F(SmallScreen640Test, ASavedLargerSizeOpensAtWhatFits) { CheckASavedLargerSize(); }
+TEST_F(SmallScreen800FramedTest, TheCycleAndTheNextStartKeepTheWindowOnTheScreen) { CheckTheCycle(); }
+TEST_F(SmallScreen800FramedTest, ASavedLargerSizeOpensAtWhatFits) { CheckASavedLargerSize(); }
+TEST_F(SmallScreen640FramedTest, TheCycleAndTheNextStartKeepTheWindowOnTheScreen) { CheckTheCycle(); }
+TEST_F(SmallScreen640FramedTest, ASavedLargerSizeOpensAtWhatFits) { CheckASavedLargerSize(); }
 
 }  // namespace

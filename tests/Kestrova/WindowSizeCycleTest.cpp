@@ -10,6 +10,7 @@
 #include "GameDriver.h"
 #include "KVButton.h"
 #include "MainLoop.h"
+#include "MainPrefs.h"
 #include "MainWindow.h"
 #include "Windows.h"
 
@@ -69,6 +70,39 @@ TEST(WindowSizeCycleTest, SizesThatDoNotFitArePassedOver) {
       EXPECT_LE(r.bottom + c.frame.bottom, c.usable.bottom);
       EXPECT_LE(r.right + c.frame.right, c.usable.right);
     }
+  }
+}
+
+// A window manager may name the frame it puts round the window some steps
+// after the window shows: the next step places the window inside again, or
+// goes to full screen where no window fits with it.
+TEST(WindowSizeCycleTest, AFrameReportedLaterKeepsTheWindowInside) {
+  const struct {
+    const char* what;
+    PlatformRect usable;
+    std::string mode;
+    Rect content;  // where the window stands
+  } cases[] = {
+      {"room for the frame", {0, 0, 1024, 1280}, "640x480", {272, 320, 752, 960}},
+      {"the frame past the area's foot", {0, 0, 520, 1280}, "640x480", {38, 320, 518, 960}},
+      {"no room for the frame", {0, 0, 480, 640}, "full", {0, 0, 1024, 1280}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    gametest::GameDriver driver(1);
+    driver.backend().SetUsableArea(c.usable);
+    SetFullScreen(0);
+    gWindowSizes[1] = WindowSizePair{640, 480};
+    SetWindowContentSize(640, 480);
+    driver.step();
+    driver.backend().SetBorders({24, 2, 2, 2});
+    driver.step();
+    EXPECT_EQ(Mode(), c.mode);
+    EXPECT_EQ(gMainPrefs.fullScreen, c.mode == "full" ? 1 : 0);  // what the next start opens in
+    Rect r{};
+    GetWindowRegionRect(gMainWindow, kWindowContentRgn, &r);
+    EXPECT_EQ((std::vector<int>{r.top, r.left, r.bottom, r.right}),
+              (std::vector<int>{c.content.top, c.content.left, c.content.bottom, c.content.right}));
   }
 }
 

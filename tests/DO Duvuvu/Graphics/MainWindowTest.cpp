@@ -287,6 +287,44 @@ TEST_F(MainWindowTest, WhereNoWindowFitsTheStartIsInFullScreen) {
   ExpectRect(ContentRect(), 0, 0, 1024, 1280);
 }
 
+// A window manager names the frame it puts round a window only once the
+// window is shown: the start then places the window again, at the logical
+// size where the stored one no longer fits, or goes to full screen.
+struct FrameOnceShown {
+  const char* what;
+  PlatformRect usable;
+  WindowSizePair stored;
+  Rect content;  // the display's 0, 0, 1024, 1280 for full screen
+  WindowSizePair storedAfter;
+};
+
+class MainWindowFrameTest : public MainWindowTest, public ::testing::WithParamInterface<FrameOnceShown> {};
+
+TEST_P(MainWindowFrameTest, TheStartAllowsForIt) {
+  const FrameOnceShown& c = GetParam();
+  backend_.SetUsableArea(c.usable);
+  backend_.SetBorders({24, 2, 2, 2});
+  gWindowSizes[1] = c.stored;
+  Start();
+  ExpectRect(ContentRect(), c.content.top, c.content.left, c.content.bottom, c.content.right);
+  const UInt8 fullScreen = c.content.bottom == 1024 && c.content.right == 1280 ? 1 : 0;
+  EXPECT_EQ(FullScreenFlag, fullScreen);
+  EXPECT_EQ(gMainPrefs.fullScreen, fullScreen);
+  EXPECT_EQ(gWindowSizes[1].width, c.storedAfter.width);
+  EXPECT_EQ(gWindowSizes[1].height, c.storedAfter.height);
+}
+
+const FrameOnceShown kFramesOnceShown[] = {
+    // Nothing moves a window that lies inside with its frame.
+    {"RoomForTheFrame", {0, 0, 1024, 1280}, {640, 480}, {272, 320, 752, 960}, {640, 480}},
+    {"TheFramePastTheAreasFoot", {0, 0, 520, 1280}, {640, 480}, {38, 320, 518, 960}, {640, 480}},
+    {"TheLargerSizeNoLongerFits", {0, 0, 790, 1280}, {1024, 768}, {272, 320, 752, 960}, {640, 480}},
+    {"NoWindowFits", {0, 0, 480, 640}, {640, 480}, {0, 0, 1024, 1280}, {640, 480}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Frames, MainWindowFrameTest, ::testing::ValuesIn(kFramesOnceShown),
+                         [](const ::testing::TestParamInfo<FrameOnceShown>& info) { return info.param.what; });
+
 TEST_F(MainWindowTest, ZoomEventsSwitchModes) {
   Start();
   for (SInt16 value : {8, 7}) {
