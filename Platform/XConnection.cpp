@@ -13,6 +13,8 @@ namespace {
 
 constexpr int kWatchedWindows = 8;
 Window gWindows[kWatchedWindows] = {};
+// Windows the program has destroyed itself, the latest last.
+Window gFormerWindows[kWatchedWindows] = {};
 
 Display* gDisplay = nullptr;
 XErrorHandler gPreviousErrorHandler = nullptr;
@@ -24,6 +26,17 @@ Window* FindEntry(XID id) {
   for (Window& entry : gWindows)
     if (entry == id) return &entry;
   return nullptr;
+}
+
+bool WasOurs(XID id) {
+  for (Window former : gFormerWindows)
+    if (former == id) return true;
+  return false;
+}
+
+void RememberFormerWindow(Window id) {
+  for (int i = 1; i < kWatchedWindows; ++i) gFormerWindows[i - 1] = gFormerWindows[i];
+  gFormerWindows[kWatchedWindows - 1] = id;
 }
 
 // The save is a file operation, and _exit rather than exit, since atexit
@@ -47,6 +60,9 @@ int OnXError(Display* display, XErrorEvent* error) {
       FindEntry(error->resourceid)) {
     EndForLostDisplay();
   }
+  // Another client's window gone between its event and a request about it:
+  // SDL asks about the window manager's frame while the manager may drop it.
+  if (display == gDisplay && error->error_code == BadWindow && !WasOurs(error->resourceid)) return 0;
   return gPreviousErrorHandler ? gPreviousErrorHandler(display, error) : 0;
 }
 
@@ -94,7 +110,10 @@ void UnwatchXWindow(SDL_Window* window) {
   Display* display = nullptr;
   Window id = 0;
   if (!XWindowOf(window, &display, &id)) return;
-  if (Window* entry = FindEntry(id)) *entry = 0;
+  if (Window* entry = FindEntry(id)) {
+    *entry = 0;
+    RememberFormerWindow(id);
+  }
 }
 
 void StopWatchingXConnection() {

@@ -98,6 +98,51 @@ TEST_F(XConnectionTest, OurWindowDestroyedFromOutsideEndsAtTheFirstRequestAboutI
   }
 }
 
+// A window manager drops the frame it put round our window when it likes,
+// and SDL may be asking about that frame just then: a request about another
+// client's window that is gone is passed over, and the program goes on.
+TEST_F(XConnectionTest, AnotherClientsWindowGoneIsPassedOver) {
+  struct Case {
+    const char* name;
+    void (*ask)(Display*, Window);
+  };
+  const Case cases[] = {
+      {"its place asked", [](Display* display, Window gone) {
+         int x = 0, y = 0;
+         Window child;
+         XTranslateCoordinates(display, gone, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+         XSync(display, False);
+       }},
+      {"its parent asked", [](Display* display, Window gone) {
+         Window root, parent, *children = nullptr;
+         unsigned count = 0;
+         if (XQueryTree(display, gone, &root, &parent, &children, &count) && children) XFree(children);
+         XSync(display, False);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = testsupport::RunInChild([&] {
+      SetDisplayLostSave([] { std::printf("saved\n"); });
+      OpenedWindow w = OpenWindow();
+      Display* other = XOpenDisplay(nullptr);
+      if (!other) std::_Exit(22);
+      const Window frame = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 10, 10, 0, 0, 0);
+      XSync(other, False);
+      XDestroyWindow(other, frame);
+      XSync(other, False);
+      c.ask(w.display, frame);
+      XCloseDisplay(other);
+      std::printf("returned to the caller\n");
+      std::fflush(stdout);
+      std::_Exit(3);
+    });
+    EXPECT_TRUE(r.exited) << r.stderrText;
+    EXPECT_EQ(r.exitStatus, 3) << r.stderrText;
+    EXPECT_EQ(r.stdoutText, "returned to the caller\n") << r.stderrText;
+  }
+}
+
 // Any other error still ends the program in Xlib's own handler, unsaved:
 // about a window of ours the program destroyed itself (a fault of its own),
 // or about something that is not a window of ours.
