@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <signal.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -60,6 +61,11 @@ bool StartSdlVideo() {
   // A display connection the server drops must fail its write, not end the
   // process: the retry below and the lost-display save depend on that.
   signal(SIGPIPE, SIG_IGN);
+  // Mesa writes its shader cache from a thread at idle priority, and its exit
+  // handler joins that thread: a busy machine starves it, so the exit waited
+  // seconds past the save. The game's few shaders build without the cache.
+  // A setting of the player's own stands.
+  setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
   const int attempts = VideoAttempts();
   bool up = false;

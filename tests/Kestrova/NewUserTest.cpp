@@ -414,6 +414,29 @@ class NewUserTest : public ::testing::Test {
     return pclose(p) == 0 ? out : "(error) " + out;
   }
 
+  // The running program's threads that the scheduler runs only when nothing
+  // else wants a processor (idle policy or nice 19), by name. A busy machine
+  // holds such a thread back for seconds, and an exit that waits for it (a
+  // library's exit handler joining its writer) with it.
+  std::vector<std::string> StarvableThreads() {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(child_) + "/task", error)) {
+      const std::string stat = testsupport::ReadFile(task.path() / "stat");
+      const size_t open = stat.find('('), close = stat.rfind(')');
+      if (open == std::string::npos || close == std::string::npos) continue;
+      // After the name: state is field 3, nice field 19, policy field 41.
+      std::istringstream in(stat.substr(close + 2));
+      std::vector<std::string> fields{"", "", ""};
+      for (std::string word; in >> word;) fields.push_back(word);
+      if (fields.size() <= 41) continue;
+      constexpr int kIdlePolicy = 5;
+      if (std::atoi(fields[41].c_str()) == kIdlePolicy || std::atoi(fields[19].c_str()) == 19)
+        names.push_back(stat.substr(open + 1, close - open - 1));
+    }
+    return names;
+  }
+
   // The trace moves on by a second of steps.
   void ExpectTheStepsToGoOn() {
     const int from = Int(Last(), "step");
@@ -609,10 +632,7 @@ TEST_F(NewUserTest, TheWindowDestroyedInAGameEndsTheProgramAtOnceAndWhole) {
   for (const bool paused : {false, true}) {
     for (int run = 0; run < kRuns; ++run) {
       SCOPED_TRACE(std::string(paused ? "paused" : "firing") + ", run " + std::to_string(run));
-      // No shader cache: its writer is a nice-19 thread that a busy machine
-      // can keep from running for seconds, and the process is reaped only
-      // once that thread has gone too.
-      StartAndChangeTheVolume({"MESA_SHADER_CACHE_DISABLE=true"});
+      StartAndChangeTheVolume();
       if (HasFatalFailure()) return;
       ClickAt(112, 125);  // Play
       WaitFor("the game at full brightness",
@@ -755,6 +775,7 @@ TEST_F(NewUserTest, EveryWayOutEndsWithinTwoSecondsWhenTheSoundDeviceBlocks) {
     if (HasFailure()) return;
     ExpectTheStepsToGoOn();
     ASSERT_TRUE(pipe.Full()) << "the sound device does not block";
+    EXPECT_EQ(StarvableThreads(), std::vector<std::string>{}) << "threads a busy machine holds back, and the exit with them";
     LeaveAndEndWithinTwoSecondsOfTheSave(c.way);
     if (HasFatalFailure()) return;
   }
