@@ -268,13 +268,17 @@ int RunLoopPass() {
   // After a stall, one step runs and the backlog is dropped rather than
   // played unseen.
   if (now - NextStepTime > kMaxCatchUpMicroseconds) NextStepTime = now;
+  // Where each step takes longer than a step's time (a starved machine) the
+  // steps would never catch up: the pass draws once it has stepped that long,
+  // and the next pass drops what is still behind.
+  const double passStart = now;
   int steps = 0;
   do {
     if (!RunGameStep()) break;
     ++steps;
     NextStepTime += kStepMicroseconds;
     now = ElapsedMicroseconds();
-  } while (now >= NextStepTime);
+  } while (now >= NextStepTime && now - passStart <= kMaxCatchUpMicroseconds);
   if (steps > 0) {
     DrawGameFrame();
     NoteFrameShown();

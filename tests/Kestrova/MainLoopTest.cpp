@@ -73,6 +73,31 @@ TEST(MainLoopTest, AStallRunsOneStepAndOneFrame) {
   EXPECT_EQ(driver.pass(1), 1);
 }
 
+TEST(MainLoopTest, StepsSlowerThanTheirTimeStillEndEachPassWithAFrame) {
+  // A starved machine: every clock read moves 20 ms, so each step takes
+  // longer than a step's time and the steps never catch up. Each pass must
+  // still end and draw, or nothing is ever shown and no signal is read.
+  GameDriver driver(1);
+  driver.startGame();
+  driver.pass(0);
+  driver.clock().stepPerRead = 20000000;
+  // Past these the clock stands still, so a loop that never ends on its own
+  // ends here with thousands of steps instead of hanging the test.
+  driver.clock().movingReadsLeft = 4000;
+  // Each step reads the clock at least once: a pass bounded by the catch-up
+  // time runs at most 250 ms / 20 ms + 1 of them.
+  const int mostSteps = static_cast<int>(kMaxCatchUpMicroseconds / 20000) + 1;
+  for (int pass = 0; pass < 4; ++pass) {
+    const int frames = driver.framesDrawn();
+    const int steps = driver.pass(20000);
+    EXPECT_GE(steps, 1) << "pass " << pass;
+    EXPECT_LE(steps, mostSteps) << "pass " << pass;
+    EXPECT_EQ(driver.framesDrawn(), frames + 1) << "pass " << pass;
+  }
+  driver.clock().stepPerRead = 0;
+  driver.clock().movingReadsLeft = UINT64_MAX;
+}
+
 TEST(MainLoopTest, AQuitDuringTheFirstStepDrawsNothing) {
   GameDriver driver(1);
   driver.startGame();

@@ -116,7 +116,10 @@ FakeClock::FakeClock() {
   source_.monotonicNanoseconds = [](void* c) {
     auto* me = static_cast<FakeClock*>(c);
     uint64_t now = me->nanoseconds;
-    me->nanoseconds += me->stepPerRead;
+    if (me->movingReadsLeft > 0) {
+      me->nanoseconds += me->stepPerRead;
+      if (me->stepPerRead != 0 && me->movingReadsLeft != UINT64_MAX) --me->movingReadsLeft;
+    }
     return now;
   };
   source_.wallSeconds = [](void* c) { return static_cast<FakeClock*>(c)->wallSeconds; };

@@ -74,6 +74,9 @@ class FakeClock {
   int64_t wallSeconds = 1700000000;  // 2023-11-14 22:13:20 UTC
   int32_t localOffsetSeconds = 0;
   uint64_t stepPerRead = 0;
+  // How many more reads move the clock by stepPerRead; then it stands still
+  // (a bound for a test whose code might read the clock for ever).
+  uint64_t movingReadsLeft = UINT64_MAX;
 
   void AdvanceMilliseconds(uint64_t ms) {
     nanoseconds += ms * 1000000ull;
