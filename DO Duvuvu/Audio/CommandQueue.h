@@ -20,6 +20,9 @@ SInt16 RingLength(const Channel* chan) {
 // that do not wrap are held by any length past their last place; one that
 // ends just after it leaves the tail at the length's end, which goes round
 // to 0 here, where a command placed with that length would have left it.
+// So a tail of 0 never follows wrapped commands: theirs run from the head to
+// the last place of the length they were placed with, and a longer length
+// takes its tail back to just after that place.
 // An empty ring holds nothing to lose, so any length of 1 or more suits it:
 // its tail (left where the last command ran, or by a flush) only says where
 // the next command goes, and is brought inside the length when one is
@@ -29,6 +32,10 @@ bool RingInOrder(Channel* chan) {
   const SInt16 length = RingLength(chan);
   if (length < 1 || chan->head < -1 || chan->head >= length || chan->tail < 0) return false;
   if (chan->head == -1) return true;
+  if (chan->tail == 0 && chan->head < chan->placedLength && chan->placedLength < length) {
+    chan->tail = chan->placedLength;
+    chan->placedLength = length;
+  }
   if (chan->head < chan->tail && chan->tail == length) {
     chan->tail = 0;
     chan->placedLength = length;

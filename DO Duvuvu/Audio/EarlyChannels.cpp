@@ -172,6 +172,10 @@ void KeepEarlySourcePlaying(EarlyChannelSource* cs) {
   alSourcePlay(cs->source);
 }
 
+bool SameCommand(const SoundCommand& a, const SoundCommand& b) {
+  return a.code == b.code && a.param1 == b.param1 && a.param2 == b.param2;
+}
+
 void PumpEarlyChannel(EarlySoundChannel* chan) {
   EarlyChannelSource* cs = chan->source;
   ALint state = 0;
@@ -194,10 +198,15 @@ void PumpEarlyChannel(EarlySoundChannel* chan) {
       case kFlushCmd:
         FlushEarlyChannel(chan);
         break;
-      case kCallBackCmd:
+      case kCallBackCmd: {
+        // A command the callback does at once on this channel becomes
+        // current in its place and runs next, so it is not ended with the
+        // callback (one the same as the callback's own counts as that one).
+        const SoundCommand callback = chan->current;
         RunChannelCallback(chan);
-        chan->current.code = 0;
+        if (SameCommand(chan->current, callback)) chan->current.code = 0;
         break;
+      }
       case kGetClockCmd:
         if (chan->current.param2) {
           const UInt32 zero = 0;

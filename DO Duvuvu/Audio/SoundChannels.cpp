@@ -379,10 +379,13 @@ OSErr DoSoundCommand(SoundChannel* chan, const SoundCommand* cmd) {
   if (cmd->code == kResumeCmd) chan->paused = 0;
   if (cmd->code == kBufferCmd && chan->source) chan->source->readPosition = 0;
   const SoundCommand saved = chan->current;
+  // A callback done at once may do another command at once on this channel:
+  // that call must leave this pump stopping after this command.
+  const UInt16 outer = chan->inCommand;
   chan->current = *cmd;
   chan->inCommand = 1;
   ServiceSoundChannel(chan);
-  chan->inCommand = 0;
+  chan->inCommand = outer;
   if (cmd->code != kBufferCmd && cmd->code != kQuietCmd) chan->current = saved;
   return 0;
 }

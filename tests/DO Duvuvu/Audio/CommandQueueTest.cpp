@@ -33,15 +33,23 @@ using audiotest::AudioTest;
 // The callback commands the channels ran, by their number, in order.
 std::vector<uintptr_t> gRan;
 
+// A command done at once: its code, and the number of a callback command.
+struct AtOnce {
+  UInt16 code;
+  uintptr_t number = 0;
+};
+
 // What a callback command does to a channel (by its place among the case's
 // channels) when it runs, as an owner's callback may: change its queue length,
-// pause it, then queue commands on it (waiting for room, or not).
+// pause it, queue commands on it (waiting for room, or not), then do commands
+// on it at once.
 struct Action {
   int target;
   std::optional<SInt16> length{};
   bool pause = false;
   std::vector<uintptr_t> queues{};
   bool queueWaits = false;
+  std::vector<AtOnce> atOnce{};
 };
 // The actions of the case being played, by command number.
 std::map<uintptr_t, Action> gActions;
@@ -62,6 +70,11 @@ struct Layer {
   // Commands a pump runs on a channel at the most; 0 for a pump that runs
   // each until it is empty. Both stop at a pause.
   int commandsPerPump;
+  OSErr (*doAtOnce)(Channel*, const SoundCommand*);
+  // A command done at once runs in the call, also on a paused channel; or
+  // (the early layer) it becomes current, in place of one already there, and
+  // the channel's next pump runs it first.
+  bool atOnceWaitsForThePump;
 };
 
 // The channels of the case being played, in the order they were made.
@@ -86,6 +99,10 @@ void Record(Channel* /*chan*/, SoundCommand* cmd) {
     const SoundCommand cmd = Numbered(number);
     gCallbackAnswers.push_back(gLayer<Channel>->queue(target, &cmd, !action.queueWaits));
   }
+  for (const AtOnce& atOnce : action.atOnce) {
+    const SoundCommand cmd{atOnce.code, 0, atOnce.number};
+    gLayer<Channel>->doAtOnce(target, &cmd);
+  }
 }
 
 template <typename Channel>
@@ -104,6 +121,8 @@ const Layer<SoundChannel> kChannelLayer{
     PushSoundCommandFront,
     GetSoundChannelList,
     0,
+    DoSoundCommand,
+    false,
 };
 
 // The early pump runs once a tick: its cases move the ticks.
@@ -119,6 +138,8 @@ const Layer<EarlySoundChannel> kEarlyLayer{
     nullptr,
     GetEarlyChannelList,
     kChannelStreamBuffers,
+    EarlyDoSoundCommand,
+    true,
 };
 
 // Failures the current test has recorded so far, in this process.
@@ -164,6 +185,9 @@ const Lowering kLowerings[] = {
     {"up, past a wrapped ring's end, onto old commands", 12, 4, 20, false, 14, kChannelQueueSize},
     {"up to the full length, past a wrapped ring's end", 12, 4, kChannelQueueSize, false, 14, kChannelQueueSize},
     {"up, a ring that has not wrapped", 5, 4, 20, true, 14},
+    // Commands that end at the last place, the tail gone round to 0.
+    {"up, a ring whose tail went round to 0, old commands beyond its end", 10, 4, 20, true, 14, kChannelQueueSize},
+    {"up by one, a full ring of places 0-4", 0, 5, 6, true, 5},
 };
 
 // An entry that pumps the ring after the owner lowered its length.
@@ -278,48 +302,51 @@ void QueueOnOther(Channel* other, OSErr (*queue)(Channel*, const SoundCommand*, 
   EXPECT_EQ(RunCount(kOtherChannels), 1u) << "the other channel was not pumped";
 }
 
-// The ring as its rule reads: the waiting commands first in, first out, with
-// the places the first and the next one take and the length they were placed
-// with. A length that no longer holds those places (those round the ring's
-// end are held only by the length they were placed with) refuses commands,
-// and the next take drops them all; one that ends just after the last of
-// them holds them, its next place the ring's start. An empty ring takes
-// commands at any length of 1 or more, from the ring's start when its next
-// place lies beyond.
+// The ring as its rule reads: the waiting commands first in, first out, each
+// at its place, and the place the next one takes. A length holds them when
+// stepping round it one place at a time goes through their places in order:
+// those that wrap round the ring's end only the length they were placed
+// with, any other any length past their last place. One that does not hold
+// them refuses commands, and the next take drops them all; one that does
+// takes the next command just after the last of them, round its end. An
+// empty ring takes commands at any length of 1 or more, from the ring's start
+// when its next place lies beyond.
 struct ModelRing {
-  std::deque<uintptr_t> waiting;
-  int first = 0;
+  struct Placed {
+    uintptr_t number;
+    int place;
+  };
+  std::deque<Placed> waiting;
   int next = 0;
-  int placedWith = kChannelQueueSize;
   SInt16 length = kChannelQueueSize;
   bool paused = false;
   int drops = 0;  // times a take dropped the waiting commands
+  int tailRaisedFrom0 = 0;  // times a longer length held commands that ended at the last place
+  // A command done at once that waits for the pump (the early layer).
+  std::optional<uintptr_t> current{};
 
   int InUse() const { return std::min<int>(length, kChannelQueueSize); }
-  bool Full() const { return !waiting.empty() && next == first; }
+  // Asked once the length holds the waiting commands.
+  bool Full() const { return static_cast<int>(waiting.size()) == InUse(); }
   bool Holds() {
     if (InUse() < 1) return false;
     if (waiting.empty()) return true;
-    if (first < next && next == InUse()) {
-      next = 0;
-      placedWith = InUse();
+    int at = waiting.front().place;
+    if (at >= InUse()) return false;
+    for (const Placed& placed : waiting) {
+      if (placed.place != at) return false;
+      at = (at + 1) % InUse();
     }
-    return next <= first ? InUse() == placedWith : next < InUse();
+    tailRaisedFrom0 += next == 0 && at != 0;
+    next = at;
+    return true;
   }
   void Append(uintptr_t number) {
-    if (waiting.empty()) {
-      if (next >= InUse()) next = 0;
-      first = next;
-    }
-    placedWith = InUse();
-    waiting.push_back(number);
-    next = (next + 1) % placedWith;
+    if (waiting.empty() && next >= InUse()) next = 0;
+    waiting.push_back({number, next});
+    next = (next + 1) % InUse();
   }
-  void Prepend(uintptr_t number) {
-    placedWith = InUse();
-    first = (first - 1 + placedWith) % placedWith;
-    waiting.push_front(number);
-  }
+  void Prepend(uintptr_t number) { waiting.push_front({number, (waiting.front().place - 1 + InUse()) % InUse()}); }
   std::optional<uintptr_t> Take() {
     if (!Holds()) {
       waiting.clear();
@@ -327,9 +354,8 @@ struct ModelRing {
       ++drops;
       return std::nullopt;
     }
-    const uintptr_t number = waiting.front();
+    const uintptr_t number = waiting.front().number;
     waiting.pop_front();
-    first = (first + 1) % InUse();
     return number;
   }
 };
@@ -338,9 +364,12 @@ struct ModelRing {
 struct Model {
   std::vector<ModelRing> rings;
   int commandsPerPump;
+  bool atOnceWaitsForThePump;
   std::vector<uintptr_t> ran;
   std::map<OSErr, int> waitsEndedWith;  // how the queue calls that waited ended
   std::vector<OSErr> callbackAnswers;
+  int atOnceRunning = 0;  // callbacks done at once running now
+  int nestedAtOnce = 0;   // commands a callback done at once did at once
 
   // A callback's queue call places its command, or answers, and never pumps
   // or waits: the pump that runs the callback goes on.
@@ -362,11 +391,50 @@ struct Model {
         target.Append(queued);
       callbackAnswers.push_back(answer);
     }
+    for (const AtOnce& atOnce : action.atOnce) DoAtOnce(action.target, atOnce);
+  }
+  void RunAtOnce(uintptr_t number) {
+    ++atOnceRunning;
+    Run(number);
+    --atOnceRunning;
+  }
+  // Runs only the command done at once, never what waits; the early layer's
+  // waits for the pump. Quiet and flush end one that waits there.
+  void DoAtOnce(int chan, const AtOnce& atOnce) {
+    ModelRing& ring = rings.at(static_cast<size_t>(chan));
+    nestedAtOnce += atOnceRunning > 0;
+    switch (atOnce.code) {
+      case kPauseCmd:
+      case kResumeCmd:
+        ring.paused = atOnce.code == kPauseCmd;
+        break;
+      case kFlushCmd:
+        ring.waiting.clear();
+        ring.current.reset();
+        break;
+      case kQuietCmd:
+        ring.current.reset();
+        break;
+      case kCallBackCmd:
+        if (atOnceWaitsForThePump)
+          ring.current = atOnce.number;
+        else
+          RunAtOnce(atOnce.number);
+        break;
+      default:
+        break;
+    }
   }
   void Pump(ModelRing& ring) {
-    for (int count = 0; !ring.waiting.empty(); ++count) {
+    for (int count = 0; ring.current || !ring.waiting.empty(); ++count) {
       if (ring.paused || (commandsPerPump && count == commandsPerPump)) return;
-      if (const auto number = ring.Take()) Run(*number);
+      if (ring.current) {
+        const uintptr_t number = *ring.current;
+        ring.current.reset();
+        RunAtOnce(number);
+      } else if (const auto number = ring.Take()) {
+        Run(*number);
+      }
     }
   }
   // The channel made last is pumped first, as the layers list them.
@@ -412,7 +480,7 @@ struct Model {
   }
   void SetPaused(int chan, bool paused) { rings.at(static_cast<size_t>(chan)).paused = paused; }
   void SetLength(int chan, SInt16 length) { rings.at(static_cast<size_t>(chan)).length = length; }
-  void Flush(int chan) { rings.at(static_cast<size_t>(chan)).waiting.clear(); }
+  void Flush(int chan) { DoAtOnce(chan, {kFlushCmd}); }
 };
 
 // A layer's channels, through the same calls as the model.
@@ -433,9 +501,23 @@ struct LayerChannels {
   void SetLength(int chan, SInt16 length) { At(chan)->queueLength = length; }
   void Flush(int chan) { layer.flush(At(chan)); }
   void PumpAll() { layer.pumpAll(); }
+  void DoAtOnce(int chan, const AtOnce& atOnce) {
+    const SoundCommand cmd{atOnce.code, 0, atOnce.number};
+    layer.doAtOnce(At(chan), &cmd);
+  }
 };
 
-enum class Step : UInt8 { kQueue, kQueueNoWait, kPushFront, kPause, kResume, kSetLength, kFlush, kPumpAll };
+enum class Step : UInt8 {
+  kQueue,
+  kQueueNoWait,
+  kPushFront,
+  kDoAtOnce,  // a callback command
+  kPause,
+  kResume,
+  kSetLength,
+  kFlush,
+  kPumpAll
+};
 
 struct Op {
   Step step;
@@ -454,6 +536,9 @@ OSErr Apply(Channels& channels, const Op& op) {
       return channels.Queue(op.chan, number, true);
     case Step::kPushFront:
       return channels.PushFront(op.chan, number);
+    case Step::kDoAtOnce:
+      channels.DoAtOnce(op.chan, {kCallBackCmd, number});
+      break;
     case Step::kPause:
     case Step::kResume:
       channels.SetPaused(op.chan, op.step == Step::kPause);
@@ -484,14 +569,10 @@ std::string Listed(const std::vector<uintptr_t>& numbers) {
   return "{" + text + "}";
 }
 
-std::string Describe(const Op& op) {
-  static const char* const kSteps[] = {"queue",  "queue without waiting", "put before the head", "pause",
-                                       "resume", "set the length",        "flush",               "pump all"};
-  std::string text = std::string(kSteps[static_cast<int>(op.step)]) + " on " + std::to_string(op.chan);
-  if (op.step == Step::kSetLength) return text + " to " + std::to_string(op.value);
-  if (op.step > Step::kPushFront) return text;
-  text += ", command " + std::to_string(op.value);
-  const auto acted = gActions.find(static_cast<uintptr_t>(op.value));
+// A command by its number, with what it does when it runs.
+std::string DescribeCommand(uintptr_t number) {
+  std::string text = "command " + std::to_string(number);
+  const auto acted = gActions.find(number);
   if (acted == gActions.end()) return text;
   const Action& action = acted->second;
   text += " (on " + std::to_string(action.target) + ":";
@@ -499,7 +580,22 @@ std::string Describe(const Op& op) {
   if (action.pause) text += " pause";
   if (!action.queues.empty())
     text += std::string(" queue") + (action.queueWaits ? " waiting " : " ") + Listed(action.queues);
+  static const std::map<UInt16, const char*> kCodes{{kVolumeCmd, "volume"}, {kPauseCmd, "pause"},
+                                                    {kResumeCmd, "resume"}, {kFlushCmd, "flush"},
+                                                    {kQuietCmd, "quiet"}};
+  for (const AtOnce& atOnce : action.atOnce)
+    text += std::string(" at once ") +
+            (atOnce.code == kCallBackCmd ? DescribeCommand(atOnce.number) : kCodes.at(atOnce.code));
   return text + ")";
+}
+
+std::string Describe(const Op& op) {
+  static const char* const kSteps[] = {"queue", "queue without waiting", "put before the head", "do at once", "pause",
+                                       "resume", "set the length", "flush", "pump all"};
+  std::string text = std::string(kSteps[static_cast<int>(op.step)]) + " on " + std::to_string(op.chan);
+  if (op.step == Step::kSetLength) return text + " to " + std::to_string(op.value);
+  if (op.step > Step::kDoAtOnce) return text;
+  return text + ", " + DescribeCommand(static_cast<uintptr_t>(op.value));
 }
 
 struct Script {
@@ -520,7 +616,8 @@ Model PlayScript(const Layer<Channel>& layer, const Script& script, bool playOn 
   gActions = script.actions;
   gLayer<Channel> = &layer;
   gChannels<Channel>.assign(static_cast<size_t>(script.channels), nullptr);
-  Model model{std::vector<ModelRing>(static_cast<size_t>(script.channels)), layer.commandsPerPump, {}, {}, {}};
+  Model model{std::vector<ModelRing>(static_cast<size_t>(script.channels)), layer.commandsPerPump,
+              layer.atOnceWaitsForThePump, {}, {}, {}, 0, 0};
   for (Channel*& chan : gChannels<Channel>) {
     if (layer.make(&chan) != 0) {
       ADD_FAILURE() << "no channel";
@@ -569,6 +666,7 @@ Op PushFront(int chan, uintptr_t number, OSErr answer) {
 Op QueueNoWait(int chan, uintptr_t number, OSErr answer) {
   return {Step::kQueueNoWait, chan, static_cast<long>(number), answer};
 }
+Op DoAtOnce(int chan, uintptr_t number) { return {Step::kDoAtOnce, chan, static_cast<long>(number)}; }
 Op Pause(int chan) { return {Step::kPause, chan}; }
 Op Resume(int chan) { return {Step::kResume, chan}; }
 Op SetLength(int chan, SInt16 length) { return {Step::kSetLength, chan, length}; }
@@ -614,16 +712,17 @@ std::vector<RingCase> RingCases() {
                   Fill(0, 1, 128),
                   {Resume(0), Queue(0, 1000, kErrBadChannel), Resume(0), PumpAll(), Queue(0, 1001, 0)}})},
        Join<uintptr_t>({Numbers(1, 8), {1001}})},
-      {"a ring once used whole at 128: its length of 14 raised to 20, and paused, during the wait",
+      {"a ring once used whole at 128: its length of 14 raised to 20, and paused, during the wait; the wait "
+       "places after the waiting commands, before the old ones",
        {1, {{208, {0, 20, true}}},
         Join<Op>({Fill(0, 1, kChannelQueueSize),
                   {SetLength(0, 14), Pause(0)},
                   Fill(0, 201, 14),
-                  {Resume(0), Queue(0, 300, kErrBadChannel), Resume(0), PumpAll(), Queue(0, 301, 0)}})},
-       Join<uintptr_t>({Numbers(1, kChannelQueueSize), Numbers(201, 8), {301}})},
+                  {Resume(0), Queue(0, 300, 0), Resume(0), PumpAll(), Queue(0, 301, 0)}})},
+       Join<uintptr_t>({Numbers(1, kChannelQueueSize), Numbers(201, 14), {300, 301}})},
       {"the length changed during the wait, the pump going on: the waiting commands are dropped, and the call "
        "is refused",
-       {1, {{1, {0, 6, false}}},
+       {1, {{1, {0, 3, false}}},
         Join<Op>({{SetLength(0, 4), Pause(0)},
                   Fill(0, 1, 4),
                   {Resume(0), Queue(0, 20, kErrBadChannel), Queue(0, 21, 0)}})},
@@ -638,7 +737,7 @@ std::vector<RingCase> RingCases() {
                   {Resume(1), Resume(0), Queue(0, 20, kErrQueueFull), Resume(0), PumpAll(), Queue(0, 21, 0)}})},
        Join<uintptr_t>({{500}, Numbers(1, 4), {21}})},
       {"paused and its length changed during the wait by another channel's callback",
-       {2, {{500, {0, 6, true}}},
+       {2, {{500, {0, 3, true}}},
         Join<Op>({{SetLength(0, 4), Pause(0)},
                   Fill(0, 1, 4),
                   {Pause(1)},
@@ -683,7 +782,57 @@ std::vector<RingCase> RingCases() {
        {1, {},
         Join<Op>({Fill(0, 1, 20), {SetLength(0, 0), Queue(0, 30, kErrBadChannel), SetLength(0, 1), Queue(0, 31, 0)}})},
        Join<uintptr_t>({Numbers(1, 20), {31}})},
+      {"ten run at length 14, four waiting at places 10-13 (the tail gone round to 0), the length raised to 20",
+       {1, {},
+        Join<Op>({{SetLength(0, 14)},
+                  Fill(0, 1, 10),
+                  {Pause(0)},
+                  Fill(0, 11, 4),
+                  {SetLength(0, 20), Resume(0), Queue(0, 20, 0)}})},
+       Join<uintptr_t>({Numbers(1, 14), {20}})},
+      {"five waiting at places 0-4 placed with length 5, the length raised to 6: room for one more",
+       {1, {},
+        Join<Op>({{SetLength(0, 5), Pause(0)},
+                  Fill(0, 1, 5),
+                  {QueueNoWait(0, 10, kErrQueueFull), SetLength(0, 6), QueueNoWait(0, 11, 0),
+                   QueueNoWait(0, 12, kErrQueueFull), Resume(0), PumpAll()}})},
+       Join<uintptr_t>({Numbers(1, 5), {11}})},
   };
+}
+
+// A callback done at once on a channel with three commands waiting does
+// another command at once on it. Only it runs (and a callback it does, with
+// the volume that one sets); the three wait for the next pump, or for the
+// resume after a pause, and a flush drops them. And a callback the pump runs
+// does a callback at once on its channel: that one runs too, before the
+// commands that wait.
+std::vector<RingCase> AtOnceCases() {
+  const struct {
+    const char* name;
+    AtOnce inner;
+    std::vector<uintptr_t> ran;
+  } kInner[] = {
+      {"a volume", {kVolumeCmd}, {10, 1, 2, 3}},
+      {"a pause", {kPauseCmd}, {10, 1, 2, 3}},
+      {"a resume", {kResumeCmd}, {10, 1, 2, 3}},
+      {"a quiet", {kQuietCmd}, {10, 1, 2, 3}},
+      {"a flush", {kFlushCmd}, {10}},
+      {"a callback that sets the volume", {kCallBackCmd, 11}, {10, 11, 1, 2, 3}},
+  };
+  std::vector<RingCase> cases;
+  for (const auto& inner : kInner) {
+    const Action outer{0, std::nullopt, false, {}, false, {inner.inner}};
+    const Action volume{0, std::nullopt, false, {}, false, {{kVolumeCmd}}};
+    cases.push_back({std::string("a callback done at once does, at once on its channel, ") + inner.name,
+                     {1, {{10, outer}, {11, volume}},
+                      Join<Op>({{Pause(0)}, Fill(0, 1, 3), {Resume(0), DoAtOnce(0, 10), PumpAll(), Resume(0), PumpAll()}})},
+                     inner.ran});
+  }
+  cases.push_back({"a queued callback does a callback at once on its channel",
+                   {1, {{1, {0, std::nullopt, false, {}, false, {{kCallBackCmd, 10}}}}},
+                    Join<Op>({{Pause(0)}, Fill(0, 1, 3), {Resume(0), PumpAll()}})},
+                   {1, 10, 2, 3}});
+  return cases;
 }
 
 // A callback queues commands on its own channel, on one pumped after it or
@@ -749,10 +898,13 @@ void PlayRingCases(const Layer<Channel>& layer, const std::vector<RingCase>& cas
 // commands put before the head, pauses and resumes, lengths up and down
 // (round the ring's end, and below 1), flushes and pumps. Some commands'
 // callbacks change the length of, or pause, their channel or another, and
-// some queue commands on one, waiting for room or not. A full ring meets a
-// waiting call only between pumps, so now and then a channel is paused,
-// filled (with a command queued on another paused channel, maybe), resumed
-// and waited on.
+// some queue commands on one, waiting for room or not, or do commands on one
+// at once (callbacks among them, whose own callbacks may do more). A full
+// ring meets a waiting call only between pumps, so now and then a channel is
+// paused, filled (with a command queued on another paused channel, maybe),
+// resumed and waited on. And now and then a channel's commands are brought to
+// end at its length's last place, the tail gone round to 0, before its length
+// changes, mostly up.
 Script RandomScript(unsigned seed, bool pushes) {
   constexpr int kChannels = 3, kRounds = 300;
   static constexpr SInt16 kLengths[] = {1, 2, 3, 4, 5, 6, 7, 9, 14, 20, kChannelQueueSize, 300, 0, -1};
@@ -772,10 +924,28 @@ Script RandomScript(unsigned seed, bool pushes) {
     action.queueWaits = pick(2);
     return action;
   };
+  // Does one or two commands at once; a callback among them may do more, two
+  // deep at the most.
+  std::function<Action(Action, int)> doingAtOnce = [&](Action action, int depth) {
+    static constexpr UInt16 kCodes[] = {kVolumeCmd, kPauseCmd,    kResumeCmd,  kFlushCmd,
+                                        kQuietCmd,  kCallBackCmd, kCallBackCmd};
+    for (int count = 1 + !pick(3); count > 0; --count) {
+      const UInt16 code = kCodes[pick(7)];
+      if (code != kCallBackCmd) {
+        action.atOnce.push_back({code});
+        continue;
+      }
+      const uintptr_t callback = number++;
+      action.atOnce.push_back({code, callback});
+      if (depth < 2 && pick(2))
+        script.actions[callback] = doingAtOnce(Action{pick(2) ? action.target : anyOther(action.target)}, depth + 1);
+    }
+    return action;
+  };
   auto add = [&](Step step, int chan) {
     Op op{step, chan};
     if (step == Step::kSetLength) op.value = length();
-    if (step <= Step::kPushFront) {
+    if (step <= Step::kDoAtOnce) {
       lastCommand = number++;
       op.value = static_cast<long>(lastCommand);
       if (pick(10) < 3) {
@@ -786,10 +956,14 @@ Script RandomScript(unsigned seed, bool pushes) {
         script.actions[lastCommand] = kind == 5 ? queueing(action) : action;
       } else if (pick(10) < 2) {
         script.actions[lastCommand] = queueing(Action{pick(2) ? chan : anyOther(chan)});
+      } else if (pick(10) < (step == Step::kDoAtOnce ? 6 : 2)) {
+        script.actions[lastCommand] = doingAtOnce(Action{pick(3) ? chan : anyOther(chan)}, 0);
       }
     }
     script.ops.push_back(op);
   };
+  // A command without a callback's action, queued without waiting.
+  auto plain = [&](int chan) { script.ops.push_back({Step::kQueueNoWait, chan, static_cast<long>(number++)}); };
   for (int round = 0; round < kRounds; ++round) {
     const int chan = pick(kChannels);
     const int roll = pick(100);
@@ -821,9 +995,41 @@ Script RandomScript(unsigned seed, bool pushes) {
       add(Step::kQueue, chan);
     } else if (roll < 35) {
       add(Step::kQueueNoWait, chan);
-    } else if (roll < 50) {
+    } else if (roll < 44) {
       add(Step::kQueue, chan);
-    } else if (roll < 57) {
+    } else if (roll < 48) {
+      add(Step::kDoAtOnce, chan);
+    } else if (roll < 53) {
+      // A flushed ring of length 1 takes one command at place 0, its tail
+      // going round to 0. Flushed again, at a length of 2-9 it runs some
+      // commands, then is paused and filled to its last place.
+      const int filled = 2 + pick(8), ran = pick(filled);
+      add(Step::kPause, chan);
+      add(Step::kFlush, chan);
+      script.ops.push_back(SetLength(chan, 1));
+      plain(chan);
+      add(Step::kFlush, chan);
+      script.ops.push_back(SetLength(chan, static_cast<SInt16>(filled)));
+      add(Step::kResume, chan);
+      for (int i = 0; i < ran; ++i) plain(chan);
+      add(Step::kPause, chan);
+      const uintptr_t firstWaiting = number;
+      for (int i = ran; i < filled; ++i) plain(chan);
+      // Mostly a longer length; now and then the same or a shorter one. On a
+      // full ring the first waiting command's callback may set it during a
+      // wait.
+      const int kind = pick(8);
+      const SInt16 changed = kind == 6   ? static_cast<SInt16>(filled)
+                             : kind == 7 ? static_cast<SInt16>(filled - 1)
+                             : kind == 5 ? kLengths[10 + pick(2)]
+                                         : static_cast<SInt16>(filled + 1 + pick(12));
+      if (ran == 0 && pick(2))
+        script.actions[firstWaiting] = Action{chan, changed, pick(2) == 0};
+      else
+        script.ops.push_back(SetLength(chan, changed));
+      add(Step::kResume, chan);
+      add(Step::kQueue, chan);
+    } else if (roll < 58) {
       add(pushes ? Step::kPushFront : Step::kQueueNoWait, chan);
     } else if (roll < 67) {
       add(Step::kPause, chan);
@@ -852,6 +1058,12 @@ void PlayRandomScripts(const Layer<Channel>& layer) {
             EXPECT_NE(std::count(model.callbackAnswers.begin(), model.callbackAnswers.end(), ending), 0)
                 << "no callback's queue call answered " << ending;
           }
+          // And a longer length holding commands that ended at the last
+          // place, and a callback done at once doing another command at once.
+          int tailRaisedFrom0 = 0;
+          for (const ModelRing& ring : model.rings) tailRaisedFrom0 += ring.tailRaisedFrom0;
+          EXPECT_GT(tailRaisedFrom0, 0) << "no length raised on a tail of 0 held its commands";
+          EXPECT_GT(model.nestedAtOnce, 0) << "no callback done at once did a command at once";
         },
         30000);
   }
@@ -879,6 +1091,10 @@ class EarlyCommandQueueTest : public CommandQueueTest {
 TEST_F(CommandQueueTest, WaitChangedOrEmptyRingInTheChannelLayer) { PlayRingCases(kChannelLayer, RingCases()); }
 
 TEST_F(EarlyCommandQueueTest, WaitChangedOrEmptyRingInTheEarlyLayer) { PlayRingCases(kEarlyLayer, RingCases()); }
+
+TEST_F(CommandQueueTest, CallbacksDoneAtOnceInTheChannelLayer) { PlayRingCases(kChannelLayer, AtOnceCases()); }
+
+TEST_F(EarlyCommandQueueTest, CallbacksDoneAtOnceInTheEarlyLayer) { PlayRingCases(kEarlyLayer, AtOnceCases()); }
 
 TEST_F(CommandQueueTest, CallbacksQueueInTheChannelLayer) { PlayRingCases(kChannelLayer, CallbackQueueCases()); }
 
