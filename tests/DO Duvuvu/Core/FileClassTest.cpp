@@ -359,8 +359,9 @@ TEST_F(FileClassTest, ARelativeAppDataIsTakenFromTheWorkingFolder) {
 // write in without its ~/.local/share, and a plain file in the folder's place.
 TEST_F(FileClassTest, NoPreferencesFolderEndsTheStartNamingTheFolderAndWhy) {
   const std::string longName = dir / std::string(kMaxFileNameLength + 1, 'n');
+  // Its owner is refused as anyone else is.
   const std::string home = dir / "home";
-  ASSERT_EQ(0, mkdir(home.c_str(), 0755));
+  ASSERT_EQ(0, mkdir(home.c_str(), 0555));
   ASSERT_TRUE(WriteFile(dir / "plain", "not a folder"));
   struct Case {
     const char* what;
