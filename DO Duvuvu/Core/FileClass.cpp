@@ -483,6 +483,22 @@ bool NoAppDataFolder(std::string* why, const std::string& reason, const std::str
   return false;
 }
 
+// The folder at path, made with its missing parents where it is not there;
+// false, with why, where no folder can be had there.
+bool MakeFolderPath(const std::string& path, std::string* why) {
+  if (IsFolderPath(path.c_str())) return true;
+  for (size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
+    std::string part = path.substr(0, slash);
+    if (!part.empty() && mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+      return NoAppDataFolder(why, std::strerror(errno), path);
+    if (slash == std::string::npos) break;
+  }
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return NoAppDataFolder(why, std::strerror(errno), path);
+  if (!S_ISDIR(info.st_mode)) return NoAppDataFolder(why, std::strerror(ENOTDIR), path);
+  return true;
+}
+
 bool FindAppDataFolderPath(char* outPath, size_t size, std::string* why) {
   std::string path;
   std::optional<std::string> appData = GetEnvironment("AppData");
@@ -511,18 +527,7 @@ bool FindAppDataFolderPath(char* outPath, size_t size, std::string* why) {
     path = taken->second;
   }
   if (path.size() + 1 > size) return NoAppDataFolder(why, std::strerror(ENAMETOOLONG), path);
-  if (!IsFolderPath(path.c_str())) {
-    // Made with its missing parents.
-    for (size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
-      std::string part = path.substr(0, slash);
-      if (!part.empty() && mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-        return NoAppDataFolder(why, std::strerror(errno), path);
-      if (slash == std::string::npos) break;
-    }
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0) return NoAppDataFolder(why, std::strerror(errno), path);
-    if (!S_ISDIR(info.st_mode)) return NoAppDataFolder(why, std::strerror(ENOTDIR), path);
-  }
+  if (!MakeFolderPath(path, why)) return false;
   std::memcpy(outPath, path.c_str(), path.size() + 1);
   return true;
 }
@@ -717,8 +722,16 @@ void InitApplicationFolders() {
   FileClass support;
   std::memset(&support, 0, sizeof support);
   if (FindApplicationSupportFolder(&support, 0)) {
-    if (FindOrCreateFolder(&gApplicationDataFolder, ApplicationName, &support) != noErr)
-      FatalError("Couldn't create the application's folder in Application Support", "");
+    if (FindOrCreateFolder(&gApplicationDataFolder, ApplicationName, &support) != noErr) {
+      // The player is told which folder and why: asking for it once more
+      // gives the system's reason.
+      char path[kPathBufferSize];
+      GetFilePath(path, support.spec(), sizeof path);
+      std::string message = "Couldn't create the application's folder in Application Support";
+      std::string why;
+      if (!MakeFolderPath(std::string(path) + "/" + PText(ApplicationName), &why)) message += ". " + why;
+      FatalError(message.c_str(), "");
+    }
   }
 }
 

@@ -530,8 +530,13 @@ TEST_F(ScoresFileTest, ADamagedFileThatCannotBeKeptAsideIsNeverSavedOver) {
 // so, and the save alerts and says it wrote nothing.
 TEST_F(ScoresFileTest, ATableThePlayerCannotReadIsNeverSavedOver) {
   const std::string good = RowsText({{"KEEPME", "777777", "9"}});
+  std::string notMade;
   for (const testsupport::UnreadableFile& row : testsupport::UnreadableFiles()) {
     SCOPED_TRACE(row.what);
+    if (const std::string why = testsupport::WhyNotMade(row); !why.empty()) {
+      notMade += why + "; ";
+      continue;
+    }
     testsupport::TempDir dir;
     const std::string folder = testsupport::MakeUnreadableFile(dir, row, "S.plist", good);
     ASSERT_FALSE(folder.empty());
@@ -553,6 +558,7 @@ TEST_F(ScoresFileTest, ATableThePlayerCannotReadIsNeverSavedOver) {
       EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
     }
   }
+  if (!notMade.empty()) GTEST_SKIP() << notMade << "the other rows ran";
 }
 
 // A held table the player mends or replaces while the game runs is not
@@ -688,8 +694,10 @@ TEST_F(ScoresFileTest, APathThatCannotBeLookedAtIsNotSaidToHoldATable) {
     bool asNobody;
     const char* reason;
   };
+  // Its owner may not search it either.
   const std::string closed = dir / "closed";
   ASSERT_EQ(mkdir(closed.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(closed.c_str(), 0600), 0);
   // The folder is within the path limit, the file's path past it.
   const std::string deep = testsupport::MakeFolderOfLength(dir / "deep", PATH_MAX - 6);
   ASSERT_FALSE(deep.empty());
@@ -857,12 +865,11 @@ TEST(ScoresProgramTest, ATableThePlayerCannotReadStartsTheGameAndIsKept) {
     if (row.mode != 0) continue;
     SCOPED_TRACE(row.what);
     testsupport::TempDir dir;
-    const std::string home = testsupport::MakeUnreadableFile(dir, row, "Kestrova Scores.plist", good);
-    ASSERT_FALSE(home.empty());
-    const std::string path = home + "/Kestrova Scores.plist";
     // The application's own folder in it is there already: a start that
     // cannot make it ends before any file is read.
-    ASSERT_EQ(mkdir((home + "/Kestrova").c_str(), 0755), 0);
+    const std::string home = testsupport::MakeUnreadableFile(dir, row, "Kestrova Scores.plist", good, "Kestrova");
+    ASSERT_FALSE(home.empty());
+    const std::string path = home + "/Kestrova Scores.plist";
     const std::string traceFolder = dir / "trace";
     ASSERT_EQ(mkdir(traceFolder.c_str(), 0777), 0);
     ASSERT_EQ(chmod(traceFolder.c_str(), 0777), 0);
@@ -877,7 +884,7 @@ TEST(ScoresProgramTest, ATableThePlayerCannotReadStartsTheGameAndIsKept) {
     EXPECT_TRUE(testsupport::EndsCleanlyOnSigterm(reaper, dir / "stderr.txt"));
     const std::string errors = testsupport::ReadFile(dir / "stderr.txt");
     const std::string kept = row.folderWritable ? path + ".damaged" : path;
-    EXPECT_EQ(testsupport::ReadFile(kept), good);
+    EXPECT_EQ(testsupport::ReadClosedFile(kept), good);
     EXPECT_NE(errors.find("The high scores file \"" + path + "\" could not be read (Permission denied)"),
               std::string::npos)
         << errors;

@@ -2,9 +2,9 @@
 // name, as a player may have them: a folder the game may not write in, one
 // the player makes writable while the game runs, and one whose path leaves
 // no room for a longer name beside the file; files a player cannot read; and
-// the ways he may mend a held file while the game runs. Tests run as root,
-// whom no folder's or file's mode stops, so these cases run in a child as
-// nobody.
+// the ways he may mend a held file while the game runs. No folder's or
+// file's mode stops root, so as root these cases run in a child as nobody;
+// run by anyone else, they run as him, whom a mode stops as it stops nobody.
 #pragma once
 
 #include <grp.h>
@@ -26,7 +26,7 @@ namespace testsupport {
 struct BlockedFolder {
   std::string what;
   std::string path;
-  bool readOnly = false;            // the child runs as nobody
+  bool readOnly = false;            // closed as the child enters
   bool writableBeforeSave = false;  // the player makes it writable
 };
 
@@ -46,7 +46,8 @@ inline std::string MakeFolderOfLength(const std::string& base, size_t length) {
 
 // The three folders, made below dir (opened to nobody), for a file name of
 // nameLength bytes: the nested one leaves that file's path one byte short of
-// the path limit.
+// the path limit. The read-only ones stay writable until the child enters
+// (EnterAsPlayer), so that the test may put its files in them first.
 inline std::vector<BlockedFolder> MakeBlockedFolders(const TempDir& dir, size_t nameLength) {
   chmod(dir.path().c_str(), 0755);
   std::vector<BlockedFolder> folders = {
@@ -56,10 +57,9 @@ inline std::vector<BlockedFolder> MakeBlockedFolders(const TempDir& dir, size_t 
   };
   for (const BlockedFolder& folder : folders) {
     if (!folder.readOnly) continue;
-    mkdir(folder.path.c_str(), 0555);
+    if (mkdir(folder.path.c_str(), 0755) != 0) return {};
     // Nobody owns it, so that nobody may make it writable.
     if (geteuid() == 0 && chown(folder.path.c_str(), 65534, 65534) != 0) return {};
-    chmod(folder.path.c_str(), 0555);
   }
   return folders;
 }
@@ -71,10 +71,18 @@ inline std::vector<BlockedFolder> OwnAndReadOnlyFolders(const TempDir& dir) {
   return {{"the player's own folder", dir / "own"}, folders[0]};
 }
 
-// In the child, before the file is read: root writes in any folder.
-inline void EnterAsPlayer(const BlockedFolder& folder) {
-  if (!folder.readOnly || geteuid() != 0) return;
+// In a child: the player, whom a file's mode stops (root reads any file).
+inline void EnterAsNobody() {
+  if (geteuid() != 0) return;
   if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) std::_Exit(3);
+}
+
+// In the child, before the file is read: a read-only folder is closed, and
+// root, who writes in any folder, enters as nobody.
+inline void EnterAsPlayer(const BlockedFolder& folder) {
+  if (!folder.readOnly) return;
+  if (chmod(folder.path.c_str(), 0555) != 0) std::_Exit(3);
+  EnterAsNobody();
 }
 
 // In the child, between the load and the save.
@@ -129,6 +137,13 @@ struct UnreadableFile {
   bool folderWritable;
 };
 
+// Why the row cannot be made in this run, or "": only root can leave a file
+// that is another user's.
+inline std::string WhyNotMade(const UnreadableFile& row) {
+  if (!row.anotherUsers || geteuid() == 0) return {};
+  return "\"" + row.what + "\" needs root, who alone can leave the player another user's file";
+}
+
 inline std::vector<UnreadableFile> UnreadableFiles() {
   std::vector<UnreadableFile> rows;
   for (bool writable : {true, false}) {
@@ -141,12 +156,14 @@ inline std::vector<UnreadableFile> UnreadableFiles() {
 }
 
 // The row's folder below dir (opened to nobody) with the file name in it
-// holding bytes; the folder's path, empty on failure.
+// holding bytes, and a folder named `beside` next to it where one is named;
+// the folder's path, empty on failure.
 inline std::string MakeUnreadableFile(const TempDir& dir, const UnreadableFile& row, const std::string& name,
-                                      const std::string& bytes) {
+                                      const std::string& bytes, const std::string& beside = "") {
   chmod(dir.path().c_str(), 0755);
   const std::string folder = dir / "player";
   if (mkdir(folder.c_str(), 0755) != 0) return {};
+  if (!beside.empty() && mkdir((folder + "/" + beside).c_str(), 0755) != 0) return {};
   const std::string path = folder + "/" + name;
   if (!WriteFile(path, bytes)) return {};
   if (geteuid() == 0) {
@@ -155,6 +172,15 @@ inline std::string MakeUnreadableFile(const TempDir& dir, const UnreadableFile& 
   }
   if (chmod(path.c_str(), row.mode) != 0 || chmod(folder.c_str(), row.folderWritable ? 0755 : 0555) != 0) return {};
   return folder;
+}
+
+// The bytes of a file its mode closes to its owner too: only root reads it as
+// it is, so it is opened to him for the look and its mode put back.
+inline std::string ReadClosedFile(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || chmod(path.c_str(), 0400) != 0) return {};
+  const std::string bytes = ReadFile(path);
+  return chmod(path.c_str(), info.st_mode & 07777) == 0 ? bytes : std::string();
 }
 
 // Where the row's file at path, holding bytes, went once a child as the
@@ -168,20 +194,14 @@ inline ::testing::AssertionResult KeptUnreadableFile(const UnreadableFile& row, 
   const std::string why = "could not be read (Permission denied)";
   const std::string kept = row.folderWritable ? path + ".damaged" : path;
   struct stat info;
-  if (stat(kept.c_str(), &info) != 0 || ReadFile(kept) != bytes)
-    return ::testing::AssertionFailure() << "the file's bytes are not at " << kept;
+  if (stat(kept.c_str(), &info) != 0) return ::testing::AssertionFailure() << "the file is not at " << kept;
   if ((info.st_mode & 07777) != row.mode) return ::testing::AssertionFailure() << "its mode changed at " << kept;
+  if (ReadClosedFile(kept) != bytes) return ::testing::AssertionFailure() << "the file's bytes are not at " << kept;
   if (!row.folderWritable) return ToldOfAHeldFile(told, what, path, saves, why);
   const std::string line =
       what + " \"" + path + "\" " + why + "; it is kept as \"" + kept + "\" and " + instead + ".\n";
   if (told != line) return ::testing::AssertionFailure() << "told:\n" << told << "not:\n" << line;
   return ::testing::AssertionSuccess();
-}
-
-// In a child: the player, whom a file's mode stops (root reads any file).
-inline void EnterAsNobody() {
-  if (geteuid() != 0) return;
-  if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) std::_Exit(3);
 }
 
 // How a player may mend or replace a file the game holds while it runs; the

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,17 @@
 namespace {
 // Set in the children RunInChild makes.
 bool gInForkedChild = false;
+
+// Opens the folders below path, links not followed, to their owner: a test
+// may have closed some to him, and root alone removes what is in those.
+void OpenFoldersToOwner(const std::string& path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return;
+  chmod(path.c_str(), 0700);
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec))
+    OpenFoldersToOwner(it->path().string());
+}
 }  // namespace
 
 // LeakSanitizer asks this at exit. A forked child skips its leak check: its
@@ -107,6 +119,7 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() {
   if (path_.empty()) return;
+  if (geteuid() != 0) OpenFoldersToOwner(path_);
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
 }

@@ -357,11 +357,27 @@ TEST_F(FileClassTest, ARelativeAppDataIsTakenFromTheWorkingFolder) {
 // folder it tried and why, as a player meets it: a folder whose own name is
 // too long for the file layer, no HOME at all, a HOME the player may not
 // write in without its ~/.local/share, and a plain file in the folder's place.
+// So it does where the folder is there but the application's folder in it
+// cannot be made or reached: a folder the player may not search, one he may
+// not write in, and one he may not search that holds it already.
 TEST_F(FileClassTest, NoPreferencesFolderEndsTheStartNamingTheFolderAndWhy) {
   const std::string longName = dir / std::string(kMaxFileNameLength + 1, 'n');
+  // Its owner is refused as anyone else is.
   const std::string home = dir / "home";
-  ASSERT_EQ(0, mkdir(home.c_str(), 0755));
+  ASSERT_EQ(0, mkdir(home.c_str(), 0555));
   ASSERT_TRUE(WriteFile(dir / "plain", "not a folder"));
+  const std::string unsearchable = dir / "unsearchable";
+  const std::string readOnly = dir / "read-only";
+  const std::string holding = dir / "holding";
+  ASSERT_EQ(0, mkdir(unsearchable.c_str(), 0755));
+  ASSERT_EQ(0, mkdir(readOnly.c_str(), 0755));
+  ASSERT_EQ(0, mkdir(holding.c_str(), 0755));
+  ASSERT_EQ(0, mkdir((holding + "/Kestrova").c_str(), 0755));
+  ASSERT_EQ(0, chmod(unsearchable.c_str(), 0666));
+  ASSERT_EQ(0, chmod(readOnly.c_str(), 0555));
+  ASSERT_EQ(0, chmod(holding.c_str(), 0666));
+  const std::string noPreferences = "-108: Error: Unable to locate the Preferences folder. ";
+  const std::string noApplicationFolder = "Error: Couldn't create the application's folder in Application Support. ";
   struct Case {
     const char* what;
     std::optional<std::string> appData;
@@ -370,10 +386,19 @@ TEST_F(FileClassTest, NoPreferencesFolderEndsTheStartNamingTheFolderAndWhy) {
     std::string told;
   };
   const Case cases[] = {
-      {"a name of 64 bytes", longName, std::nullopt, false, "Its name is longer than 63 bytes: \"" + longName + "\""},
-      {"no HOME", std::nullopt, std::nullopt, false, "None of AppData, XDG_DATA_HOME and HOME is set."},
-      {"a read-only HOME", std::nullopt, home, true, "Permission denied: \"" + home + "/.local/share\""},
-      {"a file in its place", dir / "plain", std::nullopt, false, "Not a directory: \"" + (dir / "plain") + "\""},
+      {"a name of 64 bytes", longName, std::nullopt, false,
+       noPreferences + "Its name is longer than 63 bytes: \"" + longName + "\""},
+      {"no HOME", std::nullopt, std::nullopt, false,
+       noPreferences + "None of AppData, XDG_DATA_HOME and HOME is set."},
+      {"a read-only HOME", std::nullopt, home, true, noPreferences + "Permission denied: \"" + home + "/.local/share\""},
+      {"a file in its place", dir / "plain", std::nullopt, false,
+       noPreferences + "Not a directory: \"" + (dir / "plain") + "\""},
+      {"a folder of mode 0666", unsearchable, std::nullopt, true,
+       noApplicationFolder + "Permission denied: \"" + unsearchable + "/Kestrova\""},
+      {"a folder of mode 0555 without its application's folder", readOnly, std::nullopt, true,
+       noApplicationFolder + "Permission denied: \"" + readOnly + "/Kestrova\""},
+      {"the application's folder in a folder of mode 0666", holding, std::nullopt, true,
+       noApplicationFolder + "Permission denied: \"" + holding + "/Kestrova\""},
   };
   chmod(dir.path().c_str(), 0755);
   for (const Case& c : cases) {
@@ -383,15 +408,18 @@ TEST_F(FileClassTest, NoPreferencesFolderEndsTheStartNamingTheFolderAndWhy) {
       ScopedEnv appData("AppData", c.appData);
       ScopedEnv homeFolder("HOME", c.home);
       if (c.asNobody) testsupport::EnterAsNobody();
+      // As the start looks for them.
+      InitFileClassGlobals();
+      SetPText(ApplicationName, "Kestrova");
+      ResetApplicationFoldersForTesting();
+      InitApplicationFolders();
       FileClass prefs;
       std::memset(&prefs, 0, sizeof prefs);
       FindPreferencesFolder(&prefs, 0);
     });
     ASSERT_TRUE(child.exited) << child.stderrText;
     EXPECT_EQ(1, child.exitStatus) << child.stderrText;
-    EXPECT_NE(std::string::npos,
-              child.stderrText.find("-108: Error: Unable to locate the Preferences folder. " + c.told + "\n"))
-        << child.stderrText;
+    EXPECT_NE(std::string::npos, child.stderrText.find(c.told + "\n")) << child.stderrText;
   }
 }
 

@@ -174,8 +174,13 @@ TEST_F(MainPrefsTest, OnlyAFileThatIsNotThereReadsAsNoFile) {
 // says it wrote nothing.
 TEST_F(MainPrefsTest, AFileThePlayerCannotReadIsNeverSavedOver) {
   const std::string good = "<plist><dict>" + std::string(testsupport::kOtherThanDefaultPrefs) + "</dict></plist>";
+  std::string notMade;
   for (const testsupport::UnreadableFile& row : testsupport::UnreadableFiles()) {
     SCOPED_TRACE(row.what);
+    if (const std::string why = testsupport::WhyNotMade(row); !why.empty()) {
+      notMade += why + "; ";
+      continue;
+    }
     testsupport::TempDir dir;
     const std::string folder = testsupport::MakeUnreadableFile(dir, row, "P.plist", good);
     ASSERT_FALSE(folder.empty());
@@ -198,6 +203,7 @@ TEST_F(MainPrefsTest, AFileThePlayerCannotReadIsNeverSavedOver) {
       EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"P.plist"});
     }
   }
+  if (!notMade.empty()) GTEST_SKIP() << notMade << "the other rows ran";
 }
 
 // A held file the player mends or replaces while the game runs is not
@@ -325,8 +331,10 @@ TEST_F(MainPrefsTest, NothingButAFileIsOpenedAndWhatElseStandsThereIsKept) {
 TEST_F(MainPrefsTest, APathThatCannotBeLookedAtIsNotSaidToHoldAFile) {
   testsupport::TempDir dir;
   chmod(dir.path().c_str(), 0755);
+  // Its owner may not search it either.
   const std::string folder = dir / "closed";
   ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(folder.c_str(), 0600), 0);
   const std::string path = folder + "/P.plist";
   setenv("AppData", folder.c_str(), 1);
   const testsupport::ChildResult child = testsupport::RunInChild([&] {
