@@ -14,12 +14,13 @@
 
 namespace testsupport {
 
-// Success once the program's trace holds more than `steps` steps; a failure,
-// with what it told on stderr, when it ends first or draws nothing in 60 s.
-inline ::testing::AssertionResult RunsPastStep(pid_t child, const std::string& trace, int steps,
-                                               const std::string& stderrPath) {
+// Success once the program's trace shows its first frame presented and a step
+// after it; a failure, with what it told on stderr, when it ends first or
+// shows no frame in 60 s.
+inline ::testing::AssertionResult RunsPastFirstFrame(pid_t child, const std::string& trace,
+                                                     const std::string& stderrPath) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (CountTraceSteps(trace) <= steps) {
+  while (!TraceRunsPastFirstFrame(trace)) {
     if (std::chrono::steady_clock::now() >= deadline) return ::testing::AssertionFailure() << "the program drew no frame";
     if (waitpid(child, nullptr, WNOHANG) != 0)
       return ::testing::AssertionFailure() << "the program ended:\n" << ReadFile(stderrPath);
