@@ -21,7 +21,9 @@ inline ::testing::AssertionResult RunsPastFirstFrame(pid_t child, const std::str
                                                      const std::string& stderrPath) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!TraceRunsPastFirstFrame(trace)) {
-    if (std::chrono::steady_clock::now() >= deadline) return ::testing::AssertionFailure() << "the program drew no frame";
+    if (std::chrono::steady_clock::now() >= deadline)
+      return ::testing::AssertionFailure() << "the program drew no frame; its trace holds " << CountTraceSteps(trace)
+                                           << " steps";
     if (waitpid(child, nullptr, WNOHANG) != 0)
       return ::testing::AssertionFailure() << "the program ended:\n" << ReadFile(stderrPath);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
