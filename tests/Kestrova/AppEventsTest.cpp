@@ -20,6 +20,7 @@
 #include "GameGlobals.h"
 #include "MainLoop.h"
 #include "Menus.h"
+#include "ProgramRun.h"
 #include "ScreenList.h"
 #include "Screens/AboutScreen.h"
 #include "Screens/ConfirmScreen.h"
@@ -190,18 +191,13 @@ TEST(AppEventsProgramTest, TheCloseButtonEndsTheProgramAndSavesThePreferences) {
   // Killed by its id on every way out of the test.
   testsupport::ProgramReaper reaper{child};
 
-  auto deadline = Clock::now() + std::chrono::seconds(60);
-  while (testsupport::CountTraceSteps(trace) <= 15) {
-    ASSERT_LT(Clock::now(), deadline) << "the program drew no frame";
-    ASSERT_EQ(waitpid(child, nullptr, WNOHANG), 0) << "the program ended";
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  ASSERT_TRUE(testsupport::RunsPastFirstFrame(child, trace, ""));
   const std::string window = testsupport::FindAndFocusXWindow("Kestrova");
   ASSERT_FALSE(window.empty());
   ASSERT_TRUE(testsupport::SendDeleteWindow(window));
 
   int status = 0;
-  deadline = Clock::now() + std::chrono::seconds(10);
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
   while (waitpid(child, &status, WNOHANG) == 0) {
     ASSERT_LT(Clock::now(), deadline) << "the program did not end";
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -100,7 +100,7 @@ TEST(FailedStartProgramTest, TooFewOpenFilesEndTheStartWithTheReason) {
     ASSERT_GE(child, 0);
     testsupport::ProgramReaper reaper{child};
     if (c.starts) {
-      ASSERT_TRUE(testsupport::RunsPastStep(child, trace, 15, errorsPath));
+      ASSERT_TRUE(testsupport::RunsPastFirstFrame(child, trace, errorsPath));
       EXPECT_TRUE(testsupport::EndsCleanlyOnSigterm(reaper, errorsPath));
       continue;
     }

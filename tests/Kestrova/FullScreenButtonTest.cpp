@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "ProgramRun.h"
 #include "TestSupport.h"
 
 namespace {
@@ -94,13 +95,8 @@ class FullScreenButtonTest : public ::testing::Test {
     std::remove(trace_.c_str());
     child_ = testsupport::StartBundleProgram(program, home_.path(), {"KESTROVA_TRACE=" + trace_});
     ASSERT_GE(child_, 0);
-    // The button only answers once the loop steps.
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
-    while (testsupport::CountTraceSteps(trace_) <= 15) {
-      ASSERT_LT(Clock::now(), deadline) << "the program drew no frame";
-      ASSERT_EQ(waitpid(child_, nullptr, WNOHANG), 0) << "the program ended";
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    // The button only answers once the loop steps with the window shown.
+    ASSERT_TRUE(testsupport::RunsPastFirstFrame(child_, trace_, ""));
     ASSERT_NO_FATAL_FAILURE(WaitForTheMainScreen());
   }
 

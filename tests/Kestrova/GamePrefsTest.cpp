@@ -494,7 +494,7 @@ TEST(GamePrefsProgramTest, AnUnreadableFileStartsTheGameAsNoFileDoes) {
     ASSERT_GE(child, 0);
     // Killed by its id on every way out of the row.
     testsupport::ProgramReaper reaper{child};
-    ASSERT_TRUE(testsupport::RunsPastStep(child, trace, 15, home / "stderr.txt"));
+    ASSERT_TRUE(testsupport::RunsPastFirstFrame(child, trace, home / "stderr.txt"));
     // Full screen: the window covers the screen once it has settled.
     std::string window = WindowSize("-name Kestrova");
     const auto deadline = Clock::now() + std::chrono::seconds(5);
@@ -539,7 +539,7 @@ TEST(GamePrefsProgramTest, NamedPipesInPlaceOfItsFilesNeitherBlockTheStartNorAre
       testsupport::StartBundleProgram(program, home.path(), {"KESTROVA_TRACE=" + trace}, home / "stderr.txt");
   ASSERT_GE(child, 0);
   testsupport::ProgramReaper reaper{child};
-  ASSERT_TRUE(testsupport::RunsPastStep(child, trace, 15, home / "stderr.txt"));
+  ASSERT_TRUE(testsupport::RunsPastFirstFrame(child, trace, home / "stderr.txt"));
   EXPECT_TRUE(testsupport::EndsCleanlyOnSigterm(reaper, home / "stderr.txt"));
   const std::string errors = testsupport::ReadFile(home / "stderr.txt");
   for (const std::string& file : files) {

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "ProgramRun.h"
 #include "TestSupport.h"
 
 namespace {
@@ -34,37 +35,18 @@ bool EndedWithin(pid_t child, int seconds, int* status) {
   return false;
 }
 
-// A pass runs at most 15 steps before it draws, so more lines than that mean
-// the first frame was drawn and the loop came round again.
+// The first frame is presented and the loop comes round again.
 TEST(ProgramTest, StartsFromTheBundleAndRunsItsLoop) {
   const std::string program = std::string(DUVUVU_BUNDLE_DIR) + "/Contents/MacOS/Kestrova";
   ASSERT_EQ(access(program.c_str(), X_OK), 0) << program;
   testsupport::TempDir home;
   const std::string trace = home / "trace.txt";
 
-  const pid_t child =
-      testsupport::StartBundleProgram(program, home.path(), {"KESTROVA_TRACE=" + trace, "KESTROVA_SEED=5"});
+  const pid_t child = testsupport::StartBundleProgram(
+      program, home.path(), {"KESTROVA_TRACE=" + trace, "KESTROVA_SEED=5"}, home / "stderr.txt");
   ASSERT_GE(child, 0);
-
-  int lines = 0;
-  int status = 0;
-  bool ended = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < deadline) {
-    lines = testsupport::CountTraceSteps(trace);
-    if (lines > 15) break;
-    if (waitpid(child, &status, WNOHANG) == child) {
-      ended = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  if (!ended) {
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-  }
-  EXPECT_FALSE(ended) << "the program ended by itself, status " << status;
-  EXPECT_GT(lines, 15);
+  testsupport::ProgramReaper reaper{child};
+  ASSERT_TRUE(testsupport::RunsPastFirstFrame(child, trace, home / "stderr.txt"));
   std::ifstream in(trace);
   std::string first;
   std::getline(in, first);
@@ -145,7 +127,7 @@ TEST(ProgramTest, StartsFromABundleAtTheRoot) {
   int status = 0;
   bool ended = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (testsupport::CountTraceSteps(trace) <= 15 && std::chrono::steady_clock::now() < deadline) {
+  while (!testsupport::TraceRunsPastFirstFrame(trace) && std::chrono::steady_clock::now() < deadline) {
     if (waitpid(child, &status, WNOHANG) == child) {
       ended = true;
       break;
@@ -155,7 +137,7 @@ TEST(ProgramTest, StartsFromABundleAtTheRoot) {
   if (ended && WIFEXITED(status) && WEXITSTATUS(status) == kNoRootOfItsOwn)
     GTEST_SKIP() << "no mount namespace can be made here";
   ASSERT_FALSE(ended) << "the program ended by itself, status " << status;
-  EXPECT_GT(testsupport::CountTraceSteps(trace), 15);
+  EXPECT_TRUE(testsupport::TraceRunsPastFirstFrame(trace)) << "no frame in 60 s";
   // Ended as a log-out ends it: cleanly.
   ASSERT_EQ(kill(child, SIGTERM), 0);
   ASSERT_TRUE(EndedWithin(child, 30, &status)) << "the program did not end";

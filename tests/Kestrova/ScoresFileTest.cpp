@@ -880,7 +880,7 @@ TEST(ScoresProgramTest, ATableThePlayerCannotReadStartsTheGameAndIsKept) {
         testsupport::StartBundleProgram(copy.program, home, environment, dir / "stderr.txt", testsupport::EnterAsNobody);
     ASSERT_GE(child, 0);
     testsupport::ProgramReaper reaper{child};
-    ASSERT_TRUE(testsupport::RunsPastStep(child, trace, 15, dir / "stderr.txt"));
+    ASSERT_TRUE(testsupport::RunsPastFirstFrame(child, trace, dir / "stderr.txt"));
     EXPECT_TRUE(testsupport::EndsCleanlyOnSigterm(reaper, dir / "stderr.txt"));
     const std::string errors = testsupport::ReadFile(dir / "stderr.txt");
     const std::string kept = row.folderWritable ? path + ".damaged" : path;

@@ -14,13 +14,16 @@
 
 namespace testsupport {
 
-// Success once the program's trace holds more than `steps` steps; a failure,
-// with what it told on stderr, when it ends first or draws nothing in 60 s.
-inline ::testing::AssertionResult RunsPastStep(pid_t child, const std::string& trace, int steps,
-                                               const std::string& stderrPath) {
+// Success once the program's trace shows its first frame presented and a step
+// after it; a failure, with what it told on stderr, when it ends first or
+// shows no frame in 60 s.
+inline ::testing::AssertionResult RunsPastFirstFrame(pid_t child, const std::string& trace,
+                                                     const std::string& stderrPath) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (CountTraceSteps(trace) <= steps) {
-    if (std::chrono::steady_clock::now() >= deadline) return ::testing::AssertionFailure() << "the program drew no frame";
+  while (!TraceRunsPastFirstFrame(trace)) {
+    if (std::chrono::steady_clock::now() >= deadline)
+      return ::testing::AssertionFailure() << "the program drew no frame; its trace holds " << CountTraceSteps(trace)
+                                           << " steps";
     if (waitpid(child, nullptr, WNOHANG) != 0)
       return ::testing::AssertionFailure() << "the program ended:\n" << ReadFile(stderrPath);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

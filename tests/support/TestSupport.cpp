@@ -329,6 +329,18 @@ int CountTraceSteps(const std::string& tracePath) {
   return steps;
 }
 
+bool TraceRunsPastFirstFrame(const std::string& tracePath) {
+  std::ifstream in(tracePath);
+  bool shown = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("phase=", 0) == 0 && line.ends_with(" name=first frame"))
+      shown = true;
+    else if (shown && line.rfind("step=", 0) == 0)
+      return true;
+  }
+  return false;
+}
+
 ProgramReaper::~ProgramReaper() {
   if (reaped) return;
   kill(pid, SIGKILL);

@@ -109,6 +109,9 @@ pid_t StartBundleProgram(const std::string& program, const std::string& home, co
                          const std::string& stderrPath = "", const std::function<void()>& beforeStart = {});
 // How many "step=" lines the program's trace file holds (0 when it has none).
 int CountTraceSteps(const std::string& tracePath);
+// Whether the program's trace shows its first frame presented (the start-up
+// phases, written once that frame is shown) and a step after it.
+bool TraceRunsPastFirstFrame(const std::string& tracePath);
 // Kills and reaps a started program on every way out of a test, unless the
 // test has reaped it itself and said so.
 struct ProgramReaper {
