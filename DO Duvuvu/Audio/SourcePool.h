@@ -26,7 +26,9 @@ void StartOpenAL();
 // is never used in this run, and OpenAL goes on with no context, as with no
 // device at all.
 void OpenDefaultDevice();
-constexpr unsigned kOpenOpenALMilliseconds = 3000;
+// A healthy open takes a fraction of that, a sanitized one on a busy machine
+// a second or two.
+constexpr unsigned kOpenOpenALMilliseconds = 5000;
 // The listener at (0, 0, 1) facing -z, up +y, at rest.
 void PlaceDefaultListener();
 UInt8 IsOpenALStarted();
