@@ -126,6 +126,9 @@ void StartKestrova() {
   InstallTimerTask(&AudioTimer, AudioTimerTask, 30, 0);
 
   StartOpenAL();
+  // The open stops waiting for the sound device at a shutdown signal; the
+  // start ends then, as the loop would end at once.
+  if (ShutdownSignal() != 0) ShutDownKestrova();
   if (CreateSourcePool() == 0) ShowOpenALRequired();
   MarkStartupPhase("OpenAL");
 

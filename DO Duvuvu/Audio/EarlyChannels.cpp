@@ -2,7 +2,6 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
-#include <AL/alut.h>
 
 #include <algorithm>
 #include <cstring>
@@ -243,8 +242,8 @@ const EarlySoundStub kEarlySoundStubs[kEarlySoundStubCount] = {
 
 void StartEarlyOpenAL() {
   if (gEarlyStarted) return;
-  // A second alutInit answers AL_FALSE and keeps the current context.
-  alutInit(nullptr, nullptr);
+  // Opens nothing when the later layer has opened the device or given up on it.
+  OpenDefaultDevice();
   PlaceDefaultListener();
   gEarlyStarted = 1;
 }

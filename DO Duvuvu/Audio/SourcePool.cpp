@@ -3,10 +3,12 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
-#include <AL/alut.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -25,44 +27,75 @@ namespace {
 
 UInt8 gOpenALStarted;
 UInt8 gDeviceGone;
+UInt8 gDeviceOpened;  // opened or given up on, until CloseOpenAL
 constexpr int kSourceAttempts = 10;
+// How often a wait that heeds the shutdown signal looks at it.
+constexpr unsigned kSignalLookMilliseconds = 20;
+// Threads left running inside OpenAL by a wait that gave up on them.
+std::atomic<int> gThreadsLeftInOpenAL{0};
 
 void CloseDevice() {
-  alGetError();
   ALCcontext* context = alcGetCurrentContext();
-  if (context) alcGetError(alcGetContextsDevice(context));
-  alutExit();
+  if (!context) return;
+  ALCdevice* device = alcGetContextsDevice(context);
+  alcMakeContextCurrent(nullptr);
+  alcDestroyContext(context);
+  alcCloseDevice(device);
 }
 
 void ClearStartedFlags() {
   gOpenALStarted = 0;
   gDeviceGone = 0;
+  gDeviceOpened = 0;
   ClearEarlyOpenALStarted();
 }
 
-// Runs work on a thread of its own and waits for it at most `milliseconds`:
-// false when it has not ended by then (it is left running) or no thread
-// could be made.
-bool RunWithin(void (*work)(), unsigned milliseconds) {
+// Runs work on a thread of its own and waits for it at most `milliseconds`
+// (with heedSignal, no longer once a shutdown signal has come): false when it
+// has not ended by then, or no thread could be made. A thread given up on is
+// left running: its work may ask whether it is still wanted, and leftover,
+// when given, runs after that work, for what it made that nobody will use.
+using Wanted = std::function<bool()>;
+bool RunWithin(const std::function<void(const Wanted&)>& work, unsigned milliseconds, bool heedSignal,
+               const std::function<void()>& leftover = nullptr) {
   struct Done {
     std::mutex lock;
     std::condition_variable ended;
     bool finished = false;
+    bool givenUp = false;
   };
   const auto done = std::make_shared<Done>();
   std::thread worker;
   try {
-    worker = std::thread([work, done] {
-      work();
-      const std::lock_guard<std::mutex> hold(done->lock);
+    worker = std::thread([work, leftover, done] {
+      work([done] {
+        const std::lock_guard<std::mutex> hold(done->lock);
+        return !done->givenUp;
+      });
+      std::unique_lock<std::mutex> hold(done->lock);
       done->finished = true;
       done->ended.notify_all();
+      if (!done->givenUp) return;
+      hold.unlock();
+      if (leftover) leftover();
+      --gThreadsLeftInOpenAL;
     });
   } catch (const std::system_error&) {
     return false;
   }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  const auto slice = heedSignal ? std::chrono::milliseconds(kSignalLookMilliseconds)
+                                : std::chrono::milliseconds(milliseconds);
   std::unique_lock<std::mutex> hold(done->lock);
-  if (!done->ended.wait_for(hold, std::chrono::milliseconds(milliseconds), [&] { return done->finished; })) {
+  while (!done->finished && !(heedSignal && ShutdownSignal() != 0)) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) break;
+    done->ended.wait_for(hold, std::min<std::chrono::steady_clock::duration>(slice, deadline - now));
+  }
+  if (!done->finished) {
+    done->givenUp = true;
+    ++gThreadsLeftInOpenAL;
+    hold.unlock();
     worker.detach();
     return false;
   }
@@ -72,6 +105,31 @@ bool RunWithin(void (*work)(), unsigned milliseconds) {
 }
 
 }  // namespace
+
+// A server that takes the connection and never answers holds the open for as
+// long as it likes, so the open runs on a thread of its own; that thread
+// closes what it opens late, unused: only the caller makes a context current.
+void OpenDefaultDevice() {
+  if (gDeviceOpened) return;
+  gDeviceOpened = 1;
+  struct Opened {
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+  };
+  const auto opened = std::make_shared<Opened>();
+  // A device that answers after the wait has ended gets no context: it never plays.
+  const auto openDevice = [opened](const Wanted& wanted) {
+    opened->device = alcOpenDevice(nullptr);
+    if (opened->device && wanted()) opened->context = alcCreateContext(opened->device, nullptr);
+  };
+  const auto unused = [opened] {
+    if (opened->context) alcDestroyContext(opened->context);
+    if (opened->device) alcCloseDevice(opened->device);
+  };
+  if (!RunWithin(openDevice, kOpenOpenALMilliseconds, true, unused)) return;
+  if (opened->context && alcMakeContextCurrent(opened->context)) return;
+  unused();
+}
 
 void PlaceDefaultListener() {
   const ALfloat position[3] = {0.0f, 0.0f, 1.0f};
@@ -84,7 +142,7 @@ void PlaceDefaultListener() {
 
 void StartOpenAL() {
   if (gOpenALStarted) return;
-  alutInit(nullptr, nullptr);
+  OpenDefaultDevice();
   PlaceDefaultListener();
   gOpenALStarted = 1;
 }
@@ -191,9 +249,11 @@ void CloseOpenAL() {
   // of its own, in a game that is otherwise one thread: the exit, whose files
   // are saved by now, then ends without it. A shutdown the process outlives
   // (a test's) waits for it.
+  // An open the start gave up on is still inside OpenAL too, so the exit
+  // does not wait for it either.
   if (!IsProcessEnding())
     CloseDevice();
-  else if (!RunWithin(CloseDevice, kCloseOpenALMilliseconds))
+  else if (gThreadsLeftInOpenAL > 0 || !RunWithin([](const Wanted&) { CloseDevice(); }, kCloseOpenALMilliseconds, false))
     AbandonExit();
   ClearStartedFlags();
 }

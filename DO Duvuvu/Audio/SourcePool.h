@@ -17,8 +17,18 @@ struct SourcePool {
 
 extern SourcePool gSourcePool;
 
-// Opens the default device once and sets the listener.
+// Opens the default device once (OpenDefaultDevice) and sets the listener.
 void StartOpenAL();
+// Opens the default device and makes a context of it current, as alutInit
+// does, once until CloseOpenAL (both layers' starts call it). It waits for
+// the device at most kOpenOpenALMilliseconds, and no longer once a shutdown
+// signal has come (ShutdownSignal): a device that has not answered by then
+// is never used in this run, and OpenAL goes on with no context, as with no
+// device at all.
+void OpenDefaultDevice();
+// A healthy open takes a fraction of that, a sanitized one on a busy machine
+// a second or two.
+constexpr unsigned kOpenOpenALMilliseconds = 5000;
 // The listener at (0, 0, 1) facing -z, up +y, at rest.
 void PlaceDefaultListener();
 UInt8 IsOpenALStarted();
@@ -41,10 +51,10 @@ UInt32 FindIdleSource();
 UInt32 PickSoundSource(UInt8 preferFree);
 void SetSoundFieldRect(const Rect* rect);
 
-// Closes OpenAL: clears pending errors first, since alutExit refuses while
-// one is pending. The library's exit entry: at the process's exit, a device
-// that does not let go within kCloseOpenALMilliseconds ends the process then,
-// with the status it was ending with (AbandonExit).
+// Closes OpenAL. The library's exit entry: at the process's exit, a device
+// that does not let go within kCloseOpenALMilliseconds, or an open that was
+// given up on and has not yet returned, ends the process then, with the
+// status it was ending with (AbandonExit).
 void CloseOpenAL();
 constexpr unsigned kCloseOpenALMilliseconds = 300;
 

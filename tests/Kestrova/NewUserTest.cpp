@@ -26,6 +26,8 @@
 #include <utility>
 #include <vector>
 
+#include "SilentSoundServer.h"
+#include "SourcePool.h"
 #include "TestSupport.h"
 
 namespace {
@@ -197,13 +199,19 @@ class NewUserTest : public ::testing::Test {
     std::printf("screens of the new-user run: %s\n", shots_.c_str());
   }
 
-  void Start(std::vector<std::string> env = {}) {
+  // The program started, its window not yet waited for.
+  void Launch(std::vector<std::string> env) {
     const std::string program = std::string(DUVUVU_BUNDLE_DIR) + "/Contents/MacOS/Kestrova";
     ASSERT_EQ(access(program.c_str(), X_OK), 0) << program;
     trace_ = home_ / "trace.txt";
     env.insert(env.end(), {"KESTROVA_SEED=12345", "KESTROVA_TRACE=" + trace_});
     child_ = testsupport::StartBundleProgram(program, home_.path(), env, home_ / "stderr.txt");
     ASSERT_GE(child_, 0);
+  }
+
+  void Start(std::vector<std::string> env = {}) {
+    Launch(std::move(env));
+    if (HasFatalFailure()) return;
     window_ = testsupport::FindAndFocusXWindow("Kestrova");
     ASSERT_FALSE(window_.empty()) << "no game window";
   }
@@ -362,6 +370,13 @@ class NewUserTest : public ::testing::Test {
   // volume saved, and no damage to the heap reported on the way out. A slow
   // end is still waited for (up to 20 s), so a failure tells slow from stuck.
   void ExpectCleanEndWithTheVolumeSaved(int seconds = 20) {
+    ExpectCleanEnd(seconds);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(PlistValue("Kestrova Preferences.plist", "d['Audio Prefs']['Sound Volume']"), "96");
+  }
+
+  // The same without the volume.
+  void ExpectCleanEnd(int seconds) {
     const auto start = Clock::now();
     const int status = WaitForExit(std::max(seconds, 20));
     const double took = std::chrono::duration<double>(Clock::now() - start).count();
@@ -371,7 +386,6 @@ class NewUserTest : public ::testing::Test {
     EXPECT_EQ(WEXITSTATUS(status), 0) << errors;
     for (const char* heapWord : {"free(", "malloc(", "corrupt", "Sanitizer"})
       EXPECT_EQ(errors.find(heapWord), std::string::npos) << errors;
-    EXPECT_EQ(PlistValue("Kestrova Preferences.plist", "d['Audio Prefs']['Sound Volume']"), "96");
   }
 
   // The most address space the running program has held, in kB; 0 when
@@ -478,6 +492,22 @@ class NewUserTest : public ::testing::Test {
       Sleep(5);
     }
     ExpectCleanEndWithTheVolumeSaved(2);
+  }
+
+  // The milliseconds from the start's phase `from` to the first phase `to`
+  // after it, as the trace tells once the first frame is drawn; -1 when it
+  // does not.
+  double PhaseSpan(const std::string& from, const std::string& to) {
+    std::ifstream in(trace_);
+    double start = -1;
+    for (std::string line; std::getline(in, line);) {
+      const size_t ms = line.find(" ms="), name = line.find(" name=");
+      if (line.rfind("phase=", 0) != 0 || ms == std::string::npos || name == std::string::npos) continue;
+      const double at = std::strtod(line.c_str() + ms + 4, nullptr);
+      if (start < 0 && line.compare(name + 6, std::string::npos, from) == 0) start = at;
+      else if (start >= 0 && line.compare(name + 6, std::string::npos, to) == 0) return at - start;
+    }
+    return -1;
   }
 
   testsupport::TempDir home_;
@@ -778,5 +808,53 @@ TEST_F(NewUserTest, EveryWayOutEndsWithinTwoSecondsWhenTheSoundDeviceBlocks) {
     EXPECT_EQ(StarvableThreads(), std::vector<std::string>{}) << "threads a busy machine holds back, and the exit with them";
     LeaveAndEndWithinTwoSecondsOfTheSave(c.way);
     if (HasFatalFailure()) return;
+  }
+}
+
+// A sound server that takes the connection and never answers (one that
+// hangs, or was stopped): the start waits for it at most the bound and goes
+// on silent, as with no device. A SIGTERM during that wait ends the program
+// within 2 s with 0, and so does one on the main screen afterwards, the
+// settings saved. The start once waited half a minute for the server's
+// answer, deaf to SIGTERM, before any window came.
+TEST_F(NewUserTest, TheStartGoesOnSilentlyWhenTheSoundServerNeverAnswers) {
+  testsupport::SilentSoundServer server(home_.path());
+  ASSERT_TRUE(server.ok());
+  const std::vector<std::string> environment = {"ALSOFT_DRIVERS=pulse", "PULSE_SERVER=" + server.Address(),
+                                                WithoutTheLeakCheck()};
+  {
+    SCOPED_TRACE("SIGTERM during the wait");
+    const auto launched = Clock::now();
+    Launch(environment);
+    if (HasFatalFailure()) return;
+    // 1.5 s into the start, and once the program is waiting on the server.
+    const auto deadline = launched + std::chrono::seconds(60);
+    while (server.Connections() == 0 || Clock::now() < launched + std::chrono::milliseconds(1500)) {
+      ASSERT_LT(Clock::now(), deadline) << "the program never reached the sound server";
+      ASSERT_EQ(waitpid(child_, nullptr, WNOHANG), 0) << "the program ended before the signal\n"
+                                                      << testsupport::ReadFile(home_ / "stderr.txt");
+      Sleep(5);
+    }
+    ASSERT_EQ(kill(child_, SIGTERM), 0);
+    ExpectCleanEnd(2);
+    if (HasFatalFailure()) return;
+  }
+  {
+    SCOPED_TRACE("the start goes on, then SIGTERM on the main screen");
+    const int connections = server.Connections();
+    StartAndChangeTheVolume(environment);
+    if (HasFailure()) return;
+    ASSERT_GT(server.Connections(), connections) << "the program never reached the sound server";
+    // The start's own time, and at most the bound (and a second for a loaded
+    // machine) on the sound device: its first step came within the bound
+    // plus the start's usual time.
+    const double opening = PhaseSpan("prefs and scores", "OpenAL");
+    std::printf("the start spent %.0f ms opening the sound device\n", opening);
+    ASSERT_GE(opening, 0) << "the trace tells no start phases";
+    EXPECT_LE(opening, kOpenOpenALMilliseconds + 1000.0) << "ms spent opening the sound device";
+    const std::string errors = testsupport::ReadFile(home_ / "stderr.txt");
+    EXPECT_NE(errors.find("OpenAL Required"), std::string::npos) << "the start did not go on as with no device\n"
+                                                                  << errors;
+    LeaveAndEndWithinTwoSecondsOfTheSave(WayOut::kSigterm);
   }
 }
