@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -359,21 +360,29 @@ class SmallScreenTest : public FullScreenButtonTest {
   // The main screen's bright parts (its title, and the panels' edges that
   // reach nearly to its sides and foot) lie in the window's letterbox and
   // span most of it, and the bars beside it stay dark: a picture drawn for
-  // another size than the window's falls elsewhere. Read until the window
-  // shows it, as the first frames after a change may have the old size.
-  void ExpectThePictureInTheLetterbox(const Geometry& g) {
+  // another size than the window's falls elsewhere. Where a picture of the
+  // same screen seen before is given, the two agree, cell by cell. Read until
+  // the window shows it, as the first frames after a change may have the old
+  // size. What it showed, as LetterboxCells gives it; empty when it did not.
+  std::vector<double> ExpectThePictureInTheLetterbox(const Geometry& g, const std::vector<double>& before = {}) {
     const Letterbox box(g);
     // The pointer, drawn into the screen, over the picture's middle.
-    ASSERT_TRUE(testsupport::RunXdotool("mousemove --sync " + std::to_string(g.x + g.width / 2) + " " +
-                                        std::to_string(g.y + g.height / 2)));
+    if (!testsupport::RunXdotool("mousemove --sync " + std::to_string(g.x + g.width / 2) + " " +
+                                 std::to_string(g.y + g.height / 2))) {
+      ADD_FAILURE() << "xdotool failed";
+      return {};
+    }
     const std::string ppm = home_ / "window.ppm";
     std::string seen;
     const auto deadline = Clock::now() + std::chrono::seconds(20);
     do {
-      ASSERT_TRUE(testsupport::CaptureScreenRect(g.x, g.y, g.width, g.height, ppm));
-      const testsupport::Picture picture = testsupport::ReadPpm(ppm);
-      ASSERT_EQ(picture.width, g.width);
-      ASSERT_EQ(picture.height, g.height);
+      const testsupport::Picture picture = testsupport::CaptureScreenRect(g.x, g.y, g.width, g.height, ppm)
+                                               ? testsupport::ReadPpm(ppm)
+                                               : testsupport::Picture{};
+      if (picture.width != g.width || picture.height != g.height) {
+        ADD_FAILURE() << "the window's " << g << " could not be read";
+        return {};
+      }
       int left = g.width, top = g.height, right = 0, bottom = 0;
       for (int y = 0; y < picture.height; ++y) {
         for (int x = 0; x < picture.width; ++x) {
@@ -387,13 +396,54 @@ class SmallScreenTest : public FullScreenButtonTest {
       const double width = 640 * box.scale, height = 480 * box.scale;
       const bool inside = left >= box.left - 1 && top >= box.top - 1 && right <= box.left + width + 1 &&
                           bottom <= box.top + height + 1;
-      if (inside && right - left >= 0.85 * width && bottom - top >= 0.85 * height) return;
+      const std::vector<double> cells = LetterboxCells(picture, box);
+      const double agreement = before.empty() ? 1 : Correlation(before, cells);
+      if (inside && right - left >= 0.85 * width && bottom - top >= 0.85 * height && agreement >= 0.9) return cells;
       seen = "bright from (" + std::to_string(left) + ", " + std::to_string(top) + ") to (" + std::to_string(right) +
              ", " + std::to_string(bottom) + ")";
+      if (!before.empty()) seen += ", agreeing with the picture before by " + std::to_string(agreement);
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     } while (Clock::now() < deadline);
     ADD_FAILURE() << "in " << g << " the picture's letterbox is " << 640 * box.scale << " x " << 480 * box.scale
                   << " at (" << box.left << ", " << box.top << "), but what shows is " << seen;
+    return {};
+  }
+
+  // The mean brightness of each cell of a 32 x 24 grid over the logical
+  // picture, as it shows in the letterbox: the same screen gives nearly the
+  // same cells at any scale.
+  static std::vector<double> LetterboxCells(const testsupport::Picture& picture, const Letterbox& box) {
+    constexpr int kColumns = 32, kRows = 24;
+    std::vector<double> cells(kColumns * kRows, 0.0);
+    std::vector<int> counts(cells.size(), 0);
+    for (int y = 0; y < picture.height; ++y) {
+      for (int x = 0; x < picture.width; ++x) {
+        const int column = static_cast<int>((x + 0.5 - box.left) / box.scale * kColumns / 640);
+        const int row = static_cast<int>((y + 0.5 - box.top) / box.scale * kRows / 480);
+        if (x + 0.5 < box.left || y + 0.5 < box.top || column >= kColumns || row >= kRows) continue;
+        cells[row * kColumns + column] += picture.Brightness(x, y);
+        ++counts[row * kColumns + column];
+      }
+    }
+    for (size_t i = 0; i < cells.size(); ++i) cells[i] /= std::max(1, counts[i]);
+    return cells;
+  }
+
+  static double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
+    if (a.size() != b.size() || a.empty()) return 0;
+    const double n = static_cast<double>(a.size());
+    double meanA = 0, meanB = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+      meanA += a[i] / n;
+      meanB += b[i] / n;
+    }
+    double ab = 0, aa = 0, bb = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+      ab += (a[i] - meanA) * (b[i] - meanB);
+      aa += (a[i] - meanA) * (a[i] - meanA);
+      bb += (b[i] - meanB) * (b[i] - meanB);
+    }
+    return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
   }
 
   // The saved preferences as plistlib reads them (the Python expression's text).
@@ -542,6 +592,8 @@ class ScreenChangeCheck : public SmallScreenTest {
     const Geometry before = fullScreen ? FullScreen() : Geometry{-1, -1, width, height};
     Place p = WaitFor(before, fullScreen, 30);
     ASSERT_TRUE(Stands(p, before, fullScreen)) << "at the start: " << p << "\n" << Windows();
+    const std::vector<double> picture = ExpectThePictureInTheLetterbox(p.content);
+    ASSERT_FALSE(picture.empty());
 
     ASSERT_EQ(std::system("timeout 20 xrandr -s 800x600"), 0);
     screen_.width = 800;
@@ -550,7 +602,7 @@ class ScreenChangeCheck : public SmallScreenTest {
     const Geometry after = fullScreen ? FullScreen() : Geometry{-1, -1, 640, 480};
     p = WaitFor(after, fullScreen, 30);
     ASSERT_TRUE(Stands(p, after, fullScreen)) << "after the change: " << p << "\n" << Windows();
-    ExpectThePictureInTheLetterbox(p.content);
+    ExpectThePictureInTheLetterbox(p.content, picture);
     ExpectPlayToStartAGame(p.content);
   }
 };
