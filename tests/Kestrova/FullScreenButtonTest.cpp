@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -344,8 +345,9 @@ class SmallScreenTest : public FullScreenButtonTest {
     ClickAt(g.x + static_cast<int>(box.left + h * box.scale), g.y + static_cast<int>(box.top + v * box.scale));
   }
 
-  // Play, clicked where it is drawn, starts a game.
-  void ExpectPlayToStartAGame(const Geometry& g) {
+  // Play, clicked where it is drawn in the window as it stands, starts a game.
+  void ExpectPlayToStartAGame() {
+    const Geometry g = ReadGeometry();
     ASSERT_NO_FATAL_FAILURE(ClickPoint(g, 112, 125));
     const auto deadline = Clock::now() + std::chrono::seconds(30);
     for (;;) {
@@ -363,12 +365,15 @@ class SmallScreenTest : public FullScreenButtonTest {
   // another size than the window's falls elsewhere. Where a picture of the
   // same screen seen before is given, the two agree, cell by cell. Read until
   // the window shows it, as the first frames after a change may have the old
-  // size. What it showed, as LetterboxCells gives it; empty when it did not.
-  std::vector<double> ExpectThePictureInTheLetterbox(const Geometry& g, const std::vector<double>& before = {}) {
-    const Letterbox box(g);
-    // The pointer, drawn into the screen, over the picture's middle.
-    if (!testsupport::RunXdotool("mousemove --sync " + std::to_string(g.x + g.width / 2) + " " +
-                                 std::to_string(g.y + g.height / 2))) {
+  // size, and the window manager may still move the window. What it showed,
+  // as LetterboxCells gives it; empty when it did not.
+  std::vector<double> ExpectThePictureInTheLetterbox(const std::vector<double>& before = {}) {
+    // The pointer, drawn into the screen, over the picture's middle, off the
+    // bars. (A move with --sync to where the pointer already is never ends
+    // on some servers; the reads below wait for the picture in any case.)
+    const Geometry first = ReadGeometry();
+    if (!testsupport::RunXdotool("mousemove " + std::to_string(first.x + first.width / 2) + " " +
+                                 std::to_string(first.y + first.height / 2))) {
       ADD_FAILURE() << "xdotool failed";
       return {};
     }
@@ -376,6 +381,8 @@ class SmallScreenTest : public FullScreenButtonTest {
     std::string seen;
     const auto deadline = Clock::now() + std::chrono::seconds(20);
     do {
+      const Geometry g = ReadGeometry();
+      const Letterbox box(g);
       const testsupport::Picture picture = testsupport::CaptureScreenRect(g.x, g.y, g.width, g.height, ppm)
                                                ? testsupport::ReadPpm(ppm)
                                                : testsupport::Picture{};
@@ -399,13 +406,15 @@ class SmallScreenTest : public FullScreenButtonTest {
       const std::vector<double> cells = LetterboxCells(picture, box);
       const double agreement = before.empty() ? 1 : Correlation(before, cells);
       if (inside && right - left >= 0.85 * width && bottom - top >= 0.85 * height && agreement >= 0.9) return cells;
-      seen = "bright from (" + std::to_string(left) + ", " + std::to_string(top) + ") to (" + std::to_string(right) +
-             ", " + std::to_string(bottom) + ")";
-      if (!before.empty()) seen += ", agreeing with the picture before by " + std::to_string(agreement);
+      std::ostringstream text;
+      text << "in " << g << " the picture's letterbox is " << width << " x " << height << " at (" << box.left << ", "
+           << box.top << "), but what is bright lies from (" << left << ", " << top << ") to (" << right << ", "
+           << bottom << ")";
+      if (!before.empty()) text << ", agreeing with the picture before by " << agreement;
+      seen = text.str();
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     } while (Clock::now() < deadline);
-    ADD_FAILURE() << "in " << g << " the picture's letterbox is " << 640 * box.scale << " x " << 480 * box.scale
-                  << " at (" << box.left << ", " << box.top << "), but what shows is " << seen;
+    ADD_FAILURE() << seen << "; last step: " << LastStep(trace_) << "\n" << Windows();
     return {};
   }
 
@@ -569,8 +578,8 @@ TEST_F(TwoHeadsFramedTest, FullScreenOnTheLargerHeadDrawsAndClicksInItsLetterbox
   ASSERT_NO_FATAL_FAILURE(Start(kFullScreenPreferences));
   const Place p = WaitFor(FullScreen(), true, 30);
   ASSERT_TRUE(Stands(p, FullScreen(), true)) << p << "\n" << Windows();
-  ExpectThePictureInTheLetterbox(p.content);
-  ExpectPlayToStartAGame(p.content);
+  ExpectThePictureInTheLetterbox();
+  ExpectPlayToStartAGame();
 }
 
 // The screen made smaller while the game runs: RandR takes an Xorg of its
@@ -592,7 +601,7 @@ class ScreenChangeCheck : public SmallScreenTest {
     const Geometry before = fullScreen ? FullScreen() : Geometry{-1, -1, width, height};
     Place p = WaitFor(before, fullScreen, 30);
     ASSERT_TRUE(Stands(p, before, fullScreen)) << "at the start: " << p << "\n" << Windows();
-    const std::vector<double> picture = ExpectThePictureInTheLetterbox(p.content);
+    const std::vector<double> picture = ExpectThePictureInTheLetterbox();
     ASSERT_FALSE(picture.empty());
 
     ASSERT_EQ(std::system("timeout 20 xrandr -s 800x600"), 0);
@@ -602,8 +611,8 @@ class ScreenChangeCheck : public SmallScreenTest {
     const Geometry after = fullScreen ? FullScreen() : Geometry{-1, -1, 640, 480};
     p = WaitFor(after, fullScreen, 30);
     ASSERT_TRUE(Stands(p, after, fullScreen)) << "after the change: " << p << "\n" << Windows();
-    ExpectThePictureInTheLetterbox(p.content, picture);
-    ExpectPlayToStartAGame(p.content);
+    ExpectThePictureInTheLetterbox(picture);
+    ExpectPlayToStartAGame();
   }
 };
 
