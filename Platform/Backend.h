@@ -146,6 +146,10 @@ class Backend {
   // The part of display 0 that windows may cover: less the panels and docks
   // the desktop reserves, the whole display when it reserves none.
   virtual PlatformRect UsableArea() = 0;
+  // True once after the screen's size or its usable area changed (a screen
+  // resized, a display added or removed, the desktop's panels changed), then
+  // false until the next change: a window placed before may no longer fit.
+  virtual bool TakeScreenChange() = 0;
   // Our window with the keyboard focus, 0 when none of ours has it.
   virtual uint32_t FocusWindow() = 0;
   // Our topmost visible window whose frame holds the desktop point, else 0.

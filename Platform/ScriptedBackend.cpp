@@ -148,6 +148,7 @@ void ScriptedBackend::SetFocus(uint32_t window) {
 void ScriptedBackend::SetDisplaySize(int width, int height) {
   displayWidth_ = width;
   displayHeight_ = height;
+  screenChanged_ = true;
 }
 
 std::string ScriptedBackend::WindowTitle(uint32_t id) const {
@@ -337,6 +338,12 @@ void ScriptedBackend::DisplaySize(int& width, int& height) {
 
 PlatformRect ScriptedBackend::UsableArea() {
   return usableAreaSet_ ? usableArea_ : PlatformRect{0, 0, displayHeight_, displayWidth_};
+}
+
+bool ScriptedBackend::TakeScreenChange() {
+  const bool changed = screenChanged_;
+  screenChanged_ = false;
+  return changed;
 }
 
 uint32_t ScriptedBackend::FocusWindow() {

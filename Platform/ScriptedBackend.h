@@ -55,11 +55,13 @@ class ScriptedBackend : public Backend {
   void Push(const NativeEvent& event);
   // Which window has the keyboard focus; by default the frontmost visible one.
   void SetFocus(uint32_t window);
+  // Each of these is a change of the screen, for TakeScreenChange.
   void SetDisplaySize(int width, int height);
   // What UsableArea answers; the whole display until set.
   void SetUsableArea(const PlatformRect& area) {
     usableArea_ = area;
     usableAreaSet_ = true;
+    screenChanged_ = true;
   }
   void SetBorders(const PlatformRect& borders) { borders_ = borders; }
   // Result the recording opener gives.
@@ -156,6 +158,7 @@ class ScriptedBackend : public Backend {
   bool IsFullScreen(uint32_t id) override;
   void DisplaySize(int& width, int& height) override;
   PlatformRect UsableArea() override;
+  bool TakeScreenChange() override;
   uint32_t FocusWindow() override;
   void* NativeWindow(uint32_t id) override;
   int OpenExternal(const char* text) override;
@@ -207,6 +210,7 @@ class ScriptedBackend : public Backend {
   int displayHeight_ = 1024;
   PlatformRect usableArea_;
   bool usableAreaSet_ = false;
+  bool screenChanged_ = false;
   PlatformRect borders_;
   int openResult_ = 0;
   uint32_t nextId_ = 1;

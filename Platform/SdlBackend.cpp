@@ -1,6 +1,7 @@
 #include "SdlBackend.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <signal.h>
 #include <stdlib.h>
 
@@ -122,6 +123,9 @@ class SdlBackend final : public Backend {
       SDL_StartTextInput();
     else
       SDL_StopTextInput();
+    // The X events under SDL's come through the watch, which reads the
+    // screen's changes from them (SDL reads its displays only at its start).
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     SDL_AddEventWatch(&SdlBackend::Watch, this);
     videoUp_ = true;
     return true;
@@ -130,9 +134,14 @@ class SdlBackend final : public Backend {
   void Pump() override {
     if (!videoUp_) return;
     SDL_PumpEvents();
-    // Touch, gesture, clipboard and drop events have no reader; keep the
-    // queue from filling with them.
+    // Touch, gesture, clipboard and drop events have no reader, and the X
+    // events the watch has read no other; keep the queue from filling with them.
     SDL_FlushEvents(SDL_FINGERDOWN, SDL_DROPCOMPLETE);
+    SDL_FlushEvent(SDL_SYSWMEVENT);
+    if (screenResized_) {
+      screenResized_ = false;
+      KeepFullScreenWindowsOnTheScreen();
+    }
   }
 
   bool NextEvent(NativeEvent& out, bool remove) override {
@@ -275,16 +284,11 @@ class SdlBackend final : public Backend {
     if (WindowState* s = Find(id)) SDL_SetWindowTitle(s->window, Latin1ToUtf8(latin1).c_str());
   }
 
+  // Where the window stands, in full screen too: a window manager may put a
+  // full-screen window on a head other than display 0, of another size.
   bool GetContentRect(uint32_t id, PlatformRect& out) override {
     WindowState* s = Find(id);
     if (!s) return false;
-    if (s->fullScreen) {
-      // Without a window manager SDL may not report the new geometry at once.
-      int w = 0, h = 0;
-      DisplaySize(w, h);
-      out = PlatformRect{0, 0, h, w};
-      return true;
-    }
     int x = 0, y = 0, w = 0, h = 0;
     SDL_GetWindowPosition(s->window, &x, &y);
     SDL_GetWindowSize(s->window, &w, &h);
@@ -317,8 +321,7 @@ class SdlBackend final : public Backend {
       // nothing would move, so the window first covers its display itself
       // (SDL ignores size and position once the window is full screen).
       SDL_Rect display;
-      const int index = SDL_GetWindowDisplayIndex(s->window);
-      if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &display) == 0) {
+      if (WindowDisplayBounds(s->window, display)) {
         SDL_SetWindowSize(s->window, display.w, display.h);
         SDL_SetWindowPosition(s->window, display.x, display.y);
       }
@@ -344,18 +347,24 @@ class SdlBackend final : public Backend {
     width = height = 0;
     SDL_DisplayMode mode;
     if (videoUp_ && SDL_GetDesktopDisplayMode(0, &mode) == 0) {
-      width = mode.w;
-      height = mode.h;
+      width = screenWidth_ > 0 ? std::min(mode.w, screenWidth_) : mode.w;
+      height = screenHeight_ > 0 ? std::min(mode.h, screenHeight_) : mode.h;
     }
   }
 
   PlatformRect UsableArea() override {
     SDL_Rect area;
-    if (videoUp_ && SDL_GetDisplayUsableBounds(0, &area) == 0 && area.w > 0 && area.h > 0)
+    if (videoUp_ && SDL_GetDisplayUsableBounds(0, &area) == 0 && OnTheScreen(area))
       return PlatformRect{area.y, area.x, area.y + area.h, area.x + area.w};
     int width = 0, height = 0;
     DisplaySize(width, height);
     return PlatformRect{0, 0, height, width};
+  }
+
+  bool TakeScreenChange() override {
+    const bool changed = screenChanged_;
+    screenChanged_ = false;
+    return changed;
   }
 
   uint32_t FocusWindow() override {
@@ -390,11 +399,56 @@ class SdlBackend final : public Backend {
     return it == windows_.end() ? nullptr : &it->second;
   }
 
-  // Latches every key down as SDL queues it, so a tap inside one pump is seen.
-  static int Watch(void* self, SDL_Event* ev) {
+  // SDL reads its displays once, at its start: a screen made smaller since
+  // (RandR) shows only in the root window's size, which bounds them. False
+  // when nothing of the rectangle is left.
+  bool OnTheScreen(SDL_Rect& r) const {
+    if (screenWidth_ > 0) {
+      const SDL_Rect screen{0, 0, screenWidth_, screenHeight_};
+      SDL_Rect within;
+      if (!SDL_IntersectRect(&r, &screen, &within)) return false;
+      r = within;
+    }
+    return r.w > 0 && r.h > 0;
+  }
+
+  // The display a window is on, as much of it as the screen still holds.
+  bool WindowDisplayBounds(SDL_Window* window, SDL_Rect& bounds) const {
+    const int index = SDL_GetWindowDisplayIndex(window);
+    return SDL_GetDisplayBounds(index < 0 ? 0 : index, &bounds) == 0 && OnTheScreen(bounds);
+  }
+
+  // A window manager fits a full-screen window to the screen's new size
+  // itself; without one, the window covers what is left of its display.
+  void KeepFullScreenWindowsOnTheScreen() {
+    for (auto& [id, state] : windows_) {
+      PlatformRect r;
+      SDL_Rect display;
+      if (!state.fullScreen || !GetContentRect(id, r) || !WindowDisplayBounds(state.window, display)) continue;
+      if (r.left >= 0 && r.top >= 0 && r.right <= screenWidth_ && r.bottom <= screenHeight_) continue;
+      PlaceXWindow(state.window, display.x, display.y, display.w, display.h);
+    }
+  }
+
+  // Latches every key down as SDL queues it, so a tap inside one pump is
+  // seen, and notes the screen's changes.
+  static int Watch(void* selfPointer, SDL_Event* ev) {
+    auto* self = static_cast<SdlBackend*>(selfPointer);
     if (ev->type == SDL_KEYDOWN) {
       int sc = ev->key.keysym.scancode;
-      if (sc > 0 && sc < kScancodeLimit) static_cast<SdlBackend*>(self)->latched_[sc] = true;
+      if (sc > 0 && sc < kScancodeLimit) self->latched_[sc] = true;
+    } else if (ev->type == SDL_DISPLAYEVENT) {
+      self->screenChanged_ = true;
+    } else if (ev->type == SDL_SYSWMEVENT && ev->syswm.msg) {
+      int width = 0, height = 0;
+      if (ReadScreenChange(*ev->syswm.msg, width, height)) {
+        self->screenChanged_ = true;
+        if (width > 0 && height > 0) {
+          self->screenWidth_ = width;
+          self->screenHeight_ = height;
+          self->screenResized_ = true;
+        }
+      }
     }
     return 1;
   }
@@ -490,6 +544,12 @@ class SdlBackend final : public Backend {
   }
 
   bool videoUp_ = false;
+  // The root window's size once it has changed (0 before): SDL's displays
+  // lie within it.
+  int screenWidth_ = 0;
+  int screenHeight_ = 0;
+  bool screenChanged_ = false;  // for TakeScreenChange
+  bool screenResized_ = false;  // full-screen windows to check at the next pump
   bool latched_[kScancodeLimit] = {};
   size_t textTaken_ = 0;  // characters of the first queued text event handed out
   int lastKeyScancode_ = 0;  // the last key down taken, for the text it makes

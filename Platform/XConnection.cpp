@@ -17,6 +17,7 @@ Window gWindows[kWatchedWindows] = {};
 Window gFormerWindows[kWatchedWindows] = {};
 
 Display* gDisplay = nullptr;
+Atom gWorkArea = None;
 XErrorHandler gPreviousErrorHandler = nullptr;
 XIOErrorHandler gPreviousIOErrorHandler = nullptr;
 void (*gDisplayLostSave)() = nullptr;
@@ -90,6 +91,15 @@ void WatchXWindow(SDL_Window* window) {
   Display* display = nullptr;
   Window id = 0;
   if (!XWindowOf(window, &display, &id)) return;
+  if (gDisplay != display) {
+    // SDL asks only for the root window's properties; its size comes with
+    // structure events (a screen resized through RandR).
+    const Window root = DefaultRootWindow(display);
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, root, &attributes))
+      XSelectInput(display, root, attributes.your_event_mask | StructureNotifyMask | PropertyChangeMask);
+    gWorkArea = XInternAtom(display, "_NET_WORKAREA", False);
+  }
   gDisplay = display;
   // SDL puts its own handler in at each start of video; ours goes over it
   // and passes on every error that is not ours.
@@ -121,4 +131,25 @@ void StopWatchingXConnection() {
   XSetIOErrorHandler(gPreviousIOErrorHandler);
   for (Window& entry : gWindows) entry = 0;
   gDisplay = nullptr;
+}
+
+bool ReadScreenChange(const SDL_SysWMmsg& message, int& width, int& height) {
+  width = height = 0;
+  if (message.subsystem != SDL_SYSWM_X11 || !gDisplay) return false;
+  const XEvent& event = message.msg.x11.event;
+  if (event.xany.display != gDisplay || event.xany.window != DefaultRootWindow(gDisplay)) return false;
+  if (event.type == ConfigureNotify) {
+    width = event.xconfigure.width;
+    height = event.xconfigure.height;
+    return true;
+  }
+  return event.type == PropertyNotify && event.xproperty.atom == gWorkArea;
+}
+
+void PlaceXWindow(SDL_Window* window, int x, int y, int width, int height) {
+  Display* display = nullptr;
+  Window id = 0;
+  if (!XWindowOf(window, &display, &id) || width <= 0 || height <= 0) return;
+  XMoveResizeWindow(display, id, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XFlush(display);
 }

@@ -5,7 +5,9 @@
 # leak check at exit) costs more than most suites.
 # Suites named in SUITES_PRIVATE get one entry per case on an X server of
 # their own, labelled private_display; so do those of SUITES_SCREENS
-# ("Suite=WxHxD" each), on a server with that screen.
+# ("Suite=WxHxD" each), on a server with that screen: an Xvfb, whose heads
+# are several sizes joined by "+" ("Suite=WxHxD+WxHxD"), or an Xorg whose
+# screen RandR can resize ("Suite=xorg:WxHxD").
 #
 # SETTINGS sets SUITES_EXECUTABLE, SUITES_EMULATOR (command list in front of
 # it), SUITES_WORKDIR, SUITES_OUTPUT, SUITES_DISPLAY (none or the shared
@@ -13,9 +15,10 @@
 # SUITES_PRIVATE and SUITES_SCREENS.
 include("${SETTINGS}")
 
+set(size "[1-9][0-9]*x[1-9][0-9]*x[1-9][0-9]*")
 foreach(pair IN LISTS SUITES_SCREENS)
-  if(NOT pair MATCHES "^([A-Za-z0-9_]+)=([1-9][0-9]*x[1-9][0-9]*x[1-9][0-9]*)$")
-    message(FATAL_ERROR "PRIVATE_SCREENS entry is not Suite=WIDTHxHEIGHTxDEPTH: ${pair}")
+  if(NOT pair MATCHES "^([A-Za-z0-9_]+)=(${size}(\\+${size})*|xorg:${size})$")
+    message(FATAL_ERROR "PRIVATE_SCREENS entry is not Suite=WIDTHxHEIGHTxDEPTH[+...] nor Suite=xorg:WIDTHxHEIGHTxDEPTH: ${pair}")
   endif()
   list(APPEND SUITES_PRIVATE "${CMAKE_MATCH_1}")
   set(screen_of_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
@@ -50,9 +53,13 @@ function(add_entry name filter private screen)
   quoted(q_dir "${SUITES_WORKDIR}")
   set(properties "WORKING_DIRECTORY ${q_dir} SKIP_RETURN_CODE ${skip_status} TIMEOUT 300")
   if(private)
-    set(environment "DUVUVU_TEST_DISPLAY=private")
-    if(screen)
-      string(APPEND environment ";DUVUVU_XVFB_SCREEN=${screen}")
+    if(screen MATCHES "^xorg:(.*)$")
+      set(environment "DUVUVU_TEST_DISPLAY=xorg;DUVUVU_XORG_SCREEN=${CMAKE_MATCH_1}")
+    else()
+      set(environment "DUVUVU_TEST_DISPLAY=private")
+      if(screen)
+        string(APPEND environment ";DUVUVU_XVFB_SCREEN=${screen}")
+      endif()
     endif()
     string(APPEND properties " ENVIRONMENT [==[${environment}]==] LABELS private_display")
   else()

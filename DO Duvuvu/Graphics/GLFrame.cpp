@@ -199,6 +199,10 @@ void BeginFrameGL(GWorldPtr world) {
   GLContextRef context = gCurrentGLRecord->context;
   SetGLDrawable(context, GetWindowManagerPort(gMainWindow));
   SetCurrentGLContext(context);
+  // The window's size as it stands now: a window manager may have changed it
+  // since the GL record was built (full screen on a larger head, a screen
+  // resized).
+  glViewport(0, 0, gWindowRect.right - gWindowRect.left, gWindowRect.bottom - gWindowRect.top);
   const SInt32 interval = VSyncEnabled();
   SetGLContextInteger(context, kGLSwapIntervalParameter, &interval);
 

@@ -2,6 +2,7 @@
 
 #include "AppCallbacks.h"
 #include "AppGlobals.h"
+#include "Backend.h"
 #include "Bundle.h"
 #include "DisplayFlush.h"
 #include "DisplayHooks.h"
@@ -225,9 +226,17 @@ void SetWindowContentSize(SInt16 width, SInt16 height) {
 }
 
 void KeepMainWindowInsideItsFrame() {
-  if (!gMainWindow || FullScreenFlag) return;
+  if (!gMainWindow) return;
+  // A screen changed while the game runs: the main device takes its new
+  // size, and the window is checked as if newly framed. In full screen the
+  // window follows the screen by itself.
+  const bool screenChanged = GetBackend().TakeScreenChange();
+  if (screenChanged) {
+    if (DeviceHandle device = GetMainDeviceHandle()) GetMainScreenRect(&(*device)->bounds);
+  }
+  if (FullScreenFlag) return;
   NoteFrameSize();
-  if (!gFrameSizeChanged) return;
+  if (!gFrameSizeChanged && !screenChanged) return;
   gFrameSizeChanged = false;
   if (!ChooseAFittingSize()) {
     SetFullScreen_Displays(1);

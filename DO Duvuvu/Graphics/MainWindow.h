@@ -42,10 +42,11 @@ void WindowInitGL(SInt16 width, SInt16 height);
 void WindowInit(SInt16 width, SInt16 height);
 void SetWindowContentSize(SInt16 width, SInt16 height);
 // Each step: a window manager reports its frame only once the window is
-// shown, and may change it. Where the window with the frame reported since it
-// was placed leaves the usable area, it is placed again, at the logical size
-// where the stored one no longer fits, or goes to full screen where no window
-// fits.
+// shown, and may change it; and the screen or its usable area may change
+// while the game runs. Where the window with the frame reported since it was
+// placed, or on the changed screen, leaves the usable area, it is placed
+// again, at the logical size where the stored one no longer fits, or goes to
+// full screen where no window fits.
 void KeepMainWindowInsideItsFrame();
 void SetFullScreenWindow(UInt8 on);
 // 255 = the stored preference; stores what it applied.

@@ -1,7 +1,9 @@
 // The full-screen button of the real program, clicked through an Xvfb of its
 // own with xdotool (1280 x 1024, or the small screens of PRIVATE_SCREENS in
 // tests/CMakeLists.txt, some with openbox framing the window), the window read
-// back with xwininfo and xprop.
+// back with xwininfo and xprop. Also the window on two heads of different
+// sizes, and on a screen that RandR makes smaller while the game runs (an
+// Xorg of its own), with what it shows read back with xwd.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -10,10 +12,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -193,11 +197,23 @@ TEST_F(FullScreenButtonTest, ThreeClicksGoLargerThenFullScreenThenBack) {
   EXPECT_EQ(waitpid(child_, nullptr, WNOHANG), 0) << "the program ended";
 }
 
+// The 640 x 480 picture as the frame draws it in a window: as large as the
+// window holds, centred.
+struct Letterbox {
+  explicit Letterbox(const Geometry& g)
+      : scale(std::min(g.width / 640.0, g.height / 480.0)),
+        left((g.width - 640 * scale) / 2),
+        top((g.height - 480 * scale) / 2) {}
+  double scale, left, top;
+};
+
 // On a screen smaller than the larger window, the window and its button stay
 // on the screen at every step of the cycle and at the next start; with a
 // window manager that frames it, the frame too.
 struct SmallScreen {
-  const char* name;  // as DUVUVU_XVFB_SCREEN gives it
+  // As DUVUVU_XVFB_SCREEN gives it; for an Xorg (tests/xorg-wrap), "xorg:"
+  // and what DUVUVU_XORG_SCREEN gives.
+  const char* name;
   int width, height;
   bool windowManager;
   // Whether the 640 x 480 window fits, its frame included, and where it
@@ -240,9 +256,10 @@ class SmallScreenTest : public FullScreenButtonTest {
   void SetUp() override {
     FullScreenButtonTest::SetUp();
     if (IsSkipped()) return;
-    const char* wanted = std::getenv("DUVUVU_XVFB_SCREEN");
-    if (!wanted || std::string(wanted) != screen_.name)
-      GTEST_SKIP() << "runs on its ctest entry's Xvfb of " << screen_.name;
+    const char* xvfb = std::getenv("DUVUVU_XVFB_SCREEN");
+    const char* xorg = std::getenv("DUVUVU_XORG_SCREEN");
+    const std::string wanted = xorg ? std::string("xorg:") + xorg : xvfb ? xvfb : "";
+    if (wanted != screen_.name) GTEST_SKIP() << "runs on its ctest entry's server of " << screen_.name;
     const Geometry root = ReadGeometry("-root");
     ASSERT_EQ(root, (Geometry{0, 0, screen_.width, screen_.height}));
     if (screen_.windowManager) {
@@ -292,10 +309,10 @@ class SmallScreenTest : public FullScreenButtonTest {
     return onScreen && placed && p.content.width == wanted.width && p.content.height == wanted.height;
   }
 
-  // Where the window settles, or what it shows after 5 s.
-  Place WaitFor(const Geometry& wanted, bool fullScreen) {
+  // Where the window settles, or what it shows after `seconds`.
+  Place WaitFor(const Geometry& wanted, bool fullScreen, int seconds = 5) {
     Place p = ReadPlace();
-    const auto settle = Clock::now() + std::chrono::seconds(5);
+    const auto settle = Clock::now() + std::chrono::seconds(seconds);
     while (!Stands(p, wanted, fullScreen) && Clock::now() < settle) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       p = ReadPlace();
@@ -314,12 +331,124 @@ class SmallScreenTest : public FullScreenButtonTest {
     return p;
   }
 
-  // The button's logical point (625, 29) in the window as it stands, the
-  // letterbox as the frame draws it.
-  void ClickTheButton(const Geometry& g) {
-    const double scale = std::min(g.width / 640.0, g.height / 480.0);
-    ClickAt(g.x + static_cast<int>((g.width - 640 * scale) / 2 + 625 * scale),
-            g.y + static_cast<int>((g.height - 480 * scale) / 2 + 29 * scale));
+  // The button's logical point (625, 29) in the window as it stands.
+  void ClickTheButton(const Geometry& g) { ClickPoint(g, 625, 29); }
+
+  // A logical point in the window as it stands, the letterbox as the frame
+  // draws it.
+  void ClickPoint(const Geometry& g, int h, int v) {
+    const Letterbox box(g);
+    ClickAt(g.x + static_cast<int>(box.left + h * box.scale), g.y + static_cast<int>(box.top + v * box.scale));
+  }
+
+  // Play, clicked where it is drawn in the window as it stands, starts a game.
+  void ExpectPlayToStartAGame() {
+    const Geometry g = ReadGeometry();
+    ASSERT_NO_FATAL_FAILURE(ClickPoint(g, 112, 125));
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    for (;;) {
+      const std::string step = LastStep(trace_);
+      if (step.find(" game=1 ") != std::string::npos) return;
+      ASSERT_LT(Clock::now(), deadline) << "no game after a click on Play in " << g << "; last step: " << step;
+      ASSERT_EQ(waitpid(child_, nullptr, WNOHANG), 0) << "the program ended";
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+
+  // The main screen's bright parts (its title, and the panels' edges that
+  // reach nearly to its sides and foot) lie in the window's letterbox and
+  // span most of it, and the bars beside it stay dark: a picture drawn for
+  // another size than the window's falls elsewhere. Where a picture of the
+  // same screen seen before is given, the two agree, cell by cell. Read until
+  // the window shows it, as the first frames after a change may have the old
+  // size, and the window manager may still move the window. What it showed,
+  // as LetterboxCells gives it; empty when it did not.
+  std::vector<double> ExpectThePictureInTheLetterbox(const std::vector<double>& before = {}) {
+    // The pointer, drawn into the screen, over the picture's middle, off the
+    // bars. (A move with --sync to where the pointer already is never ends
+    // on some servers; the reads below wait for the picture in any case.)
+    const Geometry first = ReadGeometry();
+    if (!testsupport::RunXdotool("mousemove " + std::to_string(first.x + first.width / 2) + " " +
+                                 std::to_string(first.y + first.height / 2))) {
+      ADD_FAILURE() << "xdotool failed";
+      return {};
+    }
+    const std::string ppm = home_ / "window.ppm";
+    std::string seen;
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    do {
+      const Geometry g = ReadGeometry();
+      const Letterbox box(g);
+      const testsupport::Picture picture = testsupport::CaptureScreenRect(g.x, g.y, g.width, g.height, ppm)
+                                               ? testsupport::ReadPpm(ppm)
+                                               : testsupport::Picture{};
+      if (picture.width != g.width || picture.height != g.height) {
+        ADD_FAILURE() << "the window's " << g << " could not be read";
+        return {};
+      }
+      int left = g.width, top = g.height, right = 0, bottom = 0;
+      for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+          if (picture.Brightness(x, y) < 160) continue;
+          left = std::min(left, x);
+          top = std::min(top, y);
+          right = std::max(right, x + 1);
+          bottom = std::max(bottom, y + 1);
+        }
+      }
+      const double width = 640 * box.scale, height = 480 * box.scale;
+      const bool inside = left >= box.left - 1 && top >= box.top - 1 && right <= box.left + width + 1 &&
+                          bottom <= box.top + height + 1;
+      const std::vector<double> cells = LetterboxCells(picture, box);
+      const double agreement = before.empty() ? 1 : Correlation(before, cells);
+      if (inside && right - left >= 0.85 * width && bottom - top >= 0.85 * height && agreement >= 0.9) return cells;
+      std::ostringstream text;
+      text << "in " << g << " the picture's letterbox is " << width << " x " << height << " at (" << box.left << ", "
+           << box.top << "), but what is bright lies from (" << left << ", " << top << ") to (" << right << ", "
+           << bottom << ")";
+      if (!before.empty()) text << ", agreeing with the picture before by " << agreement;
+      seen = text.str();
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    } while (Clock::now() < deadline);
+    ADD_FAILURE() << seen << "; last step: " << LastStep(trace_) << "\n" << Windows();
+    return {};
+  }
+
+  // The mean brightness of each cell of a 32 x 24 grid over the logical
+  // picture, as it shows in the letterbox: the same screen gives nearly the
+  // same cells at any scale.
+  static std::vector<double> LetterboxCells(const testsupport::Picture& picture, const Letterbox& box) {
+    constexpr int kColumns = 32, kRows = 24;
+    std::vector<double> cells(kColumns * kRows, 0.0);
+    std::vector<int> counts(cells.size(), 0);
+    for (int y = 0; y < picture.height; ++y) {
+      for (int x = 0; x < picture.width; ++x) {
+        const int column = static_cast<int>((x + 0.5 - box.left) / box.scale * kColumns / 640);
+        const int row = static_cast<int>((y + 0.5 - box.top) / box.scale * kRows / 480);
+        if (x + 0.5 < box.left || y + 0.5 < box.top || column >= kColumns || row >= kRows) continue;
+        cells[row * kColumns + column] += picture.Brightness(x, y);
+        ++counts[row * kColumns + column];
+      }
+    }
+    for (size_t i = 0; i < cells.size(); ++i) cells[i] /= std::max(1, counts[i]);
+    return cells;
+  }
+
+  static double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
+    if (a.size() != b.size() || a.empty()) return 0;
+    const double n = static_cast<double>(a.size());
+    double meanA = 0, meanB = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+      meanA += a[i] / n;
+      meanB += b[i] / n;
+    }
+    double ab = 0, aa = 0, bb = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+      ab += (a[i] - meanA) * (b[i] - meanB);
+      aa += (a[i] - meanA) * (a[i] - meanA);
+      bb += (b[i] - meanB) * (b[i] - meanB);
+    }
+    return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
   }
 
   // The saved preferences as plistlib reads them (the Python expression's text).
@@ -413,5 +542,91 @@ TEST_F(SmallScreen800FramedTest, TheCycleAndTheNextStartKeepTheWindowOnTheScreen
 TEST_F(SmallScreen800FramedTest, ASavedLargerSizeOpensAtWhatFits) { CheckASavedLargerSize(); }
 TEST_F(SmallScreen640FramedTest, TheCycleAndTheNextStartKeepTheWindowOnTheScreen) { CheckTheCycle(); }
 TEST_F(SmallScreen640FramedTest, ASavedLargerSizeOpensAtWhatFits) { CheckASavedLargerSize(); }
+
+
+// The heads as Xinerama names them: "WxH @ X,Y" each, "; " between.
+std::string Heads() {
+  std::string heads;
+  FILE* p = popen("timeout 5 xdpyinfo -ext XINERAMA 2>/dev/null", "r");
+  if (!p) return heads;
+  char line[256];
+  int number = 0, width = 0, height = 0, x = 0, y = 0;
+  while (std::fgets(line, sizeof line, p))
+    if (std::sscanf(line, " head #%d: %dx%d @ %d,%d", &number, &width, &height, &x, &y) == 5)
+      heads += (heads.empty() ? "" : "; ") + std::to_string(width) + "x" + std::to_string(height) + " @ " +
+               std::to_string(x) + "," + std::to_string(y);
+  pclose(p);
+  return heads;
+}
+
+const char kFullScreenPreferences[] = "<dict><key>Full Screen</key><true/></dict>";
+
+// Two heads of different sizes over each other, as a laptop mirrored to a
+// projector, the smaller first: SDL's display 0 is the smaller, and openbox
+// puts the full-screen window on the larger.
+class TwoHeadsFramedTest : public SmallScreenTest {
+ protected:
+  TwoHeadsFramedTest() : SmallScreenTest({"800x600x24+1280x1024x24", 1280, 1024, true, true, {-1, -1, 640, 480}}) {}
+};
+
+TEST_F(TwoHeadsFramedTest, FullScreenOnTheLargerHeadDrawsAndClicksInItsLetterbox) {
+  ASSERT_EQ(Heads(), "800x600 @ 0,0; 1280x1024 @ 0,0");
+  ASSERT_NO_FATAL_FAILURE(Start(kFullScreenPreferences));
+  const Place p = WaitFor(FullScreen(), true, 30);
+  ASSERT_TRUE(Stands(p, FullScreen(), true)) << p << "\n" << Windows();
+  ExpectThePictureInTheLetterbox();
+  ExpectPlayToStartAGame();
+}
+
+// The screen made smaller while the game runs: RandR takes an Xorg of its
+// own from 1280 x 1024 to 800 x 600. The window stays on the screen: moved
+// inside, at a size that fits, or in full screen over the new size; and the
+// picture and the clicks follow it.
+class ScreenChangeCheck : public SmallScreenTest {
+ protected:
+  explicit ScreenChangeCheck(bool windowManager)
+      : SmallScreenTest({"xorg:1280x1024x24", 1280, 1024, windowManager, true, {-1, -1, 640, 480}}) {}
+
+  // The window at the start: full screen, or windowed at the size given,
+  // wherever the window manager puts it; 640 x 480 after the change.
+  void CheckTheChange(bool fullScreen, int width, int height) {
+    const std::string size = "<key>Window Size</key><dict><key>H</key><integer>" + std::to_string(width) +
+                             "</integer><key>V</key><integer>" + std::to_string(height) + "</integer></dict>";
+    ASSERT_NO_FATAL_FAILURE(Start(std::string("<dict><key>Full Screen</key><") + (fullScreen ? "true" : "false") +
+                                  "/>" + size + "</dict>"));
+    const Geometry before = fullScreen ? FullScreen() : Geometry{-1, -1, width, height};
+    Place p = WaitFor(before, fullScreen, 30);
+    ASSERT_TRUE(Stands(p, before, fullScreen)) << "at the start: " << p << "\n" << Windows();
+    const std::vector<double> picture = ExpectThePictureInTheLetterbox();
+    ASSERT_FALSE(picture.empty());
+
+    ASSERT_EQ(std::system("timeout 20 xrandr -s 800x600"), 0);
+    screen_.width = 800;
+    screen_.height = 600;
+    ASSERT_EQ(ReadGeometry("-root"), FullScreen());
+    const Geometry after = fullScreen ? FullScreen() : Geometry{-1, -1, 640, 480};
+    p = WaitFor(after, fullScreen, 30);
+    ASSERT_TRUE(Stands(p, after, fullScreen)) << "after the change: " << p << "\n" << Windows();
+    ExpectThePictureInTheLetterbox(picture);
+    ExpectPlayToStartAGame();
+  }
+};
+
+class ScreenChangeFramedTest : public ScreenChangeCheck {
+ protected:
+  ScreenChangeFramedTest() : ScreenChangeCheck(true) {}
+};
+
+// Without a window manager, nothing else fits a full-screen window to the
+// new size.
+class ScreenChangeTest : public ScreenChangeCheck {
+ protected:
+  ScreenChangeTest() : ScreenChangeCheck(false) {}
+};
+
+TEST_F(ScreenChangeFramedTest, AFullScreenWindowFollows) { CheckTheChange(true, 640, 480); }
+TEST_F(ScreenChangeFramedTest, AWindowOffTheScreenMovesInside) { CheckTheChange(false, 640, 480); }
+TEST_F(ScreenChangeFramedTest, AWindowTooLargeShrinks) { CheckTheChange(false, 1024, 768); }
+TEST_F(ScreenChangeTest, AFullScreenWindowCoversTheNewSize) { CheckTheChange(true, 640, 480); }
 
 }  // namespace

@@ -68,35 +68,6 @@ std::string Line(const Fields& f) {
   return line;
 }
 
-// A P6 picture as xwdtopnm writes it: 8 or 16 bits a sample, kept as 8.
-struct Picture {
-  int width = 0, height = 0;
-  std::string pixels;
-  bool Flat() const {
-    for (size_t i = 3; i + 2 < pixels.size(); i += 3)
-      if (pixels.compare(i, 3, pixels, 0, 3) != 0) return false;
-    return true;
-  }
-};
-
-Picture ReadPpm(const std::string& path) {
-  Picture p;
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  int maxval = 0;
-  in >> magic >> p.width >> p.height >> maxval;
-  if (magic != "P6" || (maxval != 255 && maxval != 65535) || p.width <= 0 || p.height <= 0) return Picture{};
-  in.get();
-  const size_t samples = static_cast<size_t>(p.width) * p.height * 3;
-  const size_t size = maxval == 255 ? 1 : 2;
-  std::string raw(samples * size, '\0');
-  in.read(raw.data(), static_cast<std::streamsize>(raw.size()));
-  if (!in) return Picture{};
-  p.pixels.resize(samples);
-  for (size_t i = 0; i < samples; ++i) p.pixels[i] = raw[i * size];
-  return p;
-}
-
 // OpenAL Soft's wave backend writing into a pipe the test holds, as a sound
 // server does. The reader may go away: the backend's write fails and it
 // marks its device disconnected, as when a headset is unplugged. Or it may
@@ -308,15 +279,11 @@ class NewUserTest : public ::testing::Test {
     Sleep(250);
     const std::string ppm = shots_ + "/" + name + ".ppm";
     const std::string png = shots_ + "/" + name + ".png";
-    // Read from the root window: the game's own window has a DirectColor
-    // visual, whose colours xwdtopnm gets wrong.
     Geometry();
-    const std::string command = "timeout 10 xwd -silent -root | xwdtopnm 2>/dev/null | pnmcut -left " +
-                                std::to_string(x_) + " -top " + std::to_string(y_) + " -width " +
-                                std::to_string(width_) + " -height " + std::to_string(height_) +
-                                " 2>/dev/null > '" + ppm + "' && pnmtopng < '" + ppm + "' > '" + png + "' 2>/dev/null";
+    ASSERT_TRUE(testsupport::CaptureScreenRect(x_, y_, width_, height_, ppm)) << name;
+    const std::string command = "pnmtopng < '" + ppm + "' > '" + png + "' 2>/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << name;
-    Picture picture = ReadPpm(ppm);
+    testsupport::Picture picture = testsupport::ReadPpm(ppm);
     std::filesystem::remove(ppm);
     ASSERT_GT(picture.width, 0) << name;
     EXPECT_FALSE(picture.Flat()) << name << " is one flat colour";
@@ -515,7 +482,7 @@ class NewUserTest : public ::testing::Test {
   pid_t child_ = -1;
   int x_ = 0, y_ = 0, width_ = 0, height_ = 0;
   double scale_ = 1, offsetH_ = 0, offsetV_ = 0;
-  Picture previous_;
+  testsupport::Picture previous_;
 };
 
 TEST_F(NewUserTest, PlaysAGameEntersANameAndQuits) {

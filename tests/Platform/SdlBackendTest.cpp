@@ -184,8 +184,11 @@ TEST_F(SdlBackendTest, WindowIsCreatedHiddenAndShowsItsTitleAsUtf8) {
 }
 
 // What a desktop's panels leave, as it names it on the root window; the
-// whole display where it names nothing, or nothing on the display.
+// whole display where it names nothing, or nothing on the display. Each
+// change is reported once, for a window placed before to be checked again.
 TEST_F(SdlBackendTest, UsableAreaIsTheDesktopsWorkArea) {
+  backend_->Pump();
+  backend_->TakeScreenChange();
   const struct {
     const char* workArea;  // x, y, width, height; nil for none
     PlatformRect usable;
@@ -201,6 +204,8 @@ TEST_F(SdlBackendTest, UsableAreaIsTheDesktopsWorkArea) {
         c.workArea ? std::string("xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA '") + c.workArea + "'"
                    : "xprop -root -remove _NET_WORKAREA";
     ASSERT_EQ(std::system(("timeout 10 " + command).c_str()), 0) << command;
+    EXPECT_TRUE(PumpUntil([] { return backend_->TakeScreenChange(); }));
+    EXPECT_FALSE(backend_->TakeScreenChange());
     EXPECT_EQ(backend_->UsableArea(), c.usable);
   }
 }

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -257,6 +258,43 @@ std::string FindAndFocusXWindow(const std::string& title) {
   }
   if (!window.empty()) RunXdotool("windowfocus --sync " + window);
   return window;
+}
+
+bool Picture::Flat() const {
+  for (size_t i = 3; i + 2 < pixels.size(); i += 3)
+    if (pixels.compare(i, 3, pixels, 0, 3) != 0) return false;
+  return true;
+}
+
+int Picture::Brightness(int x, int y) const {
+  const size_t at = (static_cast<size_t>(y) * width + x) * 3;
+  const auto sample = [&](size_t i) { return static_cast<unsigned char>(pixels[at + i]); };
+  return std::max({sample(0), sample(1), sample(2)});
+}
+
+Picture ReadPpm(const std::string& path) {
+  Picture p;
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int maxval = 0;
+  in >> magic >> p.width >> p.height >> maxval;
+  if (magic != "P6" || (maxval != 255 && maxval != 65535) || p.width <= 0 || p.height <= 0) return Picture{};
+  in.get();
+  const size_t samples = static_cast<size_t>(p.width) * p.height * 3;
+  const size_t size = maxval == 255 ? 1 : 2;
+  std::string raw(samples * size, '\0');
+  in.read(raw.data(), static_cast<std::streamsize>(raw.size()));
+  if (!in) return Picture{};
+  p.pixels.resize(samples);
+  for (size_t i = 0; i < samples; ++i) p.pixels[i] = raw[i * size];
+  return p;
+}
+
+bool CaptureScreenRect(int x, int y, int width, int height, const std::string& ppmPath) {
+  const std::string command = "timeout 10 xwd -silent -root | xwdtopnm 2>/dev/null | pnmcut -left " +
+                              std::to_string(x) + " -top " + std::to_string(y) + " -width " + std::to_string(width) +
+                              " -height " + std::to_string(height) + " 2>/dev/null > '" + ppmPath + "'";
+  return std::system(command.c_str()) == 0;
 }
 
 bool WriteFile(const std::string& path, const std::string& bytes) {

@@ -122,6 +122,24 @@ struct ProgramReaper {
 // Asks the window to close as its close button does (WM_DELETE_WINDOW).
 bool SendDeleteWindow(const std::string& window);
 
+// An RGB picture, a byte a sample, rows top down.
+struct Picture {
+  int width = 0, height = 0;
+  std::string pixels;
+  // Every pixel the same colour.
+  bool Flat() const;
+  // The brightest sample of the pixel at (x, y).
+  int Brightness(int x, int y) const;
+};
+// A P6 file as xwdtopnm writes it (8 or 16 bits a sample, kept as 8); empty
+// when it cannot be read.
+Picture ReadPpm(const std::string& path);
+// Writes what the screen shows in the rectangle of the root window (desktop
+// coordinates) to ppmPath as a P6 file; true on success. The root window is
+// read, not a window's own: the game's has a DirectColor visual, whose
+// colours xwdtopnm gets wrong.
+bool CaptureScreenRect(int x, int y, int width, int height, const std::string& ppmPath);
+
 // Writes a whole file (binary); returns false on failure.
 bool WriteFile(const std::string& path, const std::string& bytes);
 // Reads a whole file; empty when missing.

@@ -325,6 +325,69 @@ const FrameOnceShown kFramesOnceShown[] = {
 INSTANTIATE_TEST_SUITE_P(Frames, MainWindowFrameTest, ::testing::ValuesIn(kFramesOnceShown),
                          [](const ::testing::TestParamInfo<FrameOnceShown>& info) { return info.param.what; });
 
+// The screen, or what the desktop leaves of it, changes while the game runs:
+// the next step places a window that no longer fits again, as the start
+// would on the new screen (centred on it), or goes to full screen over it.
+struct ScreenChange {
+  const char* what;
+  int width, height;  // the display's new size
+  PlatformRect usable;
+  WindowSizePair stored;
+  Rect content;  // where the window stands after; the new display for full screen
+  WindowSizePair storedAfter;
+};
+
+class MainWindowScreenTest : public MainWindowTest, public ::testing::WithParamInterface<ScreenChange> {};
+
+TEST_P(MainWindowScreenTest, TheWindowStaysOnIt) {
+  const ScreenChange& c = GetParam();
+  gWindowSizes[1] = c.stored;
+  Start();
+  ASSERT_EQ(FullScreenFlag, 0);
+  backend_.SetDisplaySize(c.width, c.height);
+  backend_.SetUsableArea(c.usable);
+  KeepMainWindowInsideItsFrame();
+  ExpectRect(ContentRect(), c.content.top, c.content.left, c.content.bottom, c.content.right);
+  const UInt8 fullScreen = c.content.bottom == c.height && c.content.right == c.width ? 1 : 0;
+  EXPECT_EQ(FullScreenFlag, fullScreen);
+  EXPECT_EQ(gMainPrefs.fullScreen, fullScreen);
+  EXPECT_EQ(backend_.IsFullScreen(WindowId(gMainWindow)), fullScreen == 1);
+  EXPECT_EQ(gWindowSizes[1].width, c.storedAfter.width);
+  EXPECT_EQ(gWindowSizes[1].height, c.storedAfter.height);
+}
+
+const ScreenChange kScreenChanges[] = {
+    // A window that still lies inside stays where it is.
+    {"StillRoom", 1280, 1024, {0, 0, 1000, 1280}, {640, 480}, {272, 320, 752, 960}, {640, 480}},
+    {"APanelAbove", 1280, 1024, {300, 0, 1024, 1280}, {640, 480}, {300, 320, 780, 960}, {640, 480}},
+    {"ASmallerScreen", 800, 600, {0, 0, 600, 800}, {640, 480}, {60, 80, 540, 720}, {640, 480}},
+    {"TheLargerSizeNoLongerFits", 800, 600, {0, 0, 600, 800}, {1024, 768}, {60, 80, 540, 720}, {640, 480}},
+    {"NoWindowFits", 640, 480, {40, 0, 480, 640}, {640, 480}, {0, 0, 480, 640}, {640, 480}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Screens, MainWindowScreenTest, ::testing::ValuesIn(kScreenChanges),
+                         [](const ::testing::TestParamInfo<ScreenChange>& info) { return info.param.what; });
+
+// A window manager may give the window another size with no word to the game
+// (full screen on a larger head, a screen made smaller): the next frames fill
+// that size's letterbox all the same.
+TEST_F(MainWindowTest, FramesFollowASizeTheWindowManagerGave) {
+  Start();
+  EngineSettings[kSettingCopyOnFlush] = 1;
+  FillBuildWorld(ColorRGB{65535, 65535, 65535});
+  backend_.SetContentRect(WindowId(gMainWindow), PlatformRect{0, 0, 1020, 1280});
+  SettleAfterResize(1270, 988);
+  FrameImage f = FlushAndCapture();
+  ASSERT_EQ(f.width(), 1280);
+  for (const int h : {5, 640, 1274}) {
+    SCOPED_TRACE(h);
+    EXPECT_EQ(f.Red(h, 29), 0);
+    EXPECT_GE(f.Red(h, 31), 250);
+    EXPECT_GE(f.Red(h, 988), 250);
+    EXPECT_EQ(f.Red(h, 990), 0);
+  }
+}
+
 TEST_F(MainWindowTest, ZoomEventsSwitchModes) {
   Start();
   for (SInt16 value : {8, 7}) {
