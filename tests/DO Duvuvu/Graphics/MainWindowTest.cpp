@@ -23,6 +23,7 @@
 #include "MainWindow.h"
 #include "PixMapDrawing.h"
 #include "PortDrawing.h"
+#include "Ports.h"
 #include "PortsTestSupport.h"
 #include "Strings.h"
 #include "Sys.h"
@@ -64,6 +65,9 @@ class MainWindowTest : public ::testing::Test {
   void SetUp() override {
     previous_ = SetBackend(&backend_);
     ASSERT_TRUE(backend_.InitVideo());
+    // The main device lives as long as the process: a test before may have
+    // left it on a screen it changed.
+    if (DeviceHandle device = GetMainDeviceHandle()) GetMainScreenRect(&(*device)->bounds);
     SetGLWindowAttributes();
     ResetShellForTesting();
     InitGWorldStack();
