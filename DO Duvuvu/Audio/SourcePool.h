@@ -19,8 +19,8 @@ extern SourcePool gSourcePool;
 
 // Opens the default device once (OpenDefaultDevice) and sets the listener.
 void StartOpenAL();
-// Opens the default device and makes a context of it current, as alutInit
-// does, once until CloseOpenAL (both layers' starts call it). It waits for
+// Opens the default device and makes a context of it current, once until
+// CloseOpenAL (both layers' starts call it). It waits for
 // the device at most kOpenOpenALMilliseconds, and no longer once a shutdown
 // signal has come (ShutdownSignal): a device that has not answered by then
 // is never used in this run, and OpenAL goes on with no context, as with no
