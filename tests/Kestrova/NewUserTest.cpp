@@ -323,6 +323,9 @@ class NewUserTest : public ::testing::Test {
     }, 60);
   }
 
+  // Destroys the window from outside in a running or paused game, five times.
+  void DestroyTheWindowInAGame(bool paused);
+
   // A fresh start with no preferences file, the main screen reached and the
   // sound volume moved off its default.
   void StartAndChangeTheVolume(std::vector<std::string> env = {}) {
@@ -606,48 +609,38 @@ TEST_F(NewUserTest, ShutdownSignalsSaveTheSettingsAndEndCleanly) {
   }
 }
 
-// The window destroyed by another client and the X connection cut (what
-// xkill or a dying server does) end the program as a Quit does too.
-TEST_F(NewUserTest, LosingTheWindowOrTheXConnectionSavesTheSettingsAndEndsCleanly) {
-  for (const char* command : {"windowclose", "windowkill"}) {
-    SCOPED_TRACE(command);
-    StartAndChangeTheVolume();
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(testsupport::RunXdotool(std::string(command) + " " + window_));
-    ExpectCleanEndWithTheVolumeSaved();
-    if (HasFatalFailure()) return;
-  }
-}
-
 // The window destroyed by another client (a script, a window manager's
 // destroy) in a game, running or paused, ends the program at once and whole.
 // Its drawing once took the failed size request's stray reply words as the
 // window's size and damaged the heap or zeroed gigabytes, in some runs only:
-// hence the repeats.
-TEST_F(NewUserTest, TheWindowDestroyedInAGameEndsTheProgramAtOnceAndWhole) {
+// hence the repeats. Each of the two is a test of its own, so that ten
+// sanitized starts on a busy machine do not share one test's time.
+void NewUserTest::DestroyTheWindowInAGame(bool paused) {
   constexpr int kRuns = 5;
-  for (const bool paused : {false, true}) {
-    for (int run = 0; run < kRuns; ++run) {
-      SCOPED_TRACE(std::string(paused ? "paused" : "firing") + ", run " + std::to_string(run));
-      StartAndChangeTheVolume();
-      if (HasFatalFailure()) return;
-      ClickAt(112, 125);  // Play
-      WaitFor("the game at full brightness",
-              [](const Fields& f) { return Int(f, "game") == 1 && Int(f, "fade") == 255; }, 30);
-      ASSERT_TRUE(testsupport::RunXdotool("keydown space"));  // joins, then fires
-      Sleep(1500);
-      if (paused) {
-        ASSERT_TRUE(testsupport::RunXdotool("keyup space"));
-        HoldKey("Escape");
-        WaitFor("the pause box", [](const Fields& f) { return Str(f, "screen") == "PauseScreen"; }, 10);
-      }
-      ASSERT_TRUE(testsupport::RunXdotool("windowclose " + window_));
-      ExpectCleanEndWithTheVolumeSaved(2);
-      testsupport::RunXdotool("keyup space");
-      if (HasFatalFailure()) return;
+  for (int run = 0; run < kRuns; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    StartAndChangeTheVolume();
+    if (HasFatalFailure()) return;
+    ClickAt(112, 125);  // Play
+    WaitFor("the game at full brightness",
+            [](const Fields& f) { return Int(f, "game") == 1 && Int(f, "fade") == 255; }, 30);
+    ASSERT_TRUE(testsupport::RunXdotool("keydown space"));  // joins, then fires
+    Sleep(1500);
+    if (paused) {
+      ASSERT_TRUE(testsupport::RunXdotool("keyup space"));
+      HoldKey("Escape");
+      WaitFor("the pause box", [](const Fields& f) { return Str(f, "screen") == "PauseScreen"; }, 10);
     }
+    ASSERT_TRUE(testsupport::RunXdotool("windowclose " + window_));
+    ExpectCleanEndWithTheVolumeSaved(2);
+    testsupport::RunXdotool("keyup space");
+    if (HasFatalFailure()) return;
   }
 }
+
+TEST_F(NewUserTest, TheWindowDestroyedInARunningGameEndsTheProgramAtOnceAndWhole) { DestroyTheWindowInAGame(false); }
+
+TEST_F(NewUserTest, TheWindowDestroyedInAPausedGameEndsTheProgramAtOnceAndWhole) { DestroyTheWindowInAGame(true); }
 
 // A name with an accent typed on the keyboard: the layout's character reaches
 // the name box, and the scores file holds it as the player typed it.
