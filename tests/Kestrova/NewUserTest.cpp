@@ -714,8 +714,10 @@ TEST_F(NewUserTest, FoldersInPlaceOfItsFilesCostNoMemoryAndLoseNothing) {
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
   }
-  // A start's own variation is a few megabytes.
-  EXPECT_LE(peak[1], peak[0] + 64 * 1024) << "kB of address space at the peak";
+  // A start's own variation is a few megabytes, and 64 MiB for each malloc
+  // arena a thread reserves: how many threads take one of their own depends
+  // on when each first allocates (the sound device opens on a thread).
+  EXPECT_LE(peak[1], peak[0] + 256 * 1024) << "kB of address space at the peak";
   for (const std::string& file : {prefs, scores}) {
     const std::string folder = std::filesystem::is_directory(file) ? file : file + ".damaged";
     EXPECT_EQ(testsupport::ReadFile(folder + "/inside"), "kept") << folder;
