@@ -609,6 +609,19 @@ TEST_F(NewUserTest, ShutdownSignalsSaveTheSettingsAndEndCleanly) {
   }
 }
 
+// The window destroyed by another client and the X connection cut (what
+// xkill or a dying server does) end the program as a Quit does too.
+TEST_F(NewUserTest, LosingTheWindowOrTheXConnectionSavesTheSettingsAndEndsCleanly) {
+  for (const char* command : {"windowclose", "windowkill"}) {
+    SCOPED_TRACE(command);
+    StartAndChangeTheVolume();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(testsupport::RunXdotool(std::string(command) + " " + window_));
+    ExpectCleanEndWithTheVolumeSaved();
+    if (HasFatalFailure()) return;
+  }
+}
+
 // The window destroyed by another client (a script, a window manager's
 // destroy) in a game, running or paused, ends the program at once and whole.
 // Its drawing once took the failed size request's stray reply words as the
