@@ -63,6 +63,14 @@ void ExitLoopEntry() {
   CloseGameTrace();
 }
 
+// Set once LoadGamePrefs has read the player's file: a save before that
+// would write the defaults over it.
+bool gPrefsRead = false;
+
+void EndAtShutdownSignal() {
+  if (ShutdownSignal() != 0) ShutDownKestrova();
+}
+
 }  // namespace
 
 void RegisterGameStartup() {
@@ -78,6 +86,11 @@ void RegisterGameStartup() {
   AddStartupEntry({"key panel", InitKeyPanelEntry, ExitKeyPanelEntry});
 }
 
+void EndStartupPhase(const char* name) {
+  MarkStartupPhase(name);
+  EndAtShutdownSignal();
+}
+
 void StartKestrova() {
   InitDefaultDirectory();
   InitFontLibrary();
@@ -85,7 +98,7 @@ void StartKestrova() {
   InitDirectInputMouse();
   InitDirectInputKeyboard();
   InitStartupServices();
-  MarkStartupPhase("devices");
+  EndStartupPhase("devices");
 
   CToPStr("Kestrova", ApplicationName);
   ApplicationCreator = FOUR_CHAR_CODE("KSTV");
@@ -105,51 +118,52 @@ void StartKestrova() {
   EngineSettings[kSettingThirdDepth] = 16;
 
   CalibrateClock();
-  MarkStartupPhase("clock calibration");
+  EndStartupPhase("clock calibration");
   BindSystemUIFunctions();
   StartURLService();
   InitApplicationFolders();
   OpenEngineNib();
-  MarkStartupPhase("folders");
+  EndStartupPhase("folders");
   GetApplicationVersion(&gApplicationVersion, gApplicationVersionLong, 0);
   VersionToString(gApplicationVersion, gApplicationVersionShort, 0);
   InitEngineGraphics();
-  MarkStartupPhase("engine graphics");
+  EndStartupPhase("engine graphics");
   ApplySeedFromEnvironment();
   OpenGameTrace();
 
   LoadGamePrefs();
+  gPrefsRead = true;
   // Only once they are loaded: saving the defaults would lose the file.
   SetDisplayLostSave(SaveGamePrefs);
   LoadScoresFile();
-  MarkStartupPhase("prefs and scores");
+  EndStartupPhase("prefs and scores");
   InstallTimerTask(&AudioTimer, AudioTimerTask, 30, 0);
 
   StartOpenAL();
   // The open stops waiting for the sound device at a shutdown signal; the
-  // start ends then, as the loop would end at once.
-  if (ShutdownSignal() != 0) ShutDownKestrova();
+  // start ends then, before any box about the sound is shown.
+  EndAtShutdownSignal();
   if (CreateSourcePool() == 0) ShowOpenALRequired();
-  MarkStartupPhase("OpenAL");
+  EndStartupPhase("OpenAL");
 
   ClearDisplaysReady();
   StartDisplaySystem();
-  MarkStartupPhase("display system");
+  EndStartupPhase("display system");
   EnableVSync();
   ApplyGammaTable(GetOrigGammaTable(), 0);
-  MarkStartupPhase("vsync and gamma");
+  EndStartupPhase("vsync and gamma");
 
   LoadGameResources();
-  MarkStartupPhase("game resources");
+  EndStartupPhase("game resources");
   LoadInterfaceFrames();
-  MarkStartupPhase("interface frames");
+  EndStartupPhase("interface frames");
   LoadGameAssets();
-  MarkStartupPhase("game assets");
+  EndStartupPhase("game assets");
   SetSoundFieldRect(&ScreenRect);
 }
 
 void ShutDownKestrova() {
-  SaveGamePrefs();
+  if (gPrefsRead) SaveGamePrefs();
   CloseDisplays();
   ShutdownApplication(0);
   // ShutdownApplication(0) ends the process; this is never reached.

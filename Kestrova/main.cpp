@@ -42,13 +42,13 @@ int main() {
   RegisterAudioStartup();
   RegisterAdditionsStartup();
   RegisterGameStartup();
-  SetStartupObserver(MarkStartupPhase);
+  SetStartupObserver(EndStartupPhase);
   RunStartup();
   SetStartupObserver(nullptr);
 
   StartKestrova();
   QVLogoScreen::Open(gQVLogoScreen.Pointer());
-  MarkStartupPhase("logo screen");
+  EndStartupPhase("logo screen");
   ResetFrameTimer();
 
   RunMainLoop();

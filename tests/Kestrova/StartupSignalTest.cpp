@@ -1,0 +1,380 @@
+// A shutdown signal during the real program's start. The start is held in
+// one of its phases under gdb (a breakpoint at that phase's work), the signal
+// is delivered there, and the program must end once that phase is over: with
+// status 0, the preferences saved when they had been read, and the player's
+// files untouched when they had not.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "TestSupport.h"
+
+namespace {
+
+const std::string kProgram = std::string(DUVUVU_BUNDLE_DIR) + "/Contents/MacOS/Kestrova";
+
+// The start's phases in the order the program marks them: the start-up list's
+// entries, then StartKestrova's own steps and the logo screen.
+struct Phase {
+  const char* name;  // as MarkStartupPhase has it
+  // Where the start is held: the phase's first call (an entry's init; in
+  // StartKestrova the first past its settings), or nil for an entry with no
+  // init, held at its own mark.
+  const char* function;
+};
+
+constexpr Phase kPhases[] = {
+    {"Base64 alphabet", "InitBase64Alphabet"},
+    {"Executable path", "InitExecutablePath"},
+    {"Directory IDs and default directory", "InitDirectoryIDTable"},
+    {"Open-file map", "InitOpenFileMap"},
+    {"FileClass globals and working folders", "InitFileClassGlobals"},
+    {"Window sizes and bundle flag", "InitBundleDefaults"},
+    {"Window class", "RegisterWindowClass"},
+    {"EventRec stack", "InitEventRecStack"},
+    {"Dialog defaults", "InitDialogDefaults"},
+    {"Link cursor", "InitLinkCursor"},
+    {"Nib handlers", "InitNibHandlers"},
+    {"Joystick lists", "InitJoystickLists"},
+    {"Replay", "InitReplay"},
+    {"Blitter", "StartBlitter"},
+    {"Graphics display services", "InstallGraphicsDisplayServices"},
+    {"GWorld stack", "InitGWorldStack"},
+    {"Pixmap list", "InitPixMapList"},
+    {"Display list", "InitDisplayList"},
+    {"Text params stack", "InitTextParamStack"},
+    {"Port fonts", "InitPortTextTables"},
+    {"Display services", "StartDisplayServices"},
+    {"GUIState", "InitGUIState"},
+    {"OpenAL", nullptr},
+    {"Audio globals", "InitAudioGlobals"},
+    {"Global sound sample", "InitGlobalSoundSample"},
+    {"game loop", "InitLoopEntry"},
+    {"game globals", "InitGlobalsEntry"},
+    {"game frame sets", "InitGameFrameSets"},
+    {"game sounds", "InitGameSounds"},
+    {"game images", "InitGameImages"},
+    {"interface frames", nullptr},
+    {"full-screen button", "InitButtonEntry"},
+    {"game screens", "InitScreensEntry"},
+    {"game prefs", "InitGamePrefsGlobals"},
+    {"key panel", "InitKeyPanelEntry"},
+    {"devices", "InitDefaultDirectory"},
+    {"clock calibration", "CalibrateClock"},
+    {"folders", "BindSystemUIFunctions"},
+    {"engine graphics", "GetApplicationVersion"},
+    {"prefs and scores", "ApplySeedFromEnvironment"},
+    {"OpenAL", "InstallTimerTask"},
+    {"display system", "ClearDisplaysReady"},
+    {"vsync and gamma", "EnableVSync"},
+    {"game resources", "LoadGameResources"},
+    {"interface frames", "LoadInterfaceFrames"},
+    {"game assets", "LoadGameAssets"},
+    {"logo screen", "SetSoundFieldRect"},
+};
+constexpr int kPhaseCount = sizeof kPhases / sizeof kPhases[0];
+
+// The first phase of that name.
+constexpr int PhaseNamed(std::string_view name) {
+  for (int i = 0; i < kPhaseCount; ++i)
+    if (kPhases[i].name == name) return i;
+  return -1;
+}
+// The first of StartKestrova's own.
+constexpr int kStartKestrovaPhase = PhaseNamed("devices");
+// The phase that reads the preferences; from its end on, a shut-down saves them.
+constexpr int kPrefsPhase = PhaseNamed("prefs and scores");
+static_assert(kStartKestrovaPhase > 0 && kPrefsPhase > kStartKestrovaPhase);
+
+struct Row {
+  int phase;  // in kPhases
+  const char* signal;
+};
+
+std::vector<Row> Rows() {
+  std::vector<Row> rows;
+  for (int i = 0; i < kPhaseCount; ++i) rows.push_back({i, "SIGTERM"});
+  // A closed terminal and Ctrl+C, before and after the preferences are read.
+  rows.push_back({PhaseNamed("Replay"), "SIGHUP"});
+  rows.push_back({PhaseNamed("game images"), "SIGINT"});
+  rows.push_back({PhaseNamed("display system"), "SIGINT"});
+  return rows;
+}
+
+// A phase's first call as a gdb breakpoint's place: called from the start
+// itself, where the way out may call it too (StopTimerTask is an
+// InstallTimerTask).
+std::string WorkOf(int phase) {
+  return std::string(kPhases[phase].function) + " if $_caller_is(\"" +
+         (phase < kStartKestrovaPhase ? "RunStartup" : "StartKestrova") + "\")";
+}
+
+// The first place the start could go on to after this phase: the next
+// phase's work, or the loop.
+std::string NextWork(int phase) {
+  for (int i = phase + 1; i < kPhaseCount; ++i)
+    if (kPhases[i].function) return WorkOf(i);
+  return "RunMainLoop if $_caller_is(\"main\")";
+}
+
+std::string RowName(const ::testing::TestParamInfo<Row>& info) {
+  std::string name = kPhases[info.param.phase].name;
+  // Two phases share a name with an entry of the list; the later is StartKestrova's.
+  for (int i = 0; i < info.param.phase; ++i)
+    if (name == kPhases[i].name) name = "start " + name;
+  if (std::string_view(info.param.signal) != "SIGTERM") name += std::string(" ") + info.param.signal;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
+// The path of an executable gdb on PATH, empty when there is none.
+std::string FindGdb() {
+  const char* path = std::getenv("PATH");
+  std::stringstream folders(path ? path : "");
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    const std::string gdb = (folder.empty() ? "." : folder) + "/gdb";
+    if (access(gdb.c_str(), X_OK) == 0) return gdb;
+  }
+  return "";
+}
+
+// gdb's commands: every mark printed; the start held at the row's phase; the
+// signal delivered; the next phase's work reported if reached; how it ended.
+std::string GdbCommands(const Row& row) {
+  const Phase& phase = kPhases[row.phase];
+  const std::string next = NextWork(row.phase);
+  std::string c =
+      "set pagination off\n"
+      "set confirm off\n"
+      "set width 0\n"
+      "set print thread-events off\n"
+      "set startup-with-shell off\n"
+      "set disable-randomization off\n"
+      "set breakpoint pending off\n"
+      "set $held = 0\n"
+      "break MarkStartupPhase\n"
+      "commands\n"
+      "  silent\n"
+      "  printf \"mark: %s\\n\", name\n";
+  // An entry with no init is held at its mark, the first by that name.
+  c += std::string("  if $held == 0 && $_streq(name, \"") + (phase.function ? "" : phase.name) +
+       "\")\n"
+       "    set $held = 1\n"
+       "    printf \"held\\n\"\n"
+       "  else\n"
+       "    continue\n"
+       "  end\n"
+       "end\n";
+  if (phase.function)
+    c += "tbreak " + WorkOf(row.phase) +
+         "\n"
+         "commands\n"
+         "  silent\n"
+         "  set $held = 1\n"
+         "  printf \"held\\n\"\n"
+         "end\n";
+  c += "run\n"
+       "info proc\n";
+  // The next phase's work: found, then never to be reached.
+  c += "break " + next +
+       "\n"
+       "commands\n"
+       "  silent\n"
+       "  printf \"entered: %s\\n\", \"" +
+       next.substr(0, next.find(' ')) +
+       "\"\n"
+       "  continue\n"
+       "end\n";
+  c += std::string("signal ") + row.signal +
+       "\n"
+       "if !$_isvoid($_exitcode)\n"
+       "  printf \"exit code: %d\\n\", $_exitcode\n"
+       "end\n"
+       "if !$_isvoid($_exitsignal)\n"
+       "  printf \"exit signal: %d\\n\", $_exitsignal\n"
+       "end\n";
+  return c;
+}
+
+// A player's regular file in the data folder, as the test compares it.
+struct FileState {
+  std::string bytes;
+  ino_t inode;
+  int64_t modified;  // ns
+  bool operator==(const FileState&) const = default;
+};
+
+std::map<std::string, FileState> RegularFiles(const std::string& folder) {
+  std::map<std::string, FileState> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    struct stat info;
+    if (lstat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    files[entry.path().lexically_relative(folder)] = {
+        testsupport::ReadFile(entry.path()), info.st_ino,
+        static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+  }
+  return files;
+}
+
+std::string Describe(const std::map<std::string, FileState>& files) {
+  std::string text;
+  for (const auto& [name, state] : files)
+    text += "  " + name + " (" + std::to_string(state.bytes.size()) + " bytes, inode " +
+            std::to_string(state.inode) + ", modified " + std::to_string(state.modified) + ")\n";
+  return text.empty() ? "  nothing\n" : text;
+}
+
+// What gdb told of the run.
+struct Told {
+  std::vector<std::string> marksBefore;  // up to the hold
+  std::vector<std::string> marksAfter;
+  bool held = false;
+  std::string entered;  // the next phase's work, when reached
+  std::optional<int> exitCode;
+  std::optional<int> exitSignal;
+  pid_t program = 0;
+};
+
+Told ReadGdbOutput(const std::string& path) {
+  Told told;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("mark: ", 0) == 0) {
+      (told.held ? told.marksAfter : told.marksBefore).push_back(line.substr(6));
+    } else if (line == "held") {
+      told.held = true;
+    } else if (line.rfind("entered: ", 0) == 0) {
+      told.entered = line.substr(9);
+    } else if (line.rfind("exit code: ", 0) == 0) {
+      told.exitCode = std::atoi(line.c_str() + 11);
+    } else if (line.rfind("exit signal: ", 0) == 0) {
+      told.exitSignal = std::atoi(line.c_str() + 13);
+    } else if (line.rfind("process ", 0) == 0 && !told.program) {
+      told.program = static_cast<pid_t>(std::atol(line.c_str() + 8));
+    }
+  }
+  return told;
+}
+
+// The preferences as a player's earlier run left them (shortened).
+constexpr const char* kPrefs =
+    "<dict>\r\t<key>Last Command</key>\r\t<string>held start</string>\r\t<key>First Play</key>\r\t<false/>\r</dict>\r";
+
+class StartupSignalTest : public ::testing::TestWithParam<Row> {};
+
+TEST_P(StartupSignalTest, EndsTheProgramOnceItsPhaseIsOver) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+  const std::string gdb = FindGdb();
+  if (gdb.empty()) GTEST_SKIP() << "gdb is not installed (scripts/install-deps installs it)";
+  ASSERT_EQ(access(kProgram.c_str(), X_OK), 0) << kProgram;
+  ASSERT_EQ(kProgram.find('\''), std::string::npos) << kProgram;
+  const Row& row = GetParam();
+  const Phase& phase = kPhases[row.phase];
+
+  testsupport::TempDir home;  // the player's data folder
+  testsupport::TempDir run;   // gdb's commands and what it and the program say
+  const std::string prefs = home / "Kestrova Preferences.plist";
+  const std::string scores = home / "Kestrova Scores.plist";
+  ASSERT_TRUE(testsupport::WriteFile(prefs, kPrefs));
+  const std::map<std::string, FileState> before = RegularFiles(home.path());
+
+  ASSERT_TRUE(testsupport::WriteFile(run / "commands.gdb", GdbCommands(row)));
+  const std::string told = run / "gdb.txt";
+  const std::string errors = run / "stderr.txt";
+  // StartBundleProgram starts one program with no arguments: this starts gdb
+  // with the real one, which gets the same environment.
+  const std::string wrapper = run / "under-gdb";
+  ASSERT_TRUE(testsupport::WriteFile(wrapper, "#!/bin/sh\nexec '" + gdb + "' -batch -nx -x '" + run.path() +
+                                                  "/commands.gdb' --args '" + kProgram + "' >'" + told + "'\n"));
+  ASSERT_EQ(chmod(wrapper.c_str(), 0700), 0);
+  // LeakSanitizer cannot scan a process that gdb traces.
+  const pid_t child = testsupport::StartBundleProgram(
+      wrapper, home.path(), {"KESTROVA_TRACE=" + run / "trace.txt", "LSAN_OPTIONS=detect_leaks=0"}, errors);
+  ASSERT_GE(child, 0);
+
+  int status = 0;
+  bool ended = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+  while (!(ended = waitpid(child, &status, WNOHANG) == child) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  Told result = ReadGdbOutput(told);
+  if (!ended) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    // gdb gone, the program would go on untraced.
+    if (result.program > 0) kill(result.program, SIGKILL);
+  }
+  // What gdb and the program said, shown once below any failure.
+  const std::string said = "gdb said:\n" + testsupport::ReadFile(told) + "\nstderr:\n" + testsupport::ReadFile(errors);
+  const struct ShownOnFailure {
+    const std::string& text;
+    ~ShownOnFailure() {
+      if (::testing::Test::HasFailure()) std::cout << text;
+    }
+  } shown{said};
+  ASSERT_TRUE(ended) << "gdb and the program still ran after 240 s";
+  ASSERT_TRUE(result.held) << "the start never came to " << (phase.function ? phase.function : phase.name);
+
+  // The table is the program's own order: the phase before comes just before.
+  std::vector<std::string> upTo = result.marksBefore;
+  if (!phase.function) {
+    ASSERT_FALSE(upTo.empty());
+    EXPECT_EQ(upTo.back(), phase.name);
+    upTo.pop_back();
+  }
+  ASSERT_FALSE(upTo.empty());
+  EXPECT_EQ(upTo.back(), row.phase > 0 ? kPhases[row.phase - 1].name : "main")
+      << "the start's phases are not the table's";
+
+  // It ends once the phase is over, if not sooner: at most the phase's own
+  // mark comes after the signal (gdb reports a mark held at twice: the
+  // handler's return meets the breakpoint again).
+  EXPECT_EQ(result.entered, "") << "after " << row.signal << " in " << phase.name
+                                << ", the start went on into the next phase";
+  const std::vector<std::string> atMost = {phase.name};
+  EXPECT_TRUE(result.marksAfter.empty() || result.marksAfter == atMost)
+      << "the phases marked after " << row.signal << " in " << phase.name << ": "
+      << ::testing::PrintToString(result.marksAfter);
+  ASSERT_FALSE(result.exitSignal.has_value()) << "the program ended by signal " << *result.exitSignal;
+  ASSERT_TRUE(result.exitCode.has_value()) << "the program did not end by itself";
+  EXPECT_EQ(*result.exitCode, 0);
+  const std::string stderrText = testsupport::ReadFile(errors);
+  EXPECT_EQ(stderrText.find("runtime error"), std::string::npos);
+  EXPECT_EQ(stderrText.find("Sanitizer"), std::string::npos);
+
+  const std::map<std::string, FileState> after = RegularFiles(home.path());
+  if (row.phase < kPrefsPhase) {
+    // Nothing was read yet: nothing is written, made or replaced.
+    EXPECT_TRUE(after == before) << "the player's files before:\n"
+                                 << Describe(before) << "and after:\n"
+                                 << Describe(after);
+  } else {
+    // Saved as the loop's end saves them, with what was read in them.
+    const std::string saved = testsupport::ReadFile(prefs);
+    EXPECT_NE(saved.find("<string>held start</string>"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("<key>Custom Keys</key>"), std::string::npos) << saved;
+    EXPECT_TRUE(std::filesystem::is_regular_file(scores));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, StartupSignalTest, ::testing::ValuesIn(Rows()), RowName);
+
+}  // namespace
