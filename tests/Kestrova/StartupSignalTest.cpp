@@ -12,7 +12,6 @@
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -31,7 +30,9 @@ namespace {
 const std::string kProgram = std::string(DUVUVU_BUNDLE_DIR) + "/Contents/MacOS/Kestrova";
 
 // The start's phases in the order the program marks them: the start-up list's
-// entries, then StartKestrova's own steps and the logo screen.
+// entries, then StartKestrova's own steps and the logo screen. Each row finds
+// the phase before it marked just before its own, so a phase added to the
+// start fails the row after it until it has a row of its own.
 struct Phase {
   const char* name;  // as MarkStartupPhase has it
   // Where the start is held: the phase's first call (an entry's init; in
