@@ -4,7 +4,10 @@
 # cases or 8 suites: a sanitized process start-up (runtime, SDL, GL, and the
 # leak check at exit) costs more than most suites.
 # Suites named in SUITES_PRIVATE get one entry per case on an X server of
-# their own, labelled private_display; so do those of SUITES_SCREENS
+# their own, labelled private_display; a value-parameterised one, listed as
+# "Prefix/Suite", is named without its prefix and gets one entry per row
+# ("Prefix/Suite.Case/Row"), so that rows that each start the program do not
+# share one entry's time. So do the suites of SUITES_SCREENS
 # ("Suite=WxHxD" each), on a server with that screen: an Xvfb, whose heads
 # are several sizes joined by "+" ("Suite=WxHxD+WxHxD"), or an Xorg whose
 # screen RandR can resize ("Suite=xorg:WxHxD").
@@ -105,7 +108,8 @@ foreach(line IN LISTS lines)
       flush_group()
     endif()
     string(REGEX REPLACE "\\.$" "" suite "${line}")
-    list(FIND SUITES_PRIVATE "${suite}" private_index)
+    string(REGEX REPLACE "^.*/" "" suite_name "${suite}")
+    list(FIND SUITES_PRIVATE "${suite_name}" private_index)
     if(private_index EQUAL -1)
       if(group_count GREATER 0)
         string(APPEND group_name "+")
@@ -117,10 +121,9 @@ foreach(line IN LISTS lines)
       math(EXPR count "${count} + 1")
     endif()
   else()
-    list(FIND SUITES_PRIVATE "${suite}" private_index)
     if(NOT private_index EQUAL -1)
       string(STRIP "${line}" case)
-      add_entry("${suite}.${case}" "${suite}.${case}" TRUE "${screen_of_${suite}}")
+      add_entry("${suite}.${case}" "${suite}.${case}" TRUE "${screen_of_${suite_name}}")
       math(EXPR count "${count} + 1")
     else()
       math(EXPR group_size "${group_size} + 1")
