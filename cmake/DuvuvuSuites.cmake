@@ -29,6 +29,12 @@ endforeach()
 
 set(skip_status 77)  # tests/support/TestMain.h
 
+# Suites whose cases each take most of a minute of a sanitized process's
+# time on a quiet machine: an entry per case, on the shared display still.
+# Grouped, they would come near ctest's timeout on a machine busy with four
+# times its cores.
+set(long_suites WholeGameTest CommandQueueTest DamagedPlistFilesTest LevelChangeTest RegenerateAssets ScoresFlowTest)
+
 execute_process(COMMAND ${SUITES_EMULATOR} "${SUITES_EXECUTABLE}" --gtest_list_tests
                 WORKING_DIRECTORY "${SUITES_WORKDIR}"
                 OUTPUT_VARIABLE listing ERROR_VARIABLE listing_errors RESULT_VARIABLE status
@@ -110,7 +116,10 @@ foreach(line IN LISTS lines)
     string(REGEX REPLACE "\\.$" "" suite "${line}")
     string(REGEX REPLACE "^.*/" "" suite_name "${suite}")
     list(FIND SUITES_PRIVATE "${suite_name}" private_index)
-    if(private_index EQUAL -1)
+    list(FIND long_suites "${suite_name}" long_index)
+    if(NOT long_index EQUAL -1)
+      flush_group()
+    elseif(private_index EQUAL -1)
       if(group_count GREATER 0)
         string(APPEND group_name "+")
         string(APPEND group_filter ":")
@@ -124,6 +133,10 @@ foreach(line IN LISTS lines)
     if(NOT private_index EQUAL -1)
       string(STRIP "${line}" case)
       add_entry("${suite}.${case}" "${suite}.${case}" TRUE "${screen_of_${suite_name}}")
+      math(EXPR count "${count} + 1")
+    elseif(NOT long_index EQUAL -1)
+      string(STRIP "${line}" case)
+      add_entry("${suite}.${case}" "${suite}.${case}" FALSE "")
       math(EXPR count "${count} + 1")
     else()
       math(EXPR group_size "${group_size} + 1")
