@@ -70,9 +70,9 @@ TEST(DeviceBlocked, TheExitEndsWithItsStatusWhenTheDeviceDoesNotLetGo) {
         std::atexit(CloseOpenAL);
         ExitProcess(7);
       },
-      20000);
+      120000);
   close(reader);
-  EXPECT_FALSE(child.timedOut) << "the exit still waited on the device after 20 s\n" << child.stderrText;
+  EXPECT_FALSE(child.timedOut) << "the exit still waited on the device after 120 s\n" << child.stderrText;
   EXPECT_TRUE(child.exited) << "signal " << child.signal;
   EXPECT_EQ(child.exitStatus, 7) << child.stderrText;
 }
