@@ -52,6 +52,7 @@ constexpr UInt8 kQuoteKey = 39;
 
 FILE* gTraceFile;
 unsigned long gCompletedSteps;
+unsigned long gFramesShown;
 bool gFirstFrameShown;
 
 bool MouseInside(Point mouse, const Rect& r) {
@@ -86,8 +87,16 @@ void WriteTrace() {
   std::fflush(gTraceFile);
 }
 
-// The start-up phases go to the trace once, after the first presented frame.
+// Each presented frame, with the last step it shows: a step line is written
+// before the frame that shows it is drawn, so a reader that wants to see a
+// state on the screen waits for this line.
 void NoteFrameShown() {
+  ++gFramesShown;
+  if (gTraceFile) {
+    std::fprintf(gTraceFile, "frame=%lu step=%lu\n", gFramesShown, gCompletedSteps);
+    std::fflush(gTraceFile);
+  }
+  // The start-up phases go to the trace once, after the first presented frame.
   if (gFirstFrameShown) return;
   gFirstFrameShown = true;
   MarkStartupPhase("first frame");
@@ -114,6 +123,7 @@ void FormatTraceLine(char* buffer, size_t size, unsigned long step) {
 void OpenGameTrace() {
   CloseGameTrace();
   gCompletedSteps = 0;
+  gFramesShown = 0;
   std::optional<std::string> path = GetEnvironment("KESTROVA_TRACE");
   if (path && !path->empty()) gTraceFile = std::fopen(path->c_str(), "w");
 }

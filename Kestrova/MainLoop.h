@@ -43,7 +43,8 @@ void QuitForShutdownSignal();
 void RunMainLoop();
 
 // The test hooks: when KESTROVA_TRACE names a file, one line per completed
-// step goes there, flushed per line.
+// step goes there, and a "frame=N step=S" line after each presented frame
+// (S the last step it shows), flushed per line.
 void OpenGameTrace();
 void CloseGameTrace();
 // The trace line of the step just completed (without the newline); steps

@@ -4,7 +4,10 @@
 # cases or 8 suites: a sanitized process start-up (runtime, SDL, GL, and the
 # leak check at exit) costs more than most suites.
 # Suites named in SUITES_PRIVATE get one entry per case on an X server of
-# their own, labelled private_display; so do those of SUITES_SCREENS
+# their own, labelled private_display; a value-parameterised one, listed as
+# "Prefix/Suite", is named without its prefix and gets one entry per row
+# ("Prefix/Suite.Case/Row"), so that rows that each start the program do not
+# share one entry's time. So do the suites of SUITES_SCREENS
 # ("Suite=WxHxD" each), on a server with that screen: an Xvfb, whose heads
 # are several sizes joined by "+" ("Suite=WxHxD+WxHxD"), or an Xorg whose
 # screen RandR can resize ("Suite=xorg:WxHxD").
@@ -25,6 +28,12 @@ foreach(pair IN LISTS SUITES_SCREENS)
 endforeach()
 
 set(skip_status 77)  # tests/support/TestMain.h
+
+# Suites whose cases each take most of a minute of a sanitized process's
+# time on a quiet machine: an entry per case, on the shared display still.
+# Grouped, they would come near ctest's timeout on a machine busy with four
+# times its cores.
+set(long_suites WholeGameTest CommandQueueTest DamagedPlistFilesTest LevelChangeTest RegenerateAssets ScoresFlowTest)
 
 execute_process(COMMAND ${SUITES_EMULATOR} "${SUITES_EXECUTABLE}" --gtest_list_tests
                 WORKING_DIRECTORY "${SUITES_WORKDIR}"
@@ -105,8 +114,12 @@ foreach(line IN LISTS lines)
       flush_group()
     endif()
     string(REGEX REPLACE "\\.$" "" suite "${line}")
-    list(FIND SUITES_PRIVATE "${suite}" private_index)
-    if(private_index EQUAL -1)
+    string(REGEX REPLACE "^.*/" "" suite_name "${suite}")
+    list(FIND SUITES_PRIVATE "${suite_name}" private_index)
+    list(FIND long_suites "${suite_name}" long_index)
+    if(NOT long_index EQUAL -1)
+      flush_group()
+    elseif(private_index EQUAL -1)
       if(group_count GREATER 0)
         string(APPEND group_name "+")
         string(APPEND group_filter ":")
@@ -117,10 +130,13 @@ foreach(line IN LISTS lines)
       math(EXPR count "${count} + 1")
     endif()
   else()
-    list(FIND SUITES_PRIVATE "${suite}" private_index)
     if(NOT private_index EQUAL -1)
       string(STRIP "${line}" case)
-      add_entry("${suite}.${case}" "${suite}.${case}" TRUE "${screen_of_${suite}}")
+      add_entry("${suite}.${case}" "${suite}.${case}" TRUE "${screen_of_${suite_name}}")
+      math(EXPR count "${count} + 1")
+    elseif(NOT long_index EQUAL -1)
+      string(STRIP "${line}" case)
+      add_entry("${suite}.${case}" "${suite}.${case}" FALSE "")
       math(EXPR count "${count} + 1")
     else()
       math(EXPR group_size "${group_size} + 1")

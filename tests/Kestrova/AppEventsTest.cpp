@@ -197,9 +197,10 @@ TEST(AppEventsProgramTest, TheCloseButtonEndsTheProgramAndSavesThePreferences) {
   ASSERT_TRUE(testsupport::SendDeleteWindow(window));
 
   int status = 0;
-  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  // Generous for a sanitized exit on a busy machine.
+  const auto deadline = Clock::now() + std::chrono::seconds(60);
   while (waitpid(child, &status, WNOHANG) == 0) {
-    ASSERT_LT(Clock::now(), deadline) << "the program did not end";
+    ASSERT_LT(Clock::now(), deadline) << "the program did not end in 60 s";
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   reaper.reaped = true;

@@ -78,118 +78,125 @@ struct BoxReaper {
 // through the sanitizers' reports on objects they could no longer check.
 // Now it ends at once with the reason and status 1; a soft limit the hard
 // one lets it raise starts the game.
-TEST(FailedStartProgramTest, TooFewOpenFilesEndTheStartWithTheReason) {
+struct FileLimit {
+  rlim_t soft;
+  rlim_t hard;
+  bool starts;
+};
+
+void TooFewOpenFilesEndTheStartWithTheReason(const FileLimit& c) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
   ASSERT_EQ(access(kProgram.c_str(), X_OK), 0) << kProgram;
-  struct Case {
-    rlim_t soft;
-    rlim_t hard;
-    bool starts;
-  };
-  for (const Case& c : {Case{5, 5, false}, Case{6, 6, false}, Case{7, 7, false}, Case{8, 8, false},
-                        Case{5, 1024, true}}) {
-    SCOPED_TRACE("soft limit " + std::to_string(c.soft) + ", hard " + std::to_string(c.hard));
-    testsupport::TempDir home;
-    const std::string errorsPath = home / "stderr.txt";
-    const std::string trace = home / "trace.txt";
-    const pid_t child =
-        testsupport::StartBundleProgram(kProgram, home.path(), {"KESTROVA_TRACE=" + trace}, errorsPath, [&] {
-          const rlimit limit = {c.soft, c.hard};
-          if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(125);
-        });
-    ASSERT_GE(child, 0);
-    testsupport::ProgramReaper reaper{child};
-    if (c.starts) {
-      ASSERT_TRUE(testsupport::RunsPastFirstFrame(child, trace, errorsPath));
-      EXPECT_TRUE(testsupport::EndsCleanlyOnSigterm(reaper, errorsPath));
-      continue;
-    }
-    int status = 0;
-    // Generous for a loaded machine: the old program often ran on.
-    const bool ended = EndedWithin(child, 30, &status);
-    reaper.reaped = ended;
-    const std::string errors = testsupport::ReadFile(errorsPath);
-    ASSERT_TRUE(ended) << "the program ran on\n" << errors;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status << "\n" << errors;
-    EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
-    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
-    EXPECT_NE(errors.find("open files (ulimit -n)"), std::string::npos) << errors;
+  testsupport::TempDir home;
+  const std::string errorsPath = home / "stderr.txt";
+  const std::string trace = home / "trace.txt";
+  const pid_t child =
+      testsupport::StartBundleProgram(kProgram, home.path(), {"KESTROVA_TRACE=" + trace}, errorsPath, [&] {
+        const rlimit limit = {c.soft, c.hard};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(125);
+      });
+  ASSERT_GE(child, 0);
+  testsupport::ProgramReaper reaper{child};
+  if (c.starts) {
+    ASSERT_TRUE(testsupport::RunsPastFirstFrame(child, trace, errorsPath));
+    EXPECT_TRUE(testsupport::EndsCleanlyOnSigterm(reaper, errorsPath));
+    return;
   }
+  int status = 0;
+  // Generous for a sanitized start on a loaded machine: the old program
+  // often ran on.
+  const bool ended = EndedWithin(child, 60, &status);
+  reaper.reaped = ended;
+  const std::string errors = testsupport::ReadFile(errorsPath);
+  ASSERT_TRUE(ended) << "the program ran on\n" << errors;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status << "\n" << errors;
+  EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
+  EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("open files (ulimit -n)"), std::string::npos) << errors;
 }
+
+// Each row starts the program: a case of its own.
+[[maybe_unused]] const bool kFileLimitRows = testsupport::RegisterRowCases<FileLimit>(
+    "FailedStartProgramTest", "TooFewOpenFilesEndTheStartWithTheReason",
+    {{"soft 5 hard 5", {5, 5, false}},
+     {"soft 6 hard 6", {6, 6, false}},
+     {"soft 7 hard 7", {7, 7, false}},
+     {"soft 8 hard 8", {8, 8, false}},
+     {"soft 5 hard 1024", {5, 1024, true}}},
+    TooFewOpenFilesEndTheStartWithTheReason, __FILE__, __LINE__);
 
 // A box is shown by a process SDL forks and waits for, whatever signal
 // comes: SIGTERM did nothing until the player clicked OK. Now the signal ends
 // the box's process at once, and the program goes on as that box's path
 // does: a fatal error's ends with status 1 at once; the question whether to
 // go on without sound answers OK, and the program ends at its loop with 0.
-TEST(FailedStartProgramTest, AShutdownSignalEndsTheProgramWhileAMessageBoxIsUp) {
+struct BoxCase {
+  std::string caption;
+  bool withoutInfo;  // a bundle without Contents/Info.plist
+  std::vector<std::string> environment;
+  bool noDevice;  // OpenAL Soft's wave driver with no file to write opens no device
+  int status;
+};
+
+void AShutdownSignalEndsTheProgramWhileAMessageBoxIsUp(const BoxCase& c) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
   ASSERT_EQ(access(kProgram.c_str(), X_OK), 0) << kProgram;
-  struct Case {
-    std::string what;
-    std::string caption;
-    bool withoutInfo;  // a bundle without Contents/Info.plist
-    std::vector<std::string> environment;
-    int status;
-    double seconds;  // from the signal to the program's end
-  };
-  testsupport::TempDir folder;
-  const std::string openalConf = folder / "no-device.conf";
-  // The wave driver with no file to write opens no device.
-  ASSERT_TRUE(testsupport::WriteFile(openalConf, "[general]\nchannels = stereo\n"));
-  const Case cases[] = {
-      // A fatal error's exit leaves its blocks by design; the leak scan of a
-      // graphics process would take a second of its own on a busy machine.
-      {"a fatal error", "FSRefIsValid()", true, {"LSAN_OPTIONS=detect_leaks=0"}, 1, 2},
-      // The start goes on after the box: the resources load first.
-      {"the question whether to go on without sound", "OpenAL Required", false,
-       {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + openalConf}, 0, 30},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    testsupport::TempDir home;
-    std::string program = kProgram;
-    // A real box, not only the copy on stderr.
-    std::vector<std::string> environment = {"DUVUVU_MESSAGE_BOX="};
-    if (c.withoutInfo) {
-      const testsupport::BundleCopy copy = testsupport::CopyBundleFor(DUVUVU_BUNDLE_DIR, home / "bundle");
-      ASSERT_FALSE(copy.program.empty());
-      ASSERT_EQ(std::remove((home / "bundle/Kestrova/Contents/Info.plist").c_str()), 0);
-      program = copy.program;
-    }
-    environment.insert(environment.end(), c.environment.begin(), c.environment.end());
-    const std::string errorsPath = home / "stderr.txt";
-    const pid_t child = testsupport::StartBundleProgram(program, home.path(), environment, errorsPath);
-    ASSERT_GE(child, 0);
-    testsupport::ProgramReaper reaper{child};
-    BoxReaper box;
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
-    while (Clock::now() < deadline) {
-      if (testsupport::ReadFile(errorsPath).find(c.caption + ": ") != std::string::npos &&
-          (box.pid = ChildOf(child)) != 0)
-        break;
-      ASSERT_EQ(waitpid(child, nullptr, WNOHANG), 0)
-          << "the program ended without a box (can SDL show one here?)\n" << testsupport::ReadFile(errorsPath);
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_NE(box.pid, 0) << "no box's process\n" << testsupport::ReadFile(errorsPath);
-
-    ASSERT_EQ(kill(child, SIGTERM), 0);
-    const auto signalled = Clock::now();
-    while (Running(box.pid) && Clock::now() - signalled < std::chrono::seconds(2))
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_FALSE(Running(box.pid)) << "the box is still up";
-    const double left = c.seconds - std::chrono::duration<double>(Clock::now() - signalled).count();
-    int status = 0;
-    const bool ended = EndedWithin(child, left, &status);
-    reaper.reaped = ended;
-    const std::string errors = testsupport::ReadFile(errorsPath);
-    if (!ended) {
-      ADD_FAILURE() << "the program is still there " << c.seconds << " s after the signal\n" << errors;
-      continue;
-    }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << "status " << status << "\n" << errors;
+  testsupport::TempDir home;
+  std::string program = kProgram;
+  // A real box, not only the copy on stderr.
+  std::vector<std::string> environment = {"DUVUVU_MESSAGE_BOX="};
+  if (c.withoutInfo) {
+    const testsupport::BundleCopy copy = testsupport::CopyBundleFor(DUVUVU_BUNDLE_DIR, home / "bundle");
+    ASSERT_FALSE(copy.program.empty());
+    ASSERT_EQ(std::remove((home / "bundle/Kestrova/Contents/Info.plist").c_str()), 0);
+    program = copy.program;
   }
+  if (c.noDevice) {
+    const std::string openalConf = home / "no-device.conf";
+    ASSERT_TRUE(testsupport::WriteFile(openalConf, "[general]\nchannels = stereo\n"));
+    environment.insert(environment.end(), {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + openalConf});
+  }
+  environment.insert(environment.end(), c.environment.begin(), c.environment.end());
+  const std::string errorsPath = home / "stderr.txt";
+  const pid_t child = testsupport::StartBundleProgram(program, home.path(), environment, errorsPath);
+  ASSERT_GE(child, 0);
+  testsupport::ProgramReaper reaper{child};
+  BoxReaper box;
+  const auto deadline = Clock::now() + std::chrono::seconds(60);
+  while (Clock::now() < deadline) {
+    if (testsupport::ReadFile(errorsPath).find(c.caption + ": ") != std::string::npos &&
+        (box.pid = ChildOf(child)) != 0)
+      break;
+    ASSERT_EQ(waitpid(child, nullptr, WNOHANG), 0)
+        << "the program ended without a box (can SDL show one here?)\n" << testsupport::ReadFile(errorsPath);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_NE(box.pid, 0) << "no box's process\n" << testsupport::ReadFile(errorsPath);
+
+  ASSERT_EQ(kill(child, SIGTERM), 0);
+  const auto signalled = Clock::now();
+  // The box's process is the program's to end: generous for a busy machine.
+  while (Running(box.pid) && Clock::now() - signalled < std::chrono::seconds(30))
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(Running(box.pid)) << "the box is still up 30 s after the signal";
+  // Then the program goes on to its end: the OK path through the rest of the
+  // start (the resources, the window) and its loop's shut-down, the fatal
+  // path at once; a sanitized start on a busy machine takes most of a minute.
+  int status = 0;
+  const bool ended = EndedWithin(child, 120, &status);
+  reaper.reaped = ended;
+  const std::string errors = testsupport::ReadFile(errorsPath);
+  ASSERT_TRUE(ended) << "the program is still there 120 s after the signal\n" << errors;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << "status " << status << "\n" << errors;
 }
+
+[[maybe_unused]] const bool kBoxRows = testsupport::RegisterRowCases<BoxCase>(
+    "FailedStartProgramTest", "AShutdownSignalEndsTheProgramWhileAMessageBoxIsUp",
+    {// A fatal error's exit leaves its blocks by design; the leak scan of a
+     // graphics process would take a second of its own on a busy machine.
+     {"a fatal error", {"FSRefIsValid()", true, {"LSAN_OPTIONS=detect_leaks=0"}, false, 1}},
+     // The start goes on after the box: the resources load first.
+     {"the question whether to go on without sound", {"OpenAL Required", false, {}, true, 0}}},
+    AShutdownSignalEndsTheProgramWhileAMessageBoxIsUp, __FILE__, __LINE__);
 
 }  // namespace

@@ -464,64 +464,75 @@ std::string WindowSize(const std::string& which) {
 // A preferences file the reader declines starts the real program as no file
 // does: full screen, the default keys and volumes, and those are what it
 // saves at the end. The file is kept beside the new one byte for byte under
-// its ".damaged" name, and stderr says where.
-TEST(GamePrefsProgramTest, AnUnreadableFileStartsTheGameAsNoFileDoes) {
+// its ".damaged" name, and stderr says where. A row a start, each a test of
+// its own: a sanitized start on a busy machine takes most of a minute.
+struct PrefsFileRow {
+  std::string what;
+  std::string bytes;
+  bool present;
+};
+
+std::vector<PrefsFileRow> PrefsFileRows() {
+  std::vector<PrefsFileRow> rows = {{"no file", "", false}};
+  for (const testsupport::UnreadablePrefsFile& file : testsupport::UnreadablePrefsFiles())
+    rows.push_back({file.what, file.bytes, true});
+  return rows;
+}
+
+class GamePrefsProgramTest : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(GamePrefsProgramTest, AnUnreadableFileStartsTheGameAsNoFileDoes) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
   using Clock = std::chrono::steady_clock;
   const std::string program = std::string(DUVUVU_BUNDLE_DIR) + "/Contents/MacOS/Kestrova";
   ASSERT_EQ(access(program.c_str(), X_OK), 0) << program;
   const std::string screen = WindowSize("-root");
   ASSERT_FALSE(screen.empty());
-  struct Row {
-    std::string what;
-    std::string bytes;
-    bool present;
-  };
-  std::vector<Row> rows = {{"no file", "", false}};
-  for (const testsupport::UnreadablePrefsFile& file : testsupport::UnreadablePrefsFiles())
-    rows.push_back({file.what, file.bytes, true});
-
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.what);
-    testsupport::TempDir home;
-    const std::string prefs = home / "Kestrova Preferences.plist";
-    if (row.present) {
-      ASSERT_TRUE(testsupport::WriteFile(prefs, row.bytes));
-    }
-    const std::string trace = home / "trace.txt";
-    const pid_t child =
-        testsupport::StartBundleProgram(program, home.path(), {"KESTROVA_TRACE=" + trace}, home / "stderr.txt");
-    ASSERT_GE(child, 0);
-    // Killed by its id on every way out of the row.
-    testsupport::ProgramReaper reaper{child};
-    ASSERT_TRUE(testsupport::RunsPastFirstFrame(child, trace, home / "stderr.txt"));
-    // Full screen: the window covers the screen once it has settled.
-    std::string window = WindowSize("-name Kestrova");
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (window != screen && Clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      window = WindowSize("-name Kestrova");
-    }
-    EXPECT_EQ(window, screen);
-
-    EXPECT_TRUE(testsupport::EndsCleanlyOnSigterm(reaper, home / "stderr.txt"));
-    const std::string errors = testsupport::ReadFile(home / "stderr.txt");
-    if (row.present) {
-      EXPECT_EQ(testsupport::ReadFile(prefs + ".damaged"), row.bytes);
-      EXPECT_NE(errors.find("\"" + prefs + ".damaged\""), std::string::npos) << errors;
-    } else {
-      EXPECT_FALSE(std::filesystem::exists(prefs + ".damaged"));
-      EXPECT_EQ(errors.find(".damaged"), std::string::npos) << errors;
-    }
-    const testsupport::PlistlibResult saved = testsupport::ReadWithPlistlib(
-        prefs,
-        "(d['Full Screen'], d['Graphics Mode'], d['Monitor Mode'], [d['Custom Keys']['Player %d' % p]['Key %d' % k] "
-        "for p in (0, 1) for k in range(5)], d['Audio Prefs']['Sound Volume'], d['Audio Prefs']['Music Volume'])");
-    if (!saved.available) GTEST_SKIP() << "python3 is not installed";
-    EXPECT_EQ(saved.status, 0) << saved.out;
-    EXPECT_EQ(saved.out, "(True, True, 1, [123, 124, 126, 125, 49, 86, 88, 91, 87, 82], 192, 192)");
+  const PrefsFileRow row = PrefsFileRows().at(GetParam());
+  SCOPED_TRACE(row.what);
+  testsupport::TempDir home;
+  const std::string prefs = home / "Kestrova Preferences.plist";
+  if (row.present) {
+    ASSERT_TRUE(testsupport::WriteFile(prefs, row.bytes));
   }
+  const std::string trace = home / "trace.txt";
+  const pid_t child =
+      testsupport::StartBundleProgram(program, home.path(), {"KESTROVA_TRACE=" + trace}, home / "stderr.txt");
+  ASSERT_GE(child, 0);
+  // Killed by its id on every way out of the test.
+  testsupport::ProgramReaper reaper{child};
+  ASSERT_TRUE(testsupport::RunsPastFirstFrame(child, trace, home / "stderr.txt"));
+  // Full screen: the window covers the screen once it has settled.
+  std::string window = WindowSize("-name Kestrova");
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
+  while (window != screen && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    window = WindowSize("-name Kestrova");
+  }
+  EXPECT_EQ(window, screen);
+
+  EXPECT_TRUE(testsupport::EndsCleanlyOnSigterm(reaper, home / "stderr.txt"));
+  const std::string errors = testsupport::ReadFile(home / "stderr.txt");
+  if (row.present) {
+    EXPECT_EQ(testsupport::ReadFile(prefs + ".damaged"), row.bytes);
+    EXPECT_NE(errors.find("\"" + prefs + ".damaged\""), std::string::npos) << errors;
+  } else {
+    EXPECT_FALSE(std::filesystem::exists(prefs + ".damaged"));
+    EXPECT_EQ(errors.find(".damaged"), std::string::npos) << errors;
+  }
+  const testsupport::PlistlibResult saved = testsupport::ReadWithPlistlib(
+      prefs,
+      "(d['Full Screen'], d['Graphics Mode'], d['Monitor Mode'], [d['Custom Keys']['Player %d' % p]['Key %d' % k] "
+      "for p in (0, 1) for k in range(5)], d['Audio Prefs']['Sound Volume'], d['Audio Prefs']['Music Volume'])");
+  if (!saved.available) GTEST_SKIP() << "python3 is not installed";
+  EXPECT_EQ(saved.status, 0) << saved.out;
+  EXPECT_EQ(saved.out, "(True, True, 1, [123, 124, 126, 125, 49, 86, 88, 91, 87, 82], 192, 192)");
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, GamePrefsProgramTest, ::testing::Range<size_t>(0, PrefsFileRows().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           return testsupport::CaseName(PrefsFileRows().at(info.param).what);
+                         });
 
 // Named pipes in place of the preferences and the scores file blocked the
 // real program's start for good, and a shutdown signal did not end it. Now

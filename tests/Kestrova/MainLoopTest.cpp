@@ -2,15 +2,18 @@
 
 #include <SDL2/SDL.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Clocks.h"
+#include "GLContext.h"
 #include "GLFrame.h"
 #include "GameDriver.h"
 #include "GameGlobals.h"
 #include "MainLoop.h"
 #include "Random.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -154,6 +157,45 @@ TEST(MainLoopTest, FrameReadsThePictureBackBeforeTheSwap) {
   const int frames = driver.framesDrawn();
   EXPECT_GT(litPixels(driver.frame()), 0) << "the stars show";
   EXPECT_EQ(driver.framesDrawn(), frames + 1);
+}
+
+// The trace tells each presented frame and the last step it shows, once the
+// frame is presented: a test that wants a state on the screen waits for it.
+TEST(MainLoopTest, TheTraceTellsEachPresentedFrameAfterItIsPresented) {
+  testsupport::TempDir dir;
+  const std::string trace = dir / "trace.txt";
+  GameDriver driver(1);
+  driver.startGame();
+  setenv("KESTROVA_TRACE", trace.c_str(), 1);
+  OpenGameTrace();
+  unsetenv("KESTROVA_TRACE");
+  // What the trace holds as each frame is presented.
+  struct Swaps {
+    std::string trace;
+    std::vector<std::string> seen;
+  } swaps{trace, {}};
+  SetBeforeSwapHook([](void* context) {
+    auto* s = static_cast<Swaps*>(context);
+    s->seen.push_back(testsupport::ReadFile(s->trace));
+  }, &swaps);
+  ResetFrameTimer();
+  EXPECT_EQ(driver.pass(100000), 6);
+  EXPECT_EQ(driver.pass(0), 0);
+  EXPECT_EQ(driver.pass(16667), 1);
+  SetBeforeSwapHook(nullptr, nullptr);
+  CloseGameTrace();
+
+  std::vector<std::string> lines;
+  std::istringstream in(testsupport::ReadFile(trace));
+  // The start-up's phases come once per process, after its first frame.
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("phase=", 0) != 0) lines.push_back(line.substr(0, line.find(' ', line.find(' ') + 1)));
+  EXPECT_EQ(lines, (std::vector<std::string>{"step=1 screen=-", "step=2 screen=-", "step=3 screen=-",
+                                             "step=4 screen=-", "step=5 screen=-", "step=6 screen=-",
+                                             "frame=1 step=6", "step=7 screen=-", "frame=2 step=7"}));
+  ASSERT_EQ(swaps.seen.size(), 2u);
+  EXPECT_EQ(swaps.seen[0].find("frame="), std::string::npos) << "told before it was presented";
+  EXPECT_EQ(swaps.seen[1].find("frame=2"), std::string::npos) << "told before it was presented";
 }
 
 // One player joins and flies about, the other joins later; both fire.

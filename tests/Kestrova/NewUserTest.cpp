@@ -28,6 +28,7 @@
 
 #include "SilentSoundServer.h"
 #include "SourcePool.h"
+#include "ProgramRun.h"
 #include "TestSupport.h"
 
 namespace {
@@ -131,7 +132,6 @@ enum class WayOut { kQuit, kCloseButton, kSigterm, kConnectionCut };
 
 // Where the program is when the sound device fails, and how it is left.
 struct SoundDeviceCase {
-  const char* what;
   bool inGame;
   WayOut way;
 };
@@ -152,6 +152,18 @@ std::pair<ino_t, long> FileIdentity(const std::string& path) {
 }
 
 class NewUserTest : public ::testing::Test {
+ public:
+  // The bodies of the cases registered a row each, below.
+  struct SignalCase {
+    int signal;
+    bool inGame;
+  };
+  void ShutdownSignalSavesTheSettingsAndEndsCleanly(const SignalCase& c);
+  void LosingTheWindowSavesTheSettingsAndEndsCleanly(const std::string& command);
+  void DestroyTheWindowInAGame(const bool& paused);
+  void PlayOnSilentlyWhenTheSoundDeviceGoes(const SoundDeviceCase& c);
+  void EndWithinTwoSecondsWhenTheSoundDeviceBlocks(const SoundDeviceCase& c);
+
  protected:
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
@@ -236,24 +248,47 @@ class NewUserTest : public ::testing::Test {
                    seconds);
   }
 
-  // Pressed long enough for a step's poll to see it held.
-  void HoldKey(const std::string& key, int ms = 100) {
-    ASSERT_TRUE(testsupport::RunXdotool("keydown " + key));
-    Sleep(ms);
-    ASSERT_TRUE(testsupport::RunXdotool("keyup " + key));
+  // Waits until the program has run two steps past the newest one in the
+  // trace: the second began its poll after this call, so it read whatever
+  // input the server had handled before (xdotool returns after a round trip).
+  // A step reads held keys and buttons as they stand at its poll: a press and
+  // release between two polls would be lost on a busy machine. A program
+  // that ends meanwhile (the input was its way out) is left to the caller.
+  void WaitForInputRead(const std::string& what) {
+    const int from = Int(Last(), "step");
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (Int(Last(), "step") < from + 2) {
+      siginfo_t ended{};
+      if (waitid(P_PID, child_, &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == child_) return;
+      if (Clock::now() > deadline) {
+        ADD_FAILURE() << "no step read " << what << " in 60 s; last trace: " << Line(Last());
+        return;
+      }
+      Sleep(20);
+    }
   }
 
-  // Logical coordinates, mapped through the window's letterbox.
+  // Held until a step has read it down, released until one has read it up.
+  void HoldKey(const std::string& key) {
+    ASSERT_TRUE(testsupport::RunXdotool("keydown " + key));
+    WaitForInputRead(key + " down");
+    ASSERT_TRUE(testsupport::RunXdotool("keyup " + key));
+    WaitForInputRead(key + " up");
+  }
+
+  // Logical coordinates, mapped through the window's letterbox. Each part of
+  // the click is read by a step before the next comes.
   void ClickAt(int h, int v) {
     Geometry();
     const int x = static_cast<int>(offsetH_ + (h + 0.5) * scale_);
     const int y = static_cast<int>(offsetV_ + (v + 0.5) * scale_);
     ASSERT_TRUE(testsupport::RunXdotool("mousemove --window " + window_ + " --sync " + std::to_string(x) + " " +
                                         std::to_string(y)));
-    Sleep(150);
+    WaitForInputRead("the pointer's move");
     ASSERT_TRUE(testsupport::RunXdotool("mousedown 1"));
-    Sleep(150);
+    WaitForInputRead("the button down");
     ASSERT_TRUE(testsupport::RunXdotool("mouseup 1"));
+    WaitForInputRead("the button up");
   }
 
   void Geometry() {
@@ -273,10 +308,13 @@ class NewUserTest : public ::testing::Test {
     offsetV_ = (height_ - 480 * scale_) / 2;
   }
 
-  // The window as the user sees it: never one flat colour, never the same
-  // as the screen before.
-  void Shot(const std::string& name) {
-    Sleep(250);
+  // The window as the user sees it once a frame showing the step `shown`
+  // (the state the picture is of) has been presented: never one flat colour,
+  // never the same as the screen before.
+  void Shot(const std::string& name, const Fields& shown) {
+    ASSERT_FALSE(shown.empty()) << name << ": the state it shows never came";
+    ASSERT_TRUE(testsupport::WaitForFrameShowing(child_, trace_, static_cast<unsigned long>(Int(shown, "step"))))
+        << name;
     const std::string ppm = shots_ + "/" + name + ".ppm";
     const std::string png = shots_ + "/" + name + ".png";
     Geometry();
@@ -301,10 +339,7 @@ class NewUserTest : public ::testing::Test {
       if (Int(game, "score0") > 0 || Int(game, "over") == 1 || Clock::now() > deadline) return game;
       const std::string direction = left ? "Left" : "Right";
       EXPECT_TRUE(testsupport::RunXdotool("keydown " + direction));
-      for (int tap = 0; tap < 4; ++tap) {
-        HoldKey("space", 50);
-        Sleep(50);
-      }
+      for (int tap = 0; tap < 4; ++tap) HoldKey("space");
       EXPECT_TRUE(testsupport::RunXdotool("keyup " + direction));
       left = !left;
     }
@@ -320,11 +355,8 @@ class NewUserTest : public ::testing::Test {
       const std::string screen = Str(f, "screen");
       if (screen == "QVLogoScreen" || screen == "TitleScreen") HoldKey("space");
       return screen == "MainScreen" && Int(f, "fade") == 255;
-    }, 60);
+    }, 120);
   }
-
-  // Destroys the window from outside in a running or paused game, five times.
-  void DestroyTheWindowInAGame(bool paused);
 
   // A fresh start with no preferences file, the main screen reached and the
   // sound volume moved off its default.
@@ -333,7 +365,6 @@ class NewUserTest : public ::testing::Test {
     Start(std::move(env));
     ReachMainScreen();
     ClickAt(kSoundSliderH, kSoundSliderV);  // the sound volume's third notch
-    Sleep(300);
   }
 
   // What a confirmed Quit leaves: status 0 within `seconds`, the changed
@@ -491,30 +522,27 @@ class NewUserTest : public ::testing::Test {
 TEST_F(NewUserTest, PlaysAGameEntersANameAndQuits) {
   Start();
 
-  WaitForScreen("QVLogoScreen", 255);
-  Shot("01-logo");
+  Shot("01-logo", WaitForScreen("QVLogoScreen", 255));
   HoldKey("space");
 
-  WaitForScreen("TitleScreen", 255);
-  Shot("02-title");
+  Shot("02-title", WaitForScreen("TitleScreen", 255));
   HoldKey("space");
 
-  WaitForScreen("MainScreen", 255);
-  Shot("03-main");
+  Shot("03-main", WaitForScreen("MainScreen", 255));
 
   Fields game;
   bool ended = false;  // the game that scored ended before it could be paused
   for (int attempt = 0; attempt < 3; ++attempt) {
     ClickAt(112, 125);  // Play
-    WaitFor("the game at full brightness",
-            [](const Fields& f) { return Int(f, "game") == 1 && Int(f, "fade") == 255; }, 30);
+    const Fields playing = WaitFor("the game at full brightness",
+                                   [](const Fields& f) { return Int(f, "game") == 1 && Int(f, "fade") == 255; }, 30);
     if (attempt == 0) {
-      Shot("04-game");
+      Shot("04-game", playing);
       // The window's close button during a game asks first; Escape is Cancel.
       ASSERT_TRUE(testsupport::SendDeleteWindow(window_));
-      WaitFor("the quit question", [](const Fields& f) { return Str(f, "screen") == "ConfirmScreen"; }, 10);
+      WaitFor("the quit question", [](const Fields& f) { return Str(f, "screen") == "ConfirmScreen"; }, 30);
       HoldKey("Escape");
-      WaitFor("the game again", [](const Fields& f) { return Str(f, "screen") == "-"; }, 10);
+      WaitFor("the game again", [](const Fields& f) { return Str(f, "screen") == "-"; }, 30);
       EXPECT_EQ(Int(Last(), "game"), 1);
     }
     HoldKey("space");  // join
@@ -530,28 +558,22 @@ TEST_F(NewUserTest, PlaysAGameEntersANameAndQuits) {
 
   if (!ended) {
     HoldKey("Escape");
-    WaitFor("the pause box", [](const Fields& f) { return Str(f, "screen") == "PauseScreen"; }, 10);
-    Shot("05-pause");
+    Shot("05-pause", WaitFor("the pause box", [](const Fields& f) { return Str(f, "screen") == "PauseScreen"; }, 30));
     ClickAt(260, 293);  // Abort
   }
 
   Fields boxed = WaitFor("the name box", [](const Fields& f) { return Str(f, "screen") == "InputScreen"; }, 30);
   const int score = Int(boxed, "score0");
   const int level = Int(boxed, "level");
-  Shot("06-name");
-  for (const char* key : {"E", "2", "E"}) {
-    HoldKey(key);
-    Sleep(150);
-  }
+  Shot("06-name", boxed);
+  for (const char* key : {"E", "2", "E"}) HoldKey(key);
   HoldKey("Return");
 
-  WaitFor("the main screen with the new row", [](const Fields& f) { return Str(f, "screen") == "MainScreen"; }, 10);
-  Sleep(300);
-  Shot("07-scores");
+  Shot("07-scores", WaitForScreen("MainScreen", 255));
   ClickAt(112, 253);  // Quit
 
   int status = -1;
-  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
   while (Clock::now() < deadline) {
     if (waitpid(child_, &status, WNOHANG) == child_) {
       child_ = -1;
@@ -559,7 +581,7 @@ TEST_F(NewUserTest, PlaysAGameEntersANameAndQuits) {
     }
     Sleep(50);
   }
-  ASSERT_EQ(child_, -1) << "the program did not end within 10 s of Quit";
+  ASSERT_EQ(child_, -1) << "the program did not end within 30 s of Quit";
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 
@@ -586,74 +608,86 @@ TEST_F(NewUserTest, PlaysAGameEntersANameAndQuits) {
 
 // Log-out, Ctrl+C and kill end the program as a confirmed Quit does: the
 // volume changed in that run is in the preferences and the status is 0, on
-// the main screen and during a game.
-TEST_F(NewUserTest, ShutdownSignalsSaveTheSettingsAndEndCleanly) {
-  struct Case {
-    int signal;
-    bool inGame;
-  };
-  for (const Case c : {Case{SIGTERM, false}, Case{SIGTERM, true}, Case{SIGINT, true}, Case{SIGHUP, false}}) {
-    SCOPED_TRACE("signal " + std::to_string(c.signal) + (c.inGame ? " during a game" : " on the main screen"));
-    StartAndChangeTheVolume();
-    if (HasFatalFailure()) return;
-    if (c.inGame) {
-      ClickAt(112, 125);  // Play
-      WaitFor("the game at full brightness",
-              [](const Fields& f) { return Int(f, "game") == 1 && Int(f, "fade") == 255; }, 30);
-    }
-    ASSERT_EQ(kill(child_, c.signal), 0);
-    ExpectCleanEndWithTheVolumeSaved();
-    if (HasFatalFailure()) return;
-    // The abandoned game recorded nothing.
-    EXPECT_EQ(PlistValue("Kestrova Scores.plist", "sorted(set(r['Score'] for r in d['Scores']))"), "[0]");
+// the main screen and during a game. Here and below, a case per start: a
+// sanitized start on a busy machine takes most of a minute.
+void NewUserTest::ShutdownSignalSavesTheSettingsAndEndsCleanly(const SignalCase& c) {
+  StartAndChangeTheVolume();
+  if (HasFatalFailure()) return;
+  if (c.inGame) {
+    ClickAt(112, 125);  // Play
+    WaitFor("the game at full brightness",
+            [](const Fields& f) { return Int(f, "game") == 1 && Int(f, "fade") == 255; }, 30);
   }
+  ASSERT_EQ(kill(child_, c.signal), 0);
+  ExpectCleanEndWithTheVolumeSaved();
+  if (HasFatalFailure()) return;
+  // The abandoned game recorded nothing.
+  EXPECT_EQ(PlistValue("Kestrova Scores.plist", "sorted(set(r['Score'] for r in d['Scores']))"), "[0]");
 }
+
+namespace {
+using SignalCase = NewUserTest::SignalCase;
+[[maybe_unused]] const bool kSignalRows = testsupport::RegisterRowCases<NewUserTest, SignalCase>(
+    "NewUserTest", "ShutdownSignalsSaveTheSettingsAndEndCleanly",
+    {{"SIGTERM on the main screen", {SIGTERM, false}},
+     {"SIGTERM during a game", {SIGTERM, true}},
+     {"SIGINT during a game", {SIGINT, true}},
+     {"SIGHUP on the main screen", {SIGHUP, false}}},
+    &NewUserTest::ShutdownSignalSavesTheSettingsAndEndsCleanly, __FILE__, __LINE__);
+}  // namespace
 
 // The window destroyed by another client and the X connection cut (what
 // xkill or a dying server does) end the program as a Quit does too.
-TEST_F(NewUserTest, LosingTheWindowOrTheXConnectionSavesTheSettingsAndEndsCleanly) {
-  for (const char* command : {"windowclose", "windowkill"}) {
-    SCOPED_TRACE(command);
-    StartAndChangeTheVolume();
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(testsupport::RunXdotool(std::string(command) + " " + window_));
-    ExpectCleanEndWithTheVolumeSaved();
-    if (HasFatalFailure()) return;
-  }
+void NewUserTest::LosingTheWindowSavesTheSettingsAndEndsCleanly(const std::string& command) {
+  StartAndChangeTheVolume();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(testsupport::RunXdotool(command + " " + window_));
+  ExpectCleanEndWithTheVolumeSaved();
 }
+
+namespace {
+[[maybe_unused]] const bool kLostWindowRows = testsupport::RegisterRowCases<NewUserTest, std::string>(
+    "NewUserTest", "LosingTheWindowOrTheXConnectionSavesTheSettingsAndEndsCleanly",
+    {{"the window closed", "windowclose"}, {"the connection cut", "windowkill"}},
+    &NewUserTest::LosingTheWindowSavesTheSettingsAndEndsCleanly, __FILE__, __LINE__);
+}  // namespace
 
 // The window destroyed by another client (a script, a window manager's
 // destroy) in a game, running or paused, ends the program at once and whole.
 // Its drawing once took the failed size request's stray reply words as the
 // window's size and damaged the heap or zeroed gigabytes, in some runs only:
-// hence the repeats. Each of the two is a test of its own, so that ten
-// sanitized starts on a busy machine do not share one test's time.
-void NewUserTest::DestroyTheWindowInAGame(bool paused) {
-  constexpr int kRuns = 5;
-  for (int run = 0; run < kRuns; ++run) {
-    SCOPED_TRACE("run " + std::to_string(run));
-    StartAndChangeTheVolume();
-    if (HasFatalFailure()) return;
-    ClickAt(112, 125);  // Play
-    WaitFor("the game at full brightness",
-            [](const Fields& f) { return Int(f, "game") == 1 && Int(f, "fade") == 255; }, 30);
-    ASSERT_TRUE(testsupport::RunXdotool("keydown space"));  // joins, then fires
-    Sleep(1500);
-    if (paused) {
-      ASSERT_TRUE(testsupport::RunXdotool("keyup space"));
-      HoldKey("Escape");
-      WaitFor("the pause box", [](const Fields& f) { return Str(f, "screen") == "PauseScreen"; }, 10);
-    }
-    ASSERT_TRUE(testsupport::RunXdotool("windowclose " + window_));
-    ExpectCleanEndWithTheVolumeSaved(2);
-    testsupport::RunXdotool("keyup space");
-    if (HasFatalFailure()) return;
+// hence five runs of each.
+void NewUserTest::DestroyTheWindowInAGame(const bool& paused) {
+  StartAndChangeTheVolume();
+  if (HasFatalFailure()) return;
+  ClickAt(112, 125);  // Play
+  WaitFor("the game at full brightness",
+          [](const Fields& f) { return Int(f, "game") == 1 && Int(f, "fade") == 255; }, 30);
+  ASSERT_TRUE(testsupport::RunXdotool("keydown space"));  // joins, then fires
+  WaitFor("the player in the game", [](const Fields& f) { return Int(f, "ships") >= 1; }, 30);
+  if (paused) {
+    ASSERT_TRUE(testsupport::RunXdotool("keyup space"));
+    HoldKey("Escape");
+    WaitFor("the pause box", [](const Fields& f) { return Str(f, "screen") == "PauseScreen"; }, 30);
   }
+  ASSERT_TRUE(testsupport::RunXdotool("windowclose " + window_));
+  ExpectCleanEndWithTheVolumeSaved(2);
+  testsupport::RunXdotool("keyup space");
 }
 
-TEST_F(NewUserTest, TheWindowDestroyedInARunningGameEndsTheProgramAtOnceAndWhole) { DestroyTheWindowInAGame(false); }
-
-TEST_F(NewUserTest, TheWindowDestroyedInAPausedGameEndsTheProgramAtOnceAndWhole) { DestroyTheWindowInAGame(true); }
+namespace {
+std::vector<std::pair<std::string, bool>> FiveRuns(bool paused) {
+  std::vector<std::pair<std::string, bool>> runs;
+  for (int run = 1; run <= 5; ++run) runs.emplace_back("run " + std::to_string(run), paused);
+  return runs;
+}
+[[maybe_unused]] const bool kRunningRows = testsupport::RegisterRowCases<NewUserTest, bool>(
+    "NewUserTest", "TheWindowDestroyedInARunningGameEndsTheProgramAtOnceAndWhole", FiveRuns(false),
+    &NewUserTest::DestroyTheWindowInAGame, __FILE__, __LINE__);
+[[maybe_unused]] const bool kPausedRows = testsupport::RegisterRowCases<NewUserTest, bool>(
+    "NewUserTest", "TheWindowDestroyedInAPausedGameEndsTheProgramAtOnceAndWhole", FiveRuns(true),
+    &NewUserTest::DestroyTheWindowInAGame, __FILE__, __LINE__);
+}  // namespace
 
 // A name with an accent typed on the keyboard: the layout's character reaches
 // the name box, and the scores file holds it as the player typed it.
@@ -672,11 +706,11 @@ TEST_F(NewUserTest, AnAccentedNameTypedOnTheKeyboardIsKept) {
   ASSERT_GT(Int(game, "score0"), 0) << "no qualifying score; last trace: " << Line(game);
   if (Int(game, "over") != 1) {
     HoldKey("Escape");
-    WaitFor("the pause box", [](const Fields& f) { return Str(f, "screen") == "PauseScreen"; }, 10);
+    WaitFor("the pause box", [](const Fields& f) { return Str(f, "screen") == "PauseScreen"; }, 30);
     ClickAt(260, 293);  // Abort
   }
-  WaitFor("the name box", [](const Fields& f) { return Str(f, "screen") == "InputScreen"; }, 30);
-  Sleep(300);
+  const Fields boxed = WaitFor("the name box", [](const Fields& f) { return Str(f, "screen") == "InputScreen"; }, 30);
+  ASSERT_TRUE(testsupport::WaitForFrameShowing(child_, trace_, static_cast<unsigned long>(Int(boxed, "step"))));
   // A layout with a key of its own for ë (xdotool's stand-in key for a
   // character the layout lacks is gone again before a busy program reads it).
   // It stays until the name box has taken the name: the program turns a key
@@ -687,11 +721,11 @@ TEST_F(NewUserTest, AnAccentedNameTypedOnTheKeyboardIsKept) {
   } restore;
   ASSERT_EQ(std::system("setxkbmap -layout al"), 0);
   ASSERT_TRUE(testsupport::RunXdotool("type --delay 200 'Zo\xC3\xAB'"));
-  Sleep(300);
+  WaitForInputRead("the typed name");
   HoldKey("Return");
-  WaitFor("the main screen", [](const Fields& f) { return Str(f, "screen") == "MainScreen"; }, 10);
+  WaitFor("the main screen", [](const Fields& f) { return Str(f, "screen") == "MainScreen"; }, 30);
   ClickAt(112, 253);  // Quit
-  const int status = WaitForExit(10);
+  const int status = WaitForExit(30);
   ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(PlistValue("Kestrova Scores.plist", "[r['Name'] for r in d['Scores'] if r['Score'] > 0]"),
@@ -742,49 +776,52 @@ TEST_F(NewUserTest, FoldersInPlaceOfItsFilesCostNoMemoryAndLoseNothing) {
 // with 0 within 2 s of the save, the settings saved. The music was once
 // decoded again and again without end: the game stood still, ignored SIGTERM
 // and saved nothing.
-TEST_F(NewUserTest, TheGamePlaysOnSilentlyWhenTheSoundDeviceGoes) {
-  for (const SoundDeviceCase c : {SoundDeviceCase{"on the main screen, then Quit", false, WayOut::kQuit},
-                                  SoundDeviceCase{"in a game, paused, then SIGTERM", true, WayOut::kSigterm}}) {
-    SCOPED_TRACE(c.what);
-    SoundPipe pipe(home_.path());
-    ASSERT_TRUE(pipe.ok());
-    pipe.Drain();
-    StartIntoThePipe(pipe, c.inGame);
-    if (HasFailure()) return;
-    pipe.Close();
-    ExpectTheStepsToGoOn();
-    if (HasFailure()) return;
-    const std::string errors = testsupport::ReadFile(home_ / "stderr.txt");
-    ASSERT_NE(errors.find("Error writing to file"), std::string::npos) << "the device did not go:\n" << errors;
-    if (c.inGame) {
-      HoldKey("Escape");
-      WaitFor("the pause box", [](const Fields& f) { return Str(f, "screen") == "PauseScreen"; }, 10);
-    }
-    LeaveAndEndWithinTwoSecondsOfTheSave(c.way);
-    if (HasFatalFailure()) return;
+void NewUserTest::PlayOnSilentlyWhenTheSoundDeviceGoes(const SoundDeviceCase& c) {
+  SoundPipe pipe(home_.path());
+  ASSERT_TRUE(pipe.ok());
+  pipe.Drain();
+  StartIntoThePipe(pipe, c.inGame);
+  if (HasFailure()) return;
+  pipe.Close();
+  ExpectTheStepsToGoOn();
+  if (HasFailure()) return;
+  const std::string errors = testsupport::ReadFile(home_ / "stderr.txt");
+  ASSERT_NE(errors.find("Error writing to file"), std::string::npos) << "the device did not go:\n" << errors;
+  if (c.inGame) {
+    HoldKey("Escape");
+    WaitFor("the pause box", [](const Fields& f) { return Str(f, "screen") == "PauseScreen"; }, 30);
   }
+  LeaveAndEndWithinTwoSecondsOfTheSave(c.way);
 }
 
 // A sound device that blocks (a server that stopped reading): the game plays
 // as ever, and each way out ends the program with 0 within 2 s of the save,
 // the settings saved. The exit once waited for the blocked device for ever.
-TEST_F(NewUserTest, EveryWayOutEndsWithinTwoSecondsWhenTheSoundDeviceBlocks) {
-  for (const SoundDeviceCase c : {SoundDeviceCase{"Quit", false, WayOut::kQuit},
-                                  SoundDeviceCase{"the close button", false, WayOut::kCloseButton},
-                                  SoundDeviceCase{"SIGTERM in a game", true, WayOut::kSigterm},
-                                  SoundDeviceCase{"the X connection cut", false, WayOut::kConnectionCut}}) {
-    SCOPED_TRACE(c.what);
-    SoundPipe pipe(home_.path());
-    ASSERT_TRUE(pipe.ok());
-    StartIntoThePipe(pipe, c.inGame);
-    if (HasFailure()) return;
-    ExpectTheStepsToGoOn();
-    ASSERT_TRUE(pipe.Full()) << "the sound device does not block";
-    EXPECT_EQ(StarvableThreads(), std::vector<std::string>{}) << "threads a busy machine holds back, and the exit with them";
-    LeaveAndEndWithinTwoSecondsOfTheSave(c.way);
-    if (HasFatalFailure()) return;
-  }
+void NewUserTest::EndWithinTwoSecondsWhenTheSoundDeviceBlocks(const SoundDeviceCase& c) {
+  SoundPipe pipe(home_.path());
+  ASSERT_TRUE(pipe.ok());
+  StartIntoThePipe(pipe, c.inGame);
+  if (HasFailure()) return;
+  ExpectTheStepsToGoOn();
+  ASSERT_TRUE(pipe.Full()) << "the sound device does not block";
+  EXPECT_EQ(StarvableThreads(), std::vector<std::string>{}) << "threads a busy machine holds back, and the exit with them";
+  LeaveAndEndWithinTwoSecondsOfTheSave(c.way);
 }
+
+namespace {
+[[maybe_unused]] const bool kDeviceGoneRows = testsupport::RegisterRowCases<NewUserTest, SoundDeviceCase>(
+    "NewUserTest", "TheGamePlaysOnSilentlyWhenTheSoundDeviceGoes",
+    {{"on the main screen then Quit", {false, WayOut::kQuit}},
+     {"in a game paused then SIGTERM", {true, WayOut::kSigterm}}},
+    &NewUserTest::PlayOnSilentlyWhenTheSoundDeviceGoes, __FILE__, __LINE__);
+[[maybe_unused]] const bool kDeviceBlockedRows = testsupport::RegisterRowCases<NewUserTest, SoundDeviceCase>(
+    "NewUserTest", "EveryWayOutEndsWithinTwoSecondsWhenTheSoundDeviceBlocks",
+    {{"Quit", {false, WayOut::kQuit}},
+     {"the close button", {false, WayOut::kCloseButton}},
+     {"SIGTERM in a game", {true, WayOut::kSigterm}},
+     {"the X connection cut", {false, WayOut::kConnectionCut}}},
+    &NewUserTest::EndWithinTwoSecondsWhenTheSoundDeviceBlocks, __FILE__, __LINE__);
+}  // namespace
 
 // A sound server that takes the connection and never answers (one that
 // hangs, or was stopped): the start waits for it at most the bound and goes

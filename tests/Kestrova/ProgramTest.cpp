@@ -126,7 +126,7 @@ TEST(ProgramTest, StartsFromABundleAtTheRoot) {
 
   int status = 0;
   bool ended = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (!testsupport::TraceRunsPastFirstFrame(trace) && std::chrono::steady_clock::now() < deadline) {
     if (waitpid(child, &status, WNOHANG) == child) {
       ended = true;
@@ -137,7 +137,7 @@ TEST(ProgramTest, StartsFromABundleAtTheRoot) {
   if (ended && WIFEXITED(status) && WEXITSTATUS(status) == kNoRootOfItsOwn)
     GTEST_SKIP() << "no mount namespace can be made here";
   ASSERT_FALSE(ended) << "the program ended by itself, status " << status;
-  EXPECT_TRUE(testsupport::TraceRunsPastFirstFrame(trace)) << "no frame in 60 s";
+  EXPECT_TRUE(testsupport::TraceRunsPastFirstFrame(trace)) << "no frame in 120 s";
   // Ended as a log-out ends it: cleanly.
   ASSERT_EQ(kill(child, SIGTERM), 0);
   ASSERT_TRUE(EndedWithin(child, 30, &status)) << "the program did not end";

@@ -661,7 +661,7 @@ TEST_F(ScoresFileTest, NothingButAFileIsOpenedAndWhatElseStandsThereIsKept) {
             testsupport::EnterAsPlayer(folder);
             LoadAndEnterAName();
           },
-          10000);
+          120000);
       ASSERT_TRUE(child.exited) << "the load or save blocked\n" << child.stderrText;
       EXPECT_EQ(child.exitStatus, 0) << child.stderrText;
       if (folder.readOnly) {

@@ -48,12 +48,17 @@ std::string WaitForFile(const std::string& path) {
 TEST(ExternalOpener, PassesTheTextAsOneArgumentAndReturnsAtOnce) {
   testsupport::TempDir out;
   std::string record = out / "args";
-  // Writes its argument count and arguments, then lingers.
-  FakeXdgOpen fake("printf '%s|%s\\n' \"$#\" \"$1\" > '" + record + "'\nsleep 1\n");
-  auto start = std::chrono::steady_clock::now();
+  const std::string gate = out / "gate";
+  const std::string done = out / "done";
+  // Writes its argument count and arguments, then lingers until the test
+  // opens the gate, which it does only once the call has returned (an opener
+  // waited for gives up after a minute, without its mark).
+  FakeXdgOpen fake("printf '%s|%s\\n' \"$#\" \"$1\" > '" + record + "'\ni=0\nwhile [ ! -e '" + gate +
+                   "' ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n[ -e '" + gate + "' ] && echo done > '" +
+                   done + "'\n");
   EXPECT_EQ(DefaultExternalOpener("a b\"c", nullptr), 0);
-  auto elapsed = std::chrono::steady_clock::now() - start;
-  EXPECT_LT(elapsed, std::chrono::milliseconds(500));
+  ASSERT_TRUE(testsupport::WriteFile(gate, ""));
+  EXPECT_EQ(WaitForFile(done), "done\n") << "the call waited for the opener";
   EXPECT_EQ(WaitForFile(record), "1|a b\"c\n");
 }
 

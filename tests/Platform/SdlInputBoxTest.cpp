@@ -42,7 +42,7 @@ std::string WithMainWindow(const std::function<void(Backend&, uint32_t)>& body) 
         std::fflush(stderr);
         _exit(0);
       },
-      20000);
+      120000);
   EXPECT_TRUE(child.exited && child.exitStatus == 0) << child.exitStatus << " " << child.stderrText;
   return child.stderrText;
 }

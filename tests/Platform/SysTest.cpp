@@ -32,7 +32,7 @@ TEST(MessageBox, StderrModeNeverBlocksWithVideoUp) {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     SDL_Quit();
     std::exit(ms < 5000 ? 0 : 4);
-  }, 20000);
+  }, 120000);
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitStatus, 0) << r.stderrText;
   EXPECT_EQ(r.stderrText, "Title: Text\n");

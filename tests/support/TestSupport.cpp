@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -242,7 +243,7 @@ std::string FindAndFocusXWindow(const std::string& title) {
   // it; generous, since a sanitized program on a loaded machine starts slowly.
   // xdotool gives up at once when a window it looks at goes away meanwhile
   // (the program's start makes and drops windows), so it searches again.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   std::string window;
   while (window.empty() && std::chrono::steady_clock::now() < deadline) {
     const long left =
@@ -295,6 +296,17 @@ bool CaptureScreenRect(int x, int y, int width, int height, const std::string& p
                               std::to_string(x) + " -top " + std::to_string(y) + " -width " + std::to_string(width) +
                               " -height " + std::to_string(height) + " 2>/dev/null > '" + ppmPath + "'";
   return std::system(command.c_str()) == 0;
+}
+
+std::string CaseName(const std::string& what) {
+  std::string name;
+  bool wordStart = true;
+  for (const char c : what) {
+    const bool alnum = std::isalnum(static_cast<unsigned char>(c)) != 0;
+    if (alnum) name += wordStart ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+    wordStart = !alnum;
+  }
+  return name;
 }
 
 bool WriteFile(const std::string& path, const std::string& bytes) {
@@ -377,6 +389,31 @@ bool TraceRunsPastFirstFrame(const std::string& tracePath) {
       return true;
   }
   return false;
+}
+
+unsigned long LastStepShown(const std::string& tracePath) {
+  std::ifstream in(tracePath, std::ios::binary | std::ios::ate);
+  if (!in) return 0;
+  // Frames come at least every 15 steps, whose lines are some 230 bytes each.
+  const std::streamoff size = in.tellg();
+  const std::streamoff from = std::max<std::streamoff>(0, size - 16384);
+  std::string tail(static_cast<size_t>(size - from), '\0');
+  in.seekg(from);
+  in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+  tail.resize(static_cast<size_t>(in.gcount()));
+  // Only whole lines: the last may be still being written.
+  size_t end = tail.rfind('\n');
+  while (end != std::string::npos && end > 0) {
+    const size_t start = tail.rfind('\n', end - 1);
+    const size_t first = start == std::string::npos ? 0 : start + 1;
+    if ((start != std::string::npos || from == 0) && tail.compare(first, 6, "frame=") == 0) {
+      const size_t step = tail.find(" step=", first);
+      if (step != std::string::npos && step < end) return std::strtoul(tail.c_str() + step + 6, nullptr, 10);
+    }
+    if (start == std::string::npos) break;
+    end = start;
+  }
+  return 0;
 }
 
 ProgramReaper::~ProgramReaper() {

@@ -1,11 +1,13 @@
 // Shared fixtures for the engine's tests.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Sys.h"
@@ -95,7 +97,7 @@ bool PinGraphicsLibraries();
 // Runs xdotool with the given arguments, bounded to 10 s; true on success.
 bool RunXdotool(const std::string& args);
 // The X window id of our window with exactly this title, after waiting up to
-// 10 s for it to appear; empty when it never does. The window is focused.
+// 120 s for it to appear; empty when it never does. The window is focused.
 std::string FindAndFocusXWindow(const std::string& title);
 // Starts the built program as a new user would meet it: its preferences
 // folder (AppData, XDG_DATA_HOME, HOME) at home, the null sound driver, boxes
@@ -112,6 +114,10 @@ int CountTraceSteps(const std::string& tracePath);
 // Whether the program's trace shows its first frame presented (the start-up
 // phases, written once that frame is shown) and a step after it.
 bool TraceRunsPastFirstFrame(const std::string& tracePath);
+// The last step a presented frame shows, as the program's trace tells in its
+// "frame=N step=S" lines (written once the frame is presented); 0 before the
+// first. Only the file's tail is read: the trace grows by a line a step.
+unsigned long LastStepShown(const std::string& tracePath);
 // Kills and reaps a started program on every way out of a test, unless the
 // test has reaped it itself and said so.
 struct ProgramReaper {
@@ -139,6 +145,51 @@ Picture ReadPpm(const std::string& path);
 // read, not a window's own: the game's has a DirectColor visual, whose
 // colours xwdtopnm gets wrong.
 bool CaptureScreenRect(int x, int y, int width, int height, const std::string& ppmPath);
+
+// A row's description as a test name: "a binary list" is "ABinaryList".
+std::string CaseName(const std::string& what);
+
+// Registers a case of `suite` for each row, named "test/RowName", that runs
+// the body with that row: rows that each start the real program are then
+// ctest entries of their own in a private suite (cmake/DuvuvuSuites.cmake),
+// not shares of one entry's time. A fixture's body is a public member of it;
+// a plain one a function. Called from a namespace-scope initialiser, as the
+// TEST macros register theirs.
+template <typename Fixture, typename Row>
+bool RegisterRowCases(const char* suite, const std::string& test, const std::vector<std::pair<std::string, Row>>& rows,
+                      void (Fixture::*body)(const Row&), const char* file, int line) {
+  class Case : public Fixture {
+   public:
+    Case(void (Fixture::*body)(const Row&), const Row& row) : body_(body), row_(row) {}
+    void TestBody() override { (this->*body_)(row_); }
+
+   private:
+    void (Fixture::*body_)(const Row&);
+    Row row_;
+  };
+  for (const auto& [name, row] : rows)
+    ::testing::RegisterTest(suite, (test + "/" + CaseName(name)).c_str(), nullptr, nullptr, file, line,
+                            [body, row]() -> Fixture* { return new Case(body, row); });
+  return true;
+}
+
+template <typename Row>
+bool RegisterRowCases(const char* suite, const std::string& test, const std::vector<std::pair<std::string, Row>>& rows,
+                      void (*body)(const Row&), const char* file, int line) {
+  class Case : public ::testing::Test {
+   public:
+    Case(void (*body)(const Row&), const Row& row) : body_(body), row_(row) {}
+    void TestBody() override { body_(row_); }
+
+   private:
+    void (*body_)(const Row&);
+    Row row_;
+  };
+  for (const auto& [name, row] : rows)
+    ::testing::RegisterTest(suite, (test + "/" + CaseName(name)).c_str(), nullptr, nullptr, file, line,
+                            [body, row]() -> ::testing::Test* { return new Case(body, row); });
+  return true;
+}
 
 // Writes a whole file (binary); returns false on failure.
 bool WriteFile(const std::string& path, const std::string& bytes);

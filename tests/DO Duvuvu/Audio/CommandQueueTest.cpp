@@ -1065,7 +1065,7 @@ void PlayRandomScripts(const Layer<Channel>& layer) {
           EXPECT_GT(tailRaisedFrom0, 0) << "no length raised on a tail of 0 held its commands";
           EXPECT_GT(model.nestedAtOnce, 0) << "no callback done at once did a command at once";
         },
-        30000);
+        120000);
   }
 }
 

@@ -306,7 +306,7 @@ TEST_F(MainPrefsTest, NothingButAFileIsOpenedAndWhatElseStandsThereIsKept) {
             testsupport::EnterAsPlayer(folder);
             LoadAndSave();
           },
-          10000);
+          120000);
       ASSERT_TRUE(child.exited) << "the load or save blocked\n" << child.stderrText;
       EXPECT_EQ(child.exitStatus, 0) << child.stderrText;
       if (folder.readOnly) {

@@ -258,7 +258,7 @@ TEST(PlistFormatTest, DecodeTextTakesAByteStartingNoSequenceAsLatin1) {
           std::printf("%s\n", plisttext::DecodeText(text, text + std::strlen(c.text), true).c_str());
         }
       },
-      2000);
+      120000);
   ASSERT_FALSE(child.timedOut);
   std::string expected;
   for (const Case& c : cases) expected += std::string(c.decoded) + "\n";

@@ -149,11 +149,14 @@ void StartXdotool(uint64_t window, void* context) {
     if (!testsupport::SendDeleteWindow(id)) _exit(6);
     return;
   }
-  std::string script = "sleep 0.3; xdotool windowfocus --sync " + id + " mousemove --window " + id + " " + plan.actions;
+  // The focus goes only to a window that shows: the box is waited for until
+  // the server has mapped it.
+  std::string script = "until xwininfo -id " + id + " | grep -q IsViewable; do sleep 0.05; done; xdotool windowfocus --sync " +
+                       id + " mousemove --window " + id + " " + plan.actions;
   // "type" takes every argument after it, so keys go in a second run.
   if (!plan.keys.empty()) script += " && xdotool key " + plan.keys;
   if (fork() == 0) {
-    execlp("timeout", "timeout", "10", "sh", "-c", script.c_str(), nullptr);
+    execlp("timeout", "timeout", "60", "sh", "-c", script.c_str(), nullptr);
     _exit(127);
   }
 }
@@ -192,7 +195,7 @@ TEST(InputBoxSdlTest, TypingCancelOrCloseAnswerWithoutAQuit) {
           std::fflush(stderr);
           _exit(0);
         },
-        20000);
+        90000);
     ASSERT_TRUE(child.exited) << child.stderrText;
     const std::string expected =
         std::string("[answer ") + (c.answer == kResultOK ? "ok" : "not") + " text '" + c.text + "' quits 0]";

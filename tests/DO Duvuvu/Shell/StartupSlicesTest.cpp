@@ -107,20 +107,23 @@ TEST_F(StartupSlicesTest, DefaultOpenerPassesOneArgumentAndDoesNotWait) {
   testsupport::TempDir dir;
   const std::string script = dir / "xdg-open";
   const std::string out = dir / "args";
-  ASSERT_TRUE(testsupport::WriteFile(script, "#!/bin/sh\nsleep 1\nprintf '%s\\n' \"$#\" \"$1\" > '" + out + ".tmp'\nmv '" +
-                                                 out + ".tmp' '" + out + "'\n"));
+  const std::string gate = dir / "gate";
+  // It writes only once the test opens the gate, which it does only once the
+  // call has returned (an opener waited for gives up after a minute, unheard).
+  ASSERT_TRUE(testsupport::WriteFile(script, "#!/bin/sh\ni=0\nwhile [ ! -e '" + gate +
+                                                 "' ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n"
+                                                 "[ -e '" + gate + "' ] || exit 1\nprintf '%s\\n' \"$#\" \"$1\" > '" +
+                                                 out + ".tmp'\nmv '" + out + ".tmp' '" + out + "'\n"));
   chmod(script.c_str(), 0755);
   const std::string path = dir.path() + ":" + (getenv("PATH") ? getenv("PATH") : "");
   const std::string savedPath = getenv("PATH") ? getenv("PATH") : "";
   setenv("PATH", path.c_str(), 1);
-  const auto before = std::chrono::steady_clock::now();
   EXPECT_EQ(DefaultExternalOpener("a b\"c", nullptr), 0);
-  const auto spentMs =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before).count();
   setenv("PATH", savedPath.c_str(), 1);
-  EXPECT_LT(spentMs, 900);  // returns before the opener is done
-  for (int i = 0; i < 100 && testsupport::ReadFile(out).empty(); ++i) usleep(50000);
-  EXPECT_EQ(testsupport::ReadFile(out), "1\na b\"c\n");
+  ASSERT_TRUE(testsupport::WriteFile(gate, ""));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (testsupport::ReadFile(out).empty() && std::chrono::steady_clock::now() < deadline) usleep(50000);
+  EXPECT_EQ(testsupport::ReadFile(out), "1\na b\"c\n") << "the call waited for the opener";
 }
 
 TEST_F(StartupSlicesTest, ShellEntriesStartAndStopThroughTheList) {

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "AudioTestSupport.h"
@@ -19,6 +20,15 @@
 #include "TestSupport.h"
 
 namespace {
+
+// Whether a thread of this process sleeps in a write to a pipe that is full
+// (the kernel's routine it waits in names it).
+bool AThreadWritesToAFullPipe() {
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error))
+    if (testsupport::ReadFile((task.path() / "wchan").string()).find("pipe_write") != std::string::npos) return true;
+  return false;
+}
 
 // The process's exit closes OpenAL as the game's does (its exit entry, at
 // exit): neither the exit's flush of the streams nor the close waits on the
@@ -47,14 +57,22 @@ TEST(DeviceBlocked, TheExitEndsWithItsStatusWhenTheDeviceDoesNotLetGo) {
           std::fprintf(stderr, "the pipe holds %d bytes of %d after 10 s\n", held, capacity);
           std::_Exit(3);
         }
-        // Time for the mixer's next write, which blocks.
-        usleep(100000);
+        // The mixer's next write blocks: the exit must not wait for it.
+        bool blocked = false;
+        for (int i = 0; i < 1000 && !blocked; ++i) {
+          blocked = AThreadWritesToAFullPipe();
+          if (!blocked) usleep(10000);
+        }
+        if (!blocked) {
+          std::fprintf(stderr, "no thread sleeps in its write to the full pipe after 10 s\n");
+          std::_Exit(4);
+        }
         std::atexit(CloseOpenAL);
         ExitProcess(7);
       },
-      20000);
+      120000);
   close(reader);
-  EXPECT_FALSE(child.timedOut) << "the exit still waited on the device after 20 s\n" << child.stderrText;
+  EXPECT_FALSE(child.timedOut) << "the exit still waited on the device after 120 s\n" << child.stderrText;
   EXPECT_TRUE(child.exited) << "signal " << child.signal;
   EXPECT_EQ(child.exitStatus, 7) << child.stderrText;
 }

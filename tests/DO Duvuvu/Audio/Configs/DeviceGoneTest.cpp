@@ -106,9 +106,9 @@ class DeviceGone : public AudioTest {
           std::fflush(nullptr);
           std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
         },
-        20000);
+        120000);
     EXPECT_TRUE(child.exited && child.exitStatus == 0)
-        << (child.timedOut ? "still running after 20 s" : "the child failed") << "\n"
+        << (child.timedOut ? "still running after 120 s" : "the child failed") << "\n"
         << child.stdoutText << child.stderrText;
   }
 

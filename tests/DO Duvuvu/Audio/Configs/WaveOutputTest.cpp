@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -52,8 +53,14 @@ class Heard : public AudioTest {
 
   std::vector<int16_t> PlayAndRecord(SInt16 h) {
     const Point pt{240, h};
+    // 0.4 s by the device's own clock, the tone's 0.2 s and as much again,
+    // however long a busy machine holds its mixer back.
+    const audiotest::RenderedFrames rendered;
+    const int64_t until = rendered() + 17640;
     PlaySoundAtPoint(ALSound::GetBuffer(&sound, 0), PickSoundSource(1), &pt, 1.0f, 1.0f, 0);
-    usleep(400000);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (rendered() < until && std::chrono::steady_clock::now() < deadline) usleep(10000);
+    EXPECT_GE(rendered(), until) << "the device rendered less than 0.4 s in 60 s";
     ALSound::DeleteBuffer(&sound, -1);
     ShutdownAudioForTesting();
     std::vector<int16_t> data = audiotest::ReadWaveData(WavePath());
