@@ -1,5 +1,7 @@
 #include "Sys.h"
 
+#include <sched.h>
+
 #include <ctime>
 
 namespace {
@@ -40,6 +42,10 @@ void SleepMilliseconds(uint32_t ms) {
   timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
   while (nanosleep(&ts, &ts) != 0) {
   }
+}
+
+void YieldTimeSlice() {
+  if (!gSource) sched_yield();
 }
 
 void SetClockSource(const ClockSource* source) { gSource = source; }

@@ -93,6 +93,10 @@ uint32_t MonotonicMilliseconds();
 int64_t WallClockSeconds();
 int32_t LocalTimeOffsetSeconds();
 void SleepMilliseconds(uint32_t ms);
+// Gives the rest of the time slice to other processes. Nothing under a
+// test's clock source: its steps wait on no real time, and on a busy machine
+// each yield can cost a whole slice.
+void YieldTimeSlice();
 // Nil restores the system's clocks.
 void SetClockSource(const ClockSource* source);
 

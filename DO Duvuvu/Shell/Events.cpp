@@ -1,7 +1,5 @@
 #include "Events.h"
 
-#include <sched.h>
-
 #include <cmath>
 #include <cstring>
 
@@ -12,6 +10,7 @@
 #include "KeyTables.h"
 #include "KeyTranslation.h"
 #include "Memory.h"
+#include "Sys.h"
 #include "WindowRecords.h"
 #include "Windows.h"
 
@@ -317,7 +316,7 @@ OSStatus ReceiveNextEvent(UInt32 typeCount, const EventTypeSpec* types, double, 
 void PollSystemEvents() {
   ReceiveNextEvent(0, nullptr, 0.0, 0, nullptr);
   GetBackend().Pump();
-  sched_yield();
+  YieldTimeSlice();
 }
 
 Boolean ConvertEventRefToEventRecord(EventRef event, EventRec* outRecord) {

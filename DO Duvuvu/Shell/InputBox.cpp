@@ -1,11 +1,10 @@
 #include "InputBox.h"
 
-#include <sched.h>
-
 #include "Bundle.h"
 #include "DisplayHooks.h"
 #include "NibWindows.h"
 #include "Strings.h"
+#include "Sys.h"
 
 namespace {
 
@@ -96,7 +95,7 @@ OSType InputBox(ConstStr255Param prompt, StringPtr ioText) {
     InputBoxMessage message;
     while (!gBoxState.quit && backend.NextInputBoxMessage(box, message)) InputBoxProc(box, message);
     backend.RunDueTimers();
-    sched_yield();
+    YieldTimeSlice();
   }
   backend.CloseInputBox(box);
   const OSType answer = gBoxState.quitCode == kResultOK ? kResultOK : kResultCancel;

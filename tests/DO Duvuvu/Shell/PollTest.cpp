@@ -1,4 +1,21 @@
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+
 #include "ShellTestSupport.h"
+
+namespace {
+
+// Every yield of this process, counted; each still yields.
+std::atomic<int> gYields{0};
+
+}  // namespace
+
+extern "C" int sched_yield() noexcept {
+  ++gYields;
+  return static_cast<int>(syscall(SYS_sched_yield));
+}
 
 namespace {
 
@@ -100,6 +117,23 @@ TEST_F(PollTest, APollPumpsTheSystemOnce) {
     for (int k = 0; k < 11; ++k) IsKeyCodeDown(static_cast<UInt8>(k));
     EXPECT_EQ(backend.pumpCount(), pumps + 1) << "poll " << i;
   }
+}
+
+// Under a test's clock the steps wait on no real time: a poll that gave its
+// time slice away each step made an hour of play outlast its entry on a busy
+// machine. The game's own clock still yields once a poll.
+TEST_F(PollTest, APollGivesNoTimeSliceAwayUnderATestClock) {
+  MakeMainWindow(Rect{100, 100, 580, 740});
+  const int before = gYields;
+  for (int i = 0; i < 1000; ++i) Poll();
+  EXPECT_EQ(gYields - before, 0);
+}
+
+TEST(PollYieldTest, APollGivesItsTimeSliceAwayOnTheSystemClock) {
+  SetClockSource(nullptr);
+  const int before = gYields;
+  YieldTimeSlice();
+  EXPECT_EQ(gYields - before, 1);
 }
 
 TEST_F(PollTest, ManyUnreportedPressesNeverJamTheKey) {
