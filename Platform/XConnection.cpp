@@ -17,7 +17,8 @@ Window gWindows[kWatchedWindows] = {};
 Window gFormerWindows[kWatchedWindows] = {};
 
 Display* gDisplay = nullptr;
-Atom gWorkArea = None;
+Display* gOwnDisplay = nullptr;
+bool gHandlersIn = false;
 XErrorHandler gPreviousErrorHandler = nullptr;
 XIOErrorHandler gPreviousIOErrorHandler = nullptr;
 void (*gDisplayLostSave)() = nullptr;
@@ -69,7 +70,7 @@ int OnXError(Display* display, XErrorEvent* error) {
 
 // Xlib ends the process when this returns, and the connection is dead.
 int OnXIOError(Display* display) {
-  if (display != gDisplay) return gPreviousIOErrorHandler ? gPreviousIOErrorHandler(display) : 0;
+  if (display != gDisplay && display != gOwnDisplay) return gPreviousIOErrorHandler ? gPreviousIOErrorHandler(display) : 0;
   EndForLostDisplay();
 }
 
@@ -83,6 +84,16 @@ bool XWindowOf(SDL_Window* window, Display** display, Window* id) {
   return true;
 }
 
+// SDL puts its own error handler in at each start of video; ours goes over
+// it and passes on every error that is not ours.
+void PutHandlersIn() {
+  const XErrorHandler error = XSetErrorHandler(OnXError);
+  if (error != OnXError) gPreviousErrorHandler = error;
+  const XIOErrorHandler io = XSetIOErrorHandler(OnXIOError);
+  if (io != OnXIOError) gPreviousIOErrorHandler = io;
+  gHandlersIn = true;
+}
+
 }  // namespace
 
 void SetDisplayLostSave(void (*save)()) { gDisplayLostSave = save; }
@@ -91,22 +102,8 @@ void WatchXWindow(SDL_Window* window) {
   Display* display = nullptr;
   Window id = 0;
   if (!XWindowOf(window, &display, &id)) return;
-  if (gDisplay != display) {
-    // SDL asks only for the root window's properties; its size comes with
-    // structure events (a screen resized through RandR).
-    const Window root = DefaultRootWindow(display);
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes(display, root, &attributes))
-      XSelectInput(display, root, attributes.your_event_mask | StructureNotifyMask | PropertyChangeMask);
-    gWorkArea = XInternAtom(display, "_NET_WORKAREA", False);
-  }
   gDisplay = display;
-  // SDL puts its own handler in at each start of video; ours goes over it
-  // and passes on every error that is not ours.
-  const XErrorHandler error = XSetErrorHandler(OnXError);
-  if (error != OnXError) gPreviousErrorHandler = error;
-  const XIOErrorHandler io = XSetIOErrorHandler(OnXIOError);
-  if (io != OnXIOError) gPreviousIOErrorHandler = io;
+  PutHandlersIn();
   if (FindEntry(id)) return;
   for (Window& entry : gWindows) {
     if (entry == 0) {
@@ -126,24 +123,22 @@ void UnwatchXWindow(SDL_Window* window) {
   }
 }
 
+void WatchOwnXConnection(Display* display) {
+  gOwnDisplay = display;
+  PutHandlersIn();
+}
+
+void UnwatchOwnXConnection(Display* display) {
+  if (gOwnDisplay == display) gOwnDisplay = nullptr;
+}
+
 void StopWatchingXConnection() {
-  if (!gDisplay) return;
+  if (!gHandlersIn) return;
   XSetIOErrorHandler(gPreviousIOErrorHandler);
   for (Window& entry : gWindows) entry = 0;
   gDisplay = nullptr;
-}
-
-bool ReadScreenChange(const SDL_SysWMmsg& message, int& width, int& height) {
-  width = height = 0;
-  if (message.subsystem != SDL_SYSWM_X11 || !gDisplay) return false;
-  const XEvent& event = message.msg.x11.event;
-  if (event.xany.display != gDisplay || event.xany.window != DefaultRootWindow(gDisplay)) return false;
-  if (event.type == ConfigureNotify) {
-    width = event.xconfigure.width;
-    height = event.xconfigure.height;
-    return true;
-  }
-  return event.type == PropertyNotify && event.xproperty.atom == gWorkArea;
+  gOwnDisplay = nullptr;
+  gHandlersIn = false;
 }
 
 void PlaceXWindow(SDL_Window* window, int x, int y, int width, int height) {
@@ -152,4 +147,11 @@ void PlaceXWindow(SDL_Window* window, int x, int y, int width, int height) {
   if (!XWindowOf(window, &display, &id) || width <= 0 || height <= 0) return;
   XMoveResizeWindow(display, id, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
   XFlush(display);
+}
+
+bool ReadXWindowOrigin(SDL_Window* window, int& x, int& y) {
+  Display* display = nullptr;
+  Window id = 0, child = 0;
+  return XWindowOf(window, &display, &id) &&
+         XTranslateCoordinates(display, id, DefaultRootWindow(display), 0, 0, &x, &y, &child);
 }
