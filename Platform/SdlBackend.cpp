@@ -90,6 +90,7 @@ struct WindowState {
   bool fullScreen = false;
   PlatformRect windowed;      // the rectangle to go back to from full screen
   bool userMaximized = false;  // a Maximize was reported; its Restore will be too
+  bool leftFullScreenHidden = false;  // placed again once shown
 };
 
 // Joystick and controller events stay in SDL's queue for the joystick layer,
@@ -262,10 +263,22 @@ class SdlBackend final : public Backend {
   void ShowWindow(uint32_t id) override {
     WindowState* s = Find(id);
     if (!s) return;
+    // A window manager forgets a window's full screen when it is hidden.
+    if (s->fullScreen && onX_) RequestXFullScreen(s->window, true);
     SDL_ShowWindow(s->window);
     // SDL waits until the window is mapped, but reads the frame a window
     // manager named while mapping it only with the events queued since.
     SDL_PumpEvents();
+    if (s->leftFullScreenHidden && !s->fullScreen) {
+      // A window manager lets a hidden full-screen window go back where it
+      // stood before full screen, after the place it was asked to since:
+      // once managed again, the window is asked there once more.
+      const PlatformRect& r = s->windowed;
+      SDL_SetWindowSize(s->window, std::max(1, r.right - r.left), std::max(1, r.bottom - r.top));
+      SDL_SetWindowPosition(s->window, r.left, r.top);
+      SDL_PumpEvents();
+    }
+    s->leftFullScreenHidden = false;
   }
 
   void HideWindow(uint32_t id) override {
@@ -289,13 +302,12 @@ class SdlBackend final : public Backend {
   }
 
   // Where the window stands, in full screen too: a window manager may put a
-  // full-screen window on a head other than the main one, of another size,
-  // and the heads may have moved since SDL's start.
+  // full-screen window on a head other than the main one, of another size.
   bool GetContentRect(uint32_t id, PlatformRect& out) override {
     WindowState* s = Find(id);
     if (!s) return false;
     int x = 0, y = 0, w = 0, h = 0;
-    if (!s->fullScreen || !onX_ || !ReadXWindowOrigin(s->window, x, y)) SDL_GetWindowPosition(s->window, &x, &y);
+    SDL_GetWindowPosition(s->window, &x, &y);
     SDL_GetWindowSize(s->window, &w, &h);
     out = PlatformRect{y, x, y + h, x + w};
     return true;
@@ -328,8 +340,7 @@ class SdlBackend final : public Backend {
     s->fullScreen = on;
     if (on) {
       // Full screen is only a request to the window manager; without one
-      // nothing would move, so the window first covers its head itself
-      // (SDL ignores size and position once the window is full screen).
+      // nothing would move, so the window first covers its head itself.
       PlatformRect r;
       if (GetContentRect(id, r)) {
         const PlatformRect head = HeadOf(Layout(), r);
@@ -339,8 +350,12 @@ class SdlBackend final : public Backend {
         }
       }
     }
-    SDL_SetWindowFullscreen(s->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // On X the window manager is asked directly: SDL would size the window,
+    // and hold the pointer, by its displays as they stood at its start.
+    if (!onX_ || !RequestXFullScreen(s->window, on))
+      SDL_SetWindowFullscreen(s->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     if (!on) {
+      s->leftFullScreenHidden = (SDL_GetWindowFlags(s->window) & SDL_WINDOW_SHOWN) == 0;
       // Without a window manager SDL keeps the full-screen size.
       const PlatformRect& r = s->windowed;
       SDL_SetWindowSize(s->window, std::max(1, r.right - r.left), std::max(1, r.bottom - r.top));

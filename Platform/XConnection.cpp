@@ -2,10 +2,13 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "Sys.h"
 
@@ -149,9 +152,55 @@ void PlaceXWindow(SDL_Window* window, int x, int y, int width, int height) {
   XFlush(display);
 }
 
-bool ReadXWindowOrigin(SDL_Window* window, int& x, int& y) {
+bool RequestXFullScreen(SDL_Window* window, bool on) {
   Display* display = nullptr;
-  Window id = 0, child = 0;
-  return XWindowOf(window, &display, &id) &&
-         XTranslateCoordinates(display, id, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+  Window id = 0;
+  if (!XWindowOf(window, &display, &id)) return false;
+  const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+  const Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+  if (on) {
+    // A window that cannot be resized names one size as its least and most,
+    // which a window manager would keep to.
+    if (XSizeHints* hints = XAllocSizeHints()) {
+      long supplied = 0;
+      if (XGetWMNormalHints(display, id, hints, &supplied)) {
+        hints->flags &= ~(PMinSize | PMaxSize);
+        XSetWMNormalHints(display, id, hints);
+      }
+      XFree(hints);
+    }
+  }
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display, id, &attributes) && attributes.map_state != IsUnmapped) {
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = id;
+    event.xclient.message_type = state;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = on ? 1 : 0;  // _NET_WM_STATE_ADD, _REMOVE
+    event.xclient.data.l[1] = static_cast<long>(fullScreen);
+    event.xclient.data.l[3] = 1;  // from an application
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureNotifyMask | SubstructureRedirectMask, &event);
+  } else {
+    // The window manager reads the states a window maps with; it drops them
+    // when the window is withdrawn.
+    std::vector<Atom> states;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, id, state, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) ==
+            Success &&
+        data && type == XA_ATOM && format == 32) {
+      const Atom* items = reinterpret_cast<const Atom*>(data);
+      for (unsigned long i = 0; i < count; ++i)
+        if (items[i] != fullScreen) states.push_back(items[i]);
+    }
+    if (data) XFree(data);
+    if (on) states.push_back(fullScreen);
+    XChangeProperty(display, id, state, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(states.data()), static_cast<int>(states.size()));
+  }
+  XFlush(display);
+  return true;
 }

@@ -23,7 +23,9 @@ void UnwatchOwnXConnection(_XDisplay* display);
 // Moves and sizes the X window itself: SDL leaves a full-screen window's
 // geometry to the window manager, and without one nothing would change it.
 void PlaceXWindow(SDL_Window* window, int x, int y, int width, int height);
-// Where the X window's top left stands on the root window: SDL answers a
-// full-screen window's place from its display list of its start. False when
-// the window is not on X.
-bool ReadXWindowOrigin(SDL_Window* window, int& x, int& y);
+// Asks the window manager to show the window full screen, or no longer
+// (_NET_WM_STATE): at once where the window is mapped, else when it maps.
+// SDL's own full screen takes the size and place of its display as SDL read
+// it at its start, and holds the pointer within that size. False when the
+// window is not on X.
+bool RequestXFullScreen(SDL_Window* window, bool on);
