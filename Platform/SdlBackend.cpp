@@ -139,8 +139,8 @@ class SdlBackend final : public Backend {
   void Pump() override {
     if (!videoUp_) return;
     SDL_PumpEvents();
-    // Touch, gesture, clipboard and drop events have no reader, and the X
-    // events the watch has read no other; keep the queue from filling with them.
+    // Touch, gesture, clipboard and drop events have no reader; keep the
+    // queue from filling with them.
     SDL_FlushEvents(SDL_FINGERDOWN, SDL_DROPCOMPLETE);
     if (TakeXScreenChange()) NoteScreenChange();
     if (fullScreenToCheck_) {
