@@ -61,7 +61,7 @@ class ScriptedBackend : public Backend {
   void SetDisplaySize(int width, int height);
   // Heads in desktop coordinates, the main one first.
   void SetHeads(const std::vector<PlatformRect>& heads);
-  // What UsableArea answers; the whole display until set.
+  // What UsableArea answers; the main head, wherever it lies, until set.
   void SetUsableArea(const PlatformRect& area) {
     usableArea_ = area;
     usableAreaSet_ = true;

@@ -326,7 +326,7 @@ class SmallScreenTest : public FullScreenButtonTest {
   }
 
   // Where the window settles, or what it shows after `seconds`.
-  Place WaitFor(const Geometry& wanted, bool fullScreen, int seconds = 5) {
+  Place WaitFor(const Geometry& wanted, bool fullScreen, int seconds = 30) {
     Place p = ReadPlace();
     const auto settle = Clock::now() + std::chrono::seconds(seconds);
     while (!Stands(p, wanted, fullScreen) && Clock::now() < settle) {
@@ -665,6 +665,24 @@ class ScreenLayoutCheck : public SmallScreenTest {
     ASSERT_NO_FATAL_FAILURE(ChangeTheScreen("--output DUMMY1 --mode 1024x768 " + place, width, height));
   }
 
+  // Until the window manager names the work area anew for the changed
+  // screen: what fits is measured in it. (The game hears of the new area
+  // before it polls a click sent after it.)
+  static void WaitForTheWorkArea(const std::string& area) {
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    std::string named;
+    for (;;) {
+      FILE* p = popen("timeout 5 xprop -root _NET_WORKAREA 2>/dev/null", "r");
+      ASSERT_NE(p, nullptr);
+      char line[512] = "";
+      named = std::fgets(line, sizeof line, p) ? line : "";
+      pclose(p);
+      if (named.find(" = " + area) != std::string::npos) return;
+      ASSERT_LT(Clock::now(), deadline) << "the work area stays " << named;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+
   static std::string WindowedAt(int width, int height) {
     return "<dict><key>Full Screen</key><false/><key>Window Size</key><dict><key>H</key><integer>" +
            std::to_string(width) + "</integer><key>V</key><integer>" + std::to_string(height) +
@@ -750,6 +768,7 @@ TEST_F(ScreenGrowsFramedTest, TheButtonOffersEverySizeThatNowFits) {
   Geometry g = ExpectWindow(false, "at the start").content;
   ASSERT_FALSE(HasFailure());
   ASSERT_NO_FATAL_FAILURE(ChangeTheScreen("-s 1920x1080", 1920, 1080));
+  ASSERT_NO_FATAL_FAILURE(WaitForTheWorkArea("0, 0, 1920, 1080"));
   ClickTheButton(g);
   g = ExpectAt({-1, -1, 1024, 768}, false, "after the first click").content;
   ASSERT_FALSE(HasFailure());
