@@ -776,12 +776,21 @@ TEST_F(ScreenGrowsFramedTest, TheButtonOffersEverySizeThatNowFits) {
   g = ExpectAt(FullScreen(), true, "after the second click").content;
   ASSERT_FALSE(HasFailure());
   ClickTheButton(g);
-  const Place p = ExpectAt({-1, -1, 640, 480}, false, "after the third click");
+  ExpectAt({-1, -1, 640, 480}, false, "after the third click");
   // Centred on the screen as it now stands, as the window manager's frame
-  // lets it be.
-  const Geometry& f = p.frame;
-  EXPECT_NEAR(f.x + f.width / 2, 1920 / 2, 32) << p;
-  EXPECT_NEAR(f.y + f.height / 2, 1080 / 2, 32) << p;
+  // lets it be (it may first put the window where it stood before full
+  // screen, then where the game asks).
+  const auto centred = [](const Place& p) {
+    return std::abs(p.frame.x + p.frame.width / 2 - 1920 / 2) <= 32 &&
+           std::abs(p.frame.y + p.frame.height / 2 - 1080 / 2) <= 32;
+  };
+  Place p = ReadPlace();
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
+  while (!centred(p) && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    p = ReadPlace();
+  }
+  EXPECT_TRUE(centred(p)) << p << " is not centred on the 1920 x 1080 screen";
 }
 
 // A second head beside the first, with no window manager.
