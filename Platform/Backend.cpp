@@ -58,6 +58,12 @@ int Backend::ShowCursor(bool show) {
   return cursorCount_;
 }
 
+void Backend::DisplaySize(int& width, int& height) {
+  const PlatformRect display = MainDisplay();
+  width = display.right - display.left;
+  height = display.bottom - display.top;
+}
+
 void Backend::SetPointerAssociated(bool associated) { ::SetPointerAssociated(associated); }
 
 void Backend::SetTextInput(bool on) {

@@ -138,17 +138,26 @@ class Backend {
   virtual void SetContentRect(uint32_t id, const PlatformRect& content) = 0;
   // Frame thickness on each side (top, left, bottom, right); 0 when unknown.
   virtual PlatformRect Borders(uint32_t id) = 0;
-  // Desktop-sized borderless window, or back to the rectangle it had before.
+  // A borderless window over the head it is on (the one holding the most of
+  // it, the main display where none does), or back to the rectangle it had
+  // before. Asked again while in full screen, it covers that head as the head
+  // now stands. A full-screen window whose head is made smaller, moves or
+  // goes covers its head again at the next Pump.
   virtual void SetFullScreen(uint32_t id, bool on) = 0;
   virtual bool IsFullScreen(uint32_t id) = 0;
-  // Size of display 0.
-  virtual void DisplaySize(int& width, int& height) = 0;
-  // The part of display 0 that windows may cover: less the panels and docks
-  // the desktop reserves, the whole display when it reserves none.
+  // The main display in desktop coordinates, as the screen stands now: the
+  // primary head, else the first. Not always at (0, 0).
+  virtual PlatformRect MainDisplay() = 0;
+  // The main display's size.
+  void DisplaySize(int& width, int& height);
+  // The part of the main display that windows may cover, as it stands now:
+  // less the panels and docks the desktop reserves, the whole display when it
+  // reserves none there.
   virtual PlatformRect UsableArea() = 0;
-  // True once after the screen's size or its usable area changed (a screen
-  // resized, a display added or removed, the desktop's panels changed), then
-  // false until the next change: a window placed before may no longer fit.
+  // True once after the screen, its heads or its usable area changed (a
+  // screen resized, a head added, moved or removed, the primary changed, the
+  // desktop's panels changed), then false until the next change: a window
+  // placed before may no longer fit, and full screen may cover more.
   virtual bool TakeScreenChange() = 0;
   // Our window with the keyboard focus, 0 when none of ours has it.
   virtual uint32_t FocusWindow() = 0;

@@ -145,9 +145,10 @@ void ScriptedBackend::SetFocus(uint32_t window) {
   focus_ = window;
 }
 
-void ScriptedBackend::SetDisplaySize(int width, int height) {
-  displayWidth_ = width;
-  displayHeight_ = height;
+void ScriptedBackend::SetDisplaySize(int width, int height) { SetHeads({PlatformRect{0, 0, height, width}}); }
+
+void ScriptedBackend::SetHeads(const std::vector<PlatformRect>& heads) {
+  layout_.heads = heads;
   screenChanged_ = true;
 }
 
@@ -321,9 +322,10 @@ void ScriptedBackend::SetFullScreen(uint32_t id, bool on) {
   if (!w) return;
   fullScreenSwitches_.push_back({id, on});
   Log("fullscreen " + std::to_string(id) + (on ? " 1" : " 0"));
-  if (on == w->fullScreen) return;
+  // Asked again in full screen, the window covers its head as it now stands.
+  if (on == w->fullScreen && !on) return;
   w->fullScreen = on;
-  w->content = on ? PlatformRect{0, 0, displayHeight_, displayWidth_} : w->windowed;
+  w->content = on ? HeadOf(layout_, w->content) : w->windowed;
 }
 
 bool ScriptedBackend::IsFullScreen(uint32_t id) {
@@ -331,14 +333,9 @@ bool ScriptedBackend::IsFullScreen(uint32_t id) {
   return w && w->fullScreen;
 }
 
-void ScriptedBackend::DisplaySize(int& width, int& height) {
-  width = displayWidth_;
-  height = displayHeight_;
-}
+PlatformRect ScriptedBackend::MainDisplay() { return MainHead(layout_); }
 
-PlatformRect ScriptedBackend::UsableArea() {
-  return usableAreaSet_ ? usableArea_ : PlatformRect{0, 0, displayHeight_, displayWidth_};
-}
+PlatformRect ScriptedBackend::UsableArea() { return usableAreaSet_ ? usableArea_ : MainHead(layout_); }
 
 bool ScriptedBackend::TakeScreenChange() {
   const bool changed = screenChanged_;

@@ -1,5 +1,5 @@
 // A backend driven by tests: scripted input, in-memory windows on a 1280 x 1024
-// display, recordings of what the shell asked for, and injectable failures.
+// display (or the heads a test sets), recordings of what the shell asked for, and injectable failures.
 // Times come from MonotonicMilliseconds, so a FakeClock sets them.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Backend.h"
+#include "ScreenLayout.h"
 
 class ScriptedBackend : public Backend {
  public:
@@ -56,8 +57,11 @@ class ScriptedBackend : public Backend {
   // Which window has the keyboard focus; by default the frontmost visible one.
   void SetFocus(uint32_t window);
   // Each of these is a change of the screen, for TakeScreenChange.
+  // One head of that size at (0, 0).
   void SetDisplaySize(int width, int height);
-  // What UsableArea answers; the whole display until set.
+  // Heads in desktop coordinates, the main one first.
+  void SetHeads(const std::vector<PlatformRect>& heads);
+  // What UsableArea answers; the main head, wherever it lies, until set.
   void SetUsableArea(const PlatformRect& area) {
     usableArea_ = area;
     usableAreaSet_ = true;
@@ -156,7 +160,7 @@ class ScriptedBackend : public Backend {
   PlatformRect Borders(uint32_t id) override;
   void SetFullScreen(uint32_t id, bool on) override;
   bool IsFullScreen(uint32_t id) override;
-  void DisplaySize(int& width, int& height) override;
+  PlatformRect MainDisplay() override;
   PlatformRect UsableArea() override;
   bool TakeScreenChange() override;
   uint32_t FocusWindow() override;
@@ -206,8 +210,7 @@ class ScriptedBackend : public Backend {
   bool leftButton_ = false;
   bool focusSet_ = false;
   uint32_t focus_ = 0;
-  int displayWidth_ = 1280;
-  int displayHeight_ = 1024;
+  ScreenLayout layout_{{PlatformRect{0, 0, 1024, 1280}}, false, {}};
   PlatformRect usableArea_;
   bool usableAreaSet_ = false;
   bool screenChanged_ = false;

@@ -12,8 +12,10 @@
 #include <string>
 
 #include "KeyTranslation.h"
+#include "ScreenLayout.h"
 #include "Sys.h"
 #include "XConnection.h"
+#include "XScreens.h"
 
 namespace {
 
@@ -88,6 +90,7 @@ struct WindowState {
   bool fullScreen = false;
   PlatformRect windowed;      // the rectangle to go back to from full screen
   bool userMaximized = false;  // a Maximize was reported; its Restore will be too
+  bool leftFullScreenHidden = false;  // placed again once shown
 };
 
 // Joystick and controller events stay in SDL's queue for the joystick layer,
@@ -102,6 +105,7 @@ class SdlBackend final : public Backend {
       SDL_DestroyWindow(state.window);
     }
     if (videoUp_) {
+      CloseXScreens();
       StopWatchingXConnection();
       SDL_DelEventWatch(&SdlBackend::Watch, this);
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -123,9 +127,10 @@ class SdlBackend final : public Backend {
       SDL_StartTextInput();
     else
       SDL_StopTextInput();
-    // The X events under SDL's come through the watch, which reads the
-    // screen's changes from them (SDL reads its displays only at its start).
-    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    // SDL reads its displays only at its start: on X the heads are read
+    // from the server itself, as they stand at each change. Where that
+    // connection does not open, SDL's displays stand in.
+    onX_ = std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0 && OpenXScreens();
     SDL_AddEventWatch(&SdlBackend::Watch, this);
     videoUp_ = true;
     return true;
@@ -134,12 +139,12 @@ class SdlBackend final : public Backend {
   void Pump() override {
     if (!videoUp_) return;
     SDL_PumpEvents();
-    // Touch, gesture, clipboard and drop events have no reader, and the X
-    // events the watch has read no other; keep the queue from filling with them.
+    // Touch, gesture, clipboard and drop events have no reader; keep the
+    // queue from filling with them.
     SDL_FlushEvents(SDL_FINGERDOWN, SDL_DROPCOMPLETE);
-    SDL_FlushEvent(SDL_SYSWMEVENT);
-    if (screenResized_) {
-      screenResized_ = false;
+    if (TakeXScreenChange()) NoteScreenChange();
+    if (fullScreenToCheck_) {
+      fullScreenToCheck_ = false;
       KeepFullScreenWindowsOnTheScreen();
     }
   }
@@ -258,10 +263,22 @@ class SdlBackend final : public Backend {
   void ShowWindow(uint32_t id) override {
     WindowState* s = Find(id);
     if (!s) return;
+    // A window manager forgets a window's full screen when it is hidden.
+    if (s->fullScreen && onX_) RequestXFullScreen(s->window, true);
     SDL_ShowWindow(s->window);
     // SDL waits until the window is mapped, but reads the frame a window
     // manager named while mapping it only with the events queued since.
     SDL_PumpEvents();
+    if (s->leftFullScreenHidden && !s->fullScreen) {
+      // A window manager lets a hidden full-screen window go back where it
+      // stood before full screen, after the place it was asked to since:
+      // once managed again, the window is asked there once more.
+      const PlatformRect& r = s->windowed;
+      SDL_SetWindowSize(s->window, std::max(1, r.right - r.left), std::max(1, r.bottom - r.top));
+      SDL_SetWindowPosition(s->window, r.left, r.top);
+      SDL_PumpEvents();
+    }
+    s->leftFullScreenHidden = false;
   }
 
   void HideWindow(uint32_t id) override {
@@ -285,7 +302,7 @@ class SdlBackend final : public Backend {
   }
 
   // Where the window stands, in full screen too: a window manager may put a
-  // full-screen window on a head other than display 0, of another size.
+  // full-screen window on a head other than the main one, of another size.
   bool GetContentRect(uint32_t id, PlatformRect& out) override {
     WindowState* s = Find(id);
     if (!s) return false;
@@ -314,20 +331,31 @@ class SdlBackend final : public Backend {
 
   void SetFullScreen(uint32_t id, bool on) override {
     WindowState* s = Find(id);
-    if (!s || s->fullScreen == on) return;
+    if (!s) return;
+    if (s->fullScreen == on) {
+      // Asked again: the head may have grown, moved or gone since.
+      if (on) CoverItsHead(id, *s);
+      return;
+    }
     s->fullScreen = on;
     if (on) {
       // Full screen is only a request to the window manager; without one
-      // nothing would move, so the window first covers its display itself
-      // (SDL ignores size and position once the window is full screen).
-      SDL_Rect display;
-      if (WindowDisplayBounds(s->window, display)) {
-        SDL_SetWindowSize(s->window, display.w, display.h);
-        SDL_SetWindowPosition(s->window, display.x, display.y);
+      // nothing would move, so the window first covers its head itself.
+      PlatformRect r;
+      if (GetContentRect(id, r)) {
+        const PlatformRect head = HeadOf(Layout(), r);
+        if (!Empty(head)) {
+          SDL_SetWindowSize(s->window, head.right - head.left, head.bottom - head.top);
+          SDL_SetWindowPosition(s->window, head.left, head.top);
+        }
       }
     }
-    SDL_SetWindowFullscreen(s->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // On X the window manager is asked directly: SDL would size the window,
+    // and hold the pointer, by its displays as they stood at its start.
+    if (!onX_ || !RequestXFullScreen(s->window, on))
+      SDL_SetWindowFullscreen(s->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     if (!on) {
+      s->leftFullScreenHidden = (SDL_GetWindowFlags(s->window) & SDL_WINDOW_SHOWN) == 0;
       // Without a window manager SDL keeps the full-screen size.
       const PlatformRect& r = s->windowed;
       SDL_SetWindowSize(s->window, std::max(1, r.right - r.left), std::max(1, r.bottom - r.top));
@@ -343,23 +371,9 @@ class SdlBackend final : public Backend {
     return s && s->fullScreen;
   }
 
-  void DisplaySize(int& width, int& height) override {
-    width = height = 0;
-    SDL_DisplayMode mode;
-    if (videoUp_ && SDL_GetDesktopDisplayMode(0, &mode) == 0) {
-      width = screenWidth_ > 0 ? std::min(mode.w, screenWidth_) : mode.w;
-      height = screenHeight_ > 0 ? std::min(mode.h, screenHeight_) : mode.h;
-    }
-  }
+  PlatformRect MainDisplay() override { return MainHead(Layout()); }
 
-  PlatformRect UsableArea() override {
-    SDL_Rect area;
-    if (videoUp_ && SDL_GetDisplayUsableBounds(0, &area) == 0 && OnTheScreen(area))
-      return PlatformRect{area.y, area.x, area.y + area.h, area.x + area.w};
-    int width = 0, height = 0;
-    DisplaySize(width, height);
-    return PlatformRect{0, 0, height, width};
-  }
+  PlatformRect UsableArea() override { return MainUsableArea(Layout()); }
 
   bool TakeScreenChange() override {
     const bool changed = screenChanged_;
@@ -399,56 +413,67 @@ class SdlBackend final : public Backend {
     return it == windows_.end() ? nullptr : &it->second;
   }
 
-  // SDL reads its displays once, at its start: a screen made smaller since
-  // (RandR) shows only in the root window's size, which bounds them. False
-  // when nothing of the rectangle is left.
-  bool OnTheScreen(SDL_Rect& r) const {
-    if (screenWidth_ > 0) {
-      const SDL_Rect screen{0, 0, screenWidth_, screenHeight_};
-      SDL_Rect within;
-      if (!SDL_IntersectRect(&r, &screen, &within)) return false;
-      r = within;
+  static bool Empty(const PlatformRect& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+  // The heads as they stand: read from the X server once after each change;
+  // off X, SDL's displays (display 0 first) and its usable bounds.
+  const ScreenLayout& Layout() {
+    if (onX_ && layoutKnown_) return layout_;
+    if (!onX_ || !ReadXScreens(layout_)) {
+      layout_ = ScreenLayout{};
+      for (int i = 0; videoUp_ && i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect r;
+        if (SDL_GetDisplayBounds(i, &r) == 0 && r.w > 0 && r.h > 0)
+          layout_.heads.push_back(PlatformRect{r.y, r.x, r.y + r.h, r.x + r.w});
+      }
+      SDL_Rect area;
+      if (videoUp_ && SDL_GetDisplayUsableBounds(0, &area) == 0 && area.w > 0 && area.h > 0) {
+        layout_.hasWorkArea = true;
+        layout_.workArea = PlatformRect{area.y, area.x, area.y + area.h, area.x + area.w};
+      }
     }
-    return r.w > 0 && r.h > 0;
+    layoutKnown_ = true;
+    return layout_;
   }
 
-  // The display a window is on, as much of it as the screen still holds.
-  bool WindowDisplayBounds(SDL_Window* window, SDL_Rect& bounds) const {
-    const int index = SDL_GetWindowDisplayIndex(window);
-    return SDL_GetDisplayBounds(index < 0 ? 0 : index, &bounds) == 0 && OnTheScreen(bounds);
+  void NoteScreenChange() {
+    screenChanged_ = true;
+    layoutKnown_ = false;
+    fullScreenToCheck_ = true;
   }
 
-  // A window manager fits a full-screen window to the screen's new size
-  // itself; without one, the window covers what is left of its display.
+  // Moves and sizes the window over the head that holds the most of it, or
+  // over the main head where its own has gone: SDL leaves a full-screen
+  // window's geometry to the window manager, and without one nothing would.
+  void CoverItsHead(uint32_t id, WindowState& state) {
+    PlatformRect r;
+    if (!GetContentRect(id, r)) return;
+    const PlatformRect head = HeadOf(Layout(), r);
+    if (Empty(head) || r == head) return;
+    PlaceXWindow(state.window, head.left, head.top, head.right - head.left, head.bottom - head.top);
+  }
+
+  // A full-screen window no longer wholly on a head as the heads now stand
+  // (its head made smaller, moved or gone) covers its head again. One that
+  // still lies within its head stays as it is: the game asks again for full
+  // screen over a head that grew, where it is in full screen.
   void KeepFullScreenWindowsOnTheScreen() {
     for (auto& [id, state] : windows_) {
       PlatformRect r;
-      SDL_Rect display;
-      if (!state.fullScreen || !GetContentRect(id, r) || !WindowDisplayBounds(state.window, display)) continue;
-      if (r.left >= 0 && r.top >= 0 && r.right <= screenWidth_ && r.bottom <= screenHeight_) continue;
-      PlaceXWindow(state.window, display.x, display.y, display.w, display.h);
+      if (!state.fullScreen || !GetContentRect(id, r)) continue;
+      if (!LiesWithin(r, HeadOf(Layout(), r))) CoverItsHead(id, state);
     }
   }
 
   // Latches every key down as SDL queues it, so a tap inside one pump is
-  // seen, and notes the screen's changes.
+  // seen, and notes the changes of SDL's displays.
   static int Watch(void* selfPointer, SDL_Event* ev) {
     auto* self = static_cast<SdlBackend*>(selfPointer);
     if (ev->type == SDL_KEYDOWN) {
       int sc = ev->key.keysym.scancode;
       if (sc > 0 && sc < kScancodeLimit) self->latched_[sc] = true;
     } else if (ev->type == SDL_DISPLAYEVENT) {
-      self->screenChanged_ = true;
-    } else if (ev->type == SDL_SYSWMEVENT && ev->syswm.msg) {
-      int width = 0, height = 0;
-      if (ReadScreenChange(*ev->syswm.msg, width, height)) {
-        self->screenChanged_ = true;
-        if (width > 0 && height > 0) {
-          self->screenWidth_ = width;
-          self->screenHeight_ = height;
-          self->screenResized_ = true;
-        }
-      }
+      self->NoteScreenChange();
     }
     return 1;
   }
@@ -544,12 +569,11 @@ class SdlBackend final : public Backend {
   }
 
   bool videoUp_ = false;
-  // The root window's size once it has changed (0 before): SDL's displays
-  // lie within it.
-  int screenWidth_ = 0;
-  int screenHeight_ = 0;
-  bool screenChanged_ = false;  // for TakeScreenChange
-  bool screenResized_ = false;  // full-screen windows to check at the next pump
+  bool onX_ = false;  // the heads are read from the X server (XScreens)
+  ScreenLayout layout_;
+  bool layoutKnown_ = false;       // read since the last change
+  bool screenChanged_ = false;     // for TakeScreenChange
+  bool fullScreenToCheck_ = false;  // at the next pump
   bool latched_[kScancodeLimit] = {};
   size_t textTaken_ = 0;  // characters of the first queued text event handed out
   int lastKeyScancode_ = 0;  // the last key down taken, for the text it makes

@@ -2,10 +2,13 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "Sys.h"
 
@@ -17,7 +20,8 @@ Window gWindows[kWatchedWindows] = {};
 Window gFormerWindows[kWatchedWindows] = {};
 
 Display* gDisplay = nullptr;
-Atom gWorkArea = None;
+Display* gOwnDisplay = nullptr;
+bool gHandlersIn = false;
 XErrorHandler gPreviousErrorHandler = nullptr;
 XIOErrorHandler gPreviousIOErrorHandler = nullptr;
 void (*gDisplayLostSave)() = nullptr;
@@ -69,7 +73,7 @@ int OnXError(Display* display, XErrorEvent* error) {
 
 // Xlib ends the process when this returns, and the connection is dead.
 int OnXIOError(Display* display) {
-  if (display != gDisplay) return gPreviousIOErrorHandler ? gPreviousIOErrorHandler(display) : 0;
+  if (display != gDisplay && display != gOwnDisplay) return gPreviousIOErrorHandler ? gPreviousIOErrorHandler(display) : 0;
   EndForLostDisplay();
 }
 
@@ -83,6 +87,16 @@ bool XWindowOf(SDL_Window* window, Display** display, Window* id) {
   return true;
 }
 
+// SDL puts its own error handler in at each start of video; ours goes over
+// it and passes on every error that is not ours.
+void PutHandlersIn() {
+  const XErrorHandler error = XSetErrorHandler(OnXError);
+  if (error != OnXError) gPreviousErrorHandler = error;
+  const XIOErrorHandler io = XSetIOErrorHandler(OnXIOError);
+  if (io != OnXIOError) gPreviousIOErrorHandler = io;
+  gHandlersIn = true;
+}
+
 }  // namespace
 
 void SetDisplayLostSave(void (*save)()) { gDisplayLostSave = save; }
@@ -91,22 +105,8 @@ void WatchXWindow(SDL_Window* window) {
   Display* display = nullptr;
   Window id = 0;
   if (!XWindowOf(window, &display, &id)) return;
-  if (gDisplay != display) {
-    // SDL asks only for the root window's properties; its size comes with
-    // structure events (a screen resized through RandR).
-    const Window root = DefaultRootWindow(display);
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes(display, root, &attributes))
-      XSelectInput(display, root, attributes.your_event_mask | StructureNotifyMask | PropertyChangeMask);
-    gWorkArea = XInternAtom(display, "_NET_WORKAREA", False);
-  }
   gDisplay = display;
-  // SDL puts its own handler in at each start of video; ours goes over it
-  // and passes on every error that is not ours.
-  const XErrorHandler error = XSetErrorHandler(OnXError);
-  if (error != OnXError) gPreviousErrorHandler = error;
-  const XIOErrorHandler io = XSetIOErrorHandler(OnXIOError);
-  if (io != OnXIOError) gPreviousIOErrorHandler = io;
+  PutHandlersIn();
   if (FindEntry(id)) return;
   for (Window& entry : gWindows) {
     if (entry == 0) {
@@ -126,24 +126,22 @@ void UnwatchXWindow(SDL_Window* window) {
   }
 }
 
+void WatchOwnXConnection(Display* display) {
+  gOwnDisplay = display;
+  PutHandlersIn();
+}
+
+void UnwatchOwnXConnection(Display* display) {
+  if (gOwnDisplay == display) gOwnDisplay = nullptr;
+}
+
 void StopWatchingXConnection() {
-  if (!gDisplay) return;
+  if (!gHandlersIn) return;
   XSetIOErrorHandler(gPreviousIOErrorHandler);
   for (Window& entry : gWindows) entry = 0;
   gDisplay = nullptr;
-}
-
-bool ReadScreenChange(const SDL_SysWMmsg& message, int& width, int& height) {
-  width = height = 0;
-  if (message.subsystem != SDL_SYSWM_X11 || !gDisplay) return false;
-  const XEvent& event = message.msg.x11.event;
-  if (event.xany.display != gDisplay || event.xany.window != DefaultRootWindow(gDisplay)) return false;
-  if (event.type == ConfigureNotify) {
-    width = event.xconfigure.width;
-    height = event.xconfigure.height;
-    return true;
-  }
-  return event.type == PropertyNotify && event.xproperty.atom == gWorkArea;
+  gOwnDisplay = nullptr;
+  gHandlersIn = false;
 }
 
 void PlaceXWindow(SDL_Window* window, int x, int y, int width, int height) {
@@ -152,4 +150,57 @@ void PlaceXWindow(SDL_Window* window, int x, int y, int width, int height) {
   if (!XWindowOf(window, &display, &id) || width <= 0 || height <= 0) return;
   XMoveResizeWindow(display, id, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
   XFlush(display);
+}
+
+bool RequestXFullScreen(SDL_Window* window, bool on) {
+  Display* display = nullptr;
+  Window id = 0;
+  if (!XWindowOf(window, &display, &id)) return false;
+  const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+  const Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+  if (on) {
+    // A window that cannot be resized names one size as its least and most,
+    // which a window manager would keep to.
+    if (XSizeHints* hints = XAllocSizeHints()) {
+      long supplied = 0;
+      if (XGetWMNormalHints(display, id, hints, &supplied)) {
+        hints->flags &= ~(PMinSize | PMaxSize);
+        XSetWMNormalHints(display, id, hints);
+      }
+      XFree(hints);
+    }
+  }
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display, id, &attributes) && attributes.map_state != IsUnmapped) {
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = id;
+    event.xclient.message_type = state;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = on ? 1 : 0;  // _NET_WM_STATE_ADD, _REMOVE
+    event.xclient.data.l[1] = static_cast<long>(fullScreen);
+    event.xclient.data.l[3] = 1;  // from an application
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureNotifyMask | SubstructureRedirectMask, &event);
+  } else {
+    // The window manager reads the states a window maps with; it drops them
+    // when the window is withdrawn.
+    std::vector<Atom> states;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, id, state, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) ==
+            Success &&
+        data && type == XA_ATOM && format == 32) {
+      const Atom* items = reinterpret_cast<const Atom*>(data);
+      for (unsigned long i = 0; i < count; ++i)
+        if (items[i] != fullScreen) states.push_back(items[i]);
+    }
+    if (data) XFree(data);
+    if (on) states.push_back(fullScreen);
+    XChangeProperty(display, id, state, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(states.data()), static_cast<int>(states.size()));
+  }
+  XFlush(display);
+  return true;
 }

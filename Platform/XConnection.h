@@ -5,21 +5,27 @@
 #pragma once
 
 struct SDL_Window;
-struct SDL_SysWMmsg;
+struct _XDisplay;
 
 // Puts the handlers in (once SDL's video is up, after its own) and counts the
-// window as ours; the root window's changes of size are reported from then on
-// (see ReadScreenChange). Nothing when the window is not on X.
+// window as ours. Nothing when the window is not on X.
 void WatchXWindow(SDL_Window* window);
 // Before the program destroys a window of its own.
 void UnwatchXWindow(SDL_Window* window);
 // Before SDL's video goes down: the I/O handler goes back to the one it
 // replaced (SDL puts its error handler back itself).
 void StopWatchingXConnection();
-// What an X event that SDL passed on (SDL_SYSWMEVENT) tells of the screen:
-// true when the root window changed size (width and height then set to its
-// new size) or the desktop named a new work area (both left 0).
-bool ReadScreenChange(const SDL_SysWMmsg& message, int& width, int& height);
+// A connection of the program's own beside SDL's (XScreens.cpp): its loss
+// ends the program as the loss of SDL's does. Puts the handlers in.
+void WatchOwnXConnection(_XDisplay* display);
+// Before the program closes it.
+void UnwatchOwnXConnection(_XDisplay* display);
 // Moves and sizes the X window itself: SDL leaves a full-screen window's
 // geometry to the window manager, and without one nothing would change it.
 void PlaceXWindow(SDL_Window* window, int x, int y, int width, int height);
+// Asks the window manager to show the window full screen, or no longer
+// (_NET_WM_STATE): at once where the window is mapped, else when it maps.
+// SDL's own full screen takes the size and place of its display as SDL read
+// it at its start, and holds the pointer within that size. False when the
+// window is not on X.
+bool RequestXFullScreen(SDL_Window* window, bool on);

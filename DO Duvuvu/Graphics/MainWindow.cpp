@@ -52,9 +52,13 @@ Rect gFrameSize = {0, 0, 0, 0};
 // longer fit with its frame.
 bool gFrameSizeChanged = false;
 
+// The main device as the screen now stands: its heads and the primary may
+// have changed since the device was made.
 Rect MainDeviceRect() {
   DeviceHandle device = GetMainDeviceHandle();
-  return device ? (*device)->bounds : Rect{0, 0, 0, 0};
+  if (!device) return Rect{0, 0, 0, 0};
+  GetMainScreenRect(&(*device)->bounds);
+  return (*device)->bounds;
 }
 
 SInt16 StoredWidth() { return static_cast<SInt16>(gWindowSizes[1].width); }
@@ -228,13 +232,18 @@ void SetWindowContentSize(SInt16 width, SInt16 height) {
 void KeepMainWindowInsideItsFrame() {
   if (!gMainWindow) return;
   // A screen changed while the game runs: the main device takes its new
-  // size, and the window is checked as if newly framed. In full screen the
-  // window follows the screen by itself.
+  // size and place, a full-screen window covers it as it now stands (larger
+  // too), and a window is checked as if newly framed; it never grows by
+  // itself.
   const bool screenChanged = GetBackend().TakeScreenChange();
-  if (screenChanged) {
-    if (DeviceHandle device = GetMainDeviceHandle()) GetMainScreenRect(&(*device)->bounds);
+  if (FullScreenFlag) {
+    if (screenChanged) {
+      const Rect d = MainDeviceRect();
+      SetWindowRegionRect(gMainWindow, kWindowContentRgn, &d);
+    }
+    return;
   }
-  if (FullScreenFlag) return;
+  if (screenChanged) MainDeviceRect();
   NoteFrameSize();
   if (!gFrameSizeChanged && !screenChanged) return;
   gFrameSizeChanged = false;
@@ -260,8 +269,8 @@ void SetFullScreenWindow(UInt8 on) {
     HideWindowRef(gMainWindow);
     Rect content;
     if (on) {
-      const Rect d = MainDeviceRect();
-      content = Rect{0, 0, static_cast<SInt16>(d.bottom - d.top), static_cast<SInt16>(d.right - d.left)};
+      // The whole main device, where it lies on the desktop.
+      content = MainDeviceRect();
     } else {
       content = CenteredContentRect(StoredWidth(), StoredHeight());
       RecordWindowRect(content);

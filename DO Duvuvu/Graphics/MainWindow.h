@@ -25,7 +25,8 @@ extern Point WindowOrigin;
 extern UInt8 FullScreenFlag;
 extern UInt8 FullScreenStateKnown;
 
-// Centred on the main device (left = (D.right - D.left) / 2 + D.left - w / 2),
+// Centred on the main device as the screen now stands, wherever it lies on
+// the desktop (left = (D.right - D.left) / 2 + D.left - w / 2),
 // then moved as little as keeps it, with the frame last seen round the main
 // window, inside the display's usable area; a size too large for that starts
 // at the area's top left.
@@ -42,11 +43,12 @@ void WindowInitGL(SInt16 width, SInt16 height);
 void WindowInit(SInt16 width, SInt16 height);
 void SetWindowContentSize(SInt16 width, SInt16 height);
 // Each step: a window manager reports its frame only once the window is
-// shown, and may change it; and the screen or its usable area may change
-// while the game runs. Where the window with the frame reported since it was
-// placed, or on the changed screen, leaves the usable area, it is placed
-// again, at the logical size where the stored one no longer fits, or goes to
-// full screen where no window fits.
+// shown, and may change it; and the screen, its heads or its usable area may
+// change while the game runs. Where the window with the frame reported since
+// it was placed, or on the changed screen, leaves the usable area, it is
+// placed again, at the logical size where the stored one no longer fits, or
+// goes to full screen where no window fits. In full screen, the window covers
+// the main device as it stands after the change.
 void KeepMainWindowInsideItsFrame();
 void SetFullScreenWindow(UInt8 on);
 // 255 = the stored preference; stores what it applied.

@@ -15,10 +15,11 @@ struct WindowRecord {
 };
 
 WindowRecord* FindWindowRecord(WindowRef window);
-// Display 0 as {0, 0, height, width}.
+// The main display (the primary head) as the screen now stands, in desktop
+// coordinates: not always at (0, 0).
 void GetMainScreenRect(Rect* outRect);
-// The part of display 0 windows may cover (less panels and docks), in the
-// same coordinates.
+// The part of it windows may cover (less panels and docks), in the same
+// coordinates.
 void GetMainScreenUsableRect(Rect* outRect);
 void ForgetWindowManagerPort();
 void ResetTaskbarForTesting();

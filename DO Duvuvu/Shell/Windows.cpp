@@ -55,12 +55,8 @@ WindowRecord* FindWindowRecord(WindowRef window) {
   return it == gRecords->end() ? nullptr : it->second;
 }
 
-void GetMainScreenRect(Rect* outRect) {
-  int width = 0;
-  int height = 0;
-  GetBackend().DisplaySize(width, height);
-  *outRect = Rect{0, 0, static_cast<SInt16>(height), static_cast<SInt16>(width)};
-}
+// The primary head as the screen stands now, where it lies on the desktop.
+void GetMainScreenRect(Rect* outRect) { *outRect = ToRect(GetBackend().MainDisplay()); }
 
 void GetMainScreenUsableRect(Rect* outRect) { *outRect = ToRect(GetBackend().UsableArea()); }
 
@@ -164,10 +160,9 @@ OSStatus SetWindowRegionRect(WindowRef window, UInt16 region, const Rect* rect) 
     backend.SetContentRect(id, content);
     return 0;
   }
-  int width = 0;
-  int height = 0;
-  backend.DisplaySize(width, height);
-  if (rect->left == 0 && rect->top == 0 && rect->right == width && rect->bottom - rect->top == height) {
+  // Asked again while in full screen, the window covers its head anew: the
+  // screen may have changed under it.
+  if (content == backend.MainDisplay()) {
     backend.SetFullScreen(id, true);
     return 0;
   }

@@ -43,7 +43,8 @@ uintptr_t GetWindowReference(WindowRef window);
 void SetWindowTitle(WindowRef window, ConstStr255Param title);
 // Global coordinates; -5600 when unreadable, -30593 for other regions.
 OSStatus GetWindowRegionRect(WindowRef window, UInt16 region, Rect* outRect);
-// A content rectangle that is exactly the screen makes the window full screen.
+// A content rectangle that is exactly the main screen as it now stands makes
+// the window full screen.
 OSStatus SetWindowRegionRect(WindowRef window, UInt16 region, const Rect* rect);
 void SizeWindowRef(WindowRef window, SInt16 width, SInt16 height);
 void MoveWindowRef(WindowRef window, SInt16 h, SInt16 v);

@@ -2,8 +2,9 @@
 // own with xdotool (1280 x 1024, or the small screens of PRIVATE_SCREENS in
 // tests/CMakeLists.txt, some with openbox framing the window), the window read
 // back with xwininfo and xprop. Also the window on two heads of different
-// sizes, and on a screen that RandR makes smaller while the game runs (an
-// Xorg of its own), with what it shows read back with xwd.
+// sizes, on a screen that RandR makes smaller or larger while the game runs,
+// and on heads that RandR adds beside the first, moves, makes primary or
+// removes (an Xorg of its own), with what it shows read back with xwd.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -109,9 +110,14 @@ class FullScreenButtonTest : public ::testing::Test {
   // and go between two looks at the trace. So a key goes whenever one of
   // them is up, until the main screen stands at full brightness; the clicks
   // wait for that, as a screen drops the input queued while it opens. The
-  // keys go to the window under the pointer.
+  // keys go to the window under the pointer, which may lie on any head.
   void WaitForTheMainScreen() {
-    ASSERT_TRUE(testsupport::RunXdotool("mousemove --sync 600 500"));
+    // (A move with --sync to where the pointer already is never ends on some
+    // servers; the key presses below go on until the screen is up in any case.)
+    const Geometry window = ReadGeometry();
+    ASSERT_GT(window.width, 0) << Windows();
+    ASSERT_TRUE(testsupport::RunXdotool("mousemove " + std::to_string(window.x + window.width / 2) + " " +
+                                        std::to_string(window.y + window.height / 2)));
     const auto deadline = Clock::now() + std::chrono::seconds(60);
     for (;;) {
       const std::string step = LastStep(trace_);
@@ -122,19 +128,34 @@ class FullScreenButtonTest : public ::testing::Test {
       if (step.find(" screen=QVLogoScreen ") != std::string::npos ||
           step.find(" screen=TitleScreen ") != std::string::npos) {
         ASSERT_TRUE(testsupport::RunXdotool("keydown space"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_NO_FATAL_FAILURE(WaitForSteps(kStepsThatPoll));
         ASSERT_TRUE(testsupport::RunXdotool("keyup space"));
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   }
 
-  // Held over several steps, so the press and the release each meet a poll.
+  // Until the trace shows that many steps more. Each step polls the input:
+  // of two steps that end after an event was sent, the second began after
+  // it, and so met it.
+  static constexpr int kStepsThatPoll = 2;
+  void WaitForSteps(int steps) {
+    const int from = testsupport::CountTraceSteps(trace_);
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (testsupport::CountTraceSteps(trace_) < from + steps) {
+      ASSERT_LT(Clock::now(), deadline) << "the program stopped stepping";
+      ASSERT_EQ(waitpid(child_, nullptr, WNOHANG), 0) << "the program ended";
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
+  // The pointer's move, the press and the release each meet a poll of their
+  // own: a press and its release polled together make no click.
   void ClickAt(int x, int y) {
     ASSERT_TRUE(testsupport::RunXdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_NO_FATAL_FAILURE(WaitForSteps(kStepsThatPoll));
     ASSERT_TRUE(testsupport::RunXdotool("mousedown 1"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_NO_FATAL_FAILURE(WaitForSteps(kStepsThatPoll));
     ASSERT_TRUE(testsupport::RunXdotool("mouseup 1"));
   }
 
@@ -151,16 +172,16 @@ class FullScreenButtonTest : public ::testing::Test {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   }
 
-  Geometry WaitForChange(const Geometry& from) {
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
+  // The window once it stands where wanted (a resize may come in parts), or
+  // as it stands after 30 s.
+  static Geometry WaitForGeometry(const Geometry& wanted) {
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
     Geometry now = ReadGeometry();
-    while (now == from && Clock::now() < deadline) {
+    while (!(now == wanted) && Clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       now = ReadGeometry();
     }
-    // Let a resize that comes in parts finish.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    return ReadGeometry();
+    return now;
   }
 
   testsupport::TempDir home_;
@@ -175,24 +196,19 @@ class FullScreenButtonTest : public ::testing::Test {
 TEST_F(FullScreenButtonTest, ThreeClicksGoLargerThenFullScreenThenBack) {
   ASSERT_NO_FATAL_FAILURE(Start());
   // The window settles in its preferred size; what else is there if not.
-  Geometry g = ReadGeometry();
-  const auto settle = Clock::now() + std::chrono::seconds(5);
-  while (!(g == Geometry{320, 272, 640, 480}) && Clock::now() < settle) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    g = ReadGeometry();
-  }
+  Geometry g = WaitForGeometry({320, 272, 640, 480});
   ASSERT_EQ(g, (Geometry{320, 272, 640, 480})) << Windows() << testsupport::ReadFile(trace_).substr(0, 2000);
 
   ClickAt(g.x + 625, g.y + 29);
-  g = WaitForChange(g);
+  g = WaitForGeometry({128, 128, 1024, 768});
   ASSERT_EQ(g, (Geometry{128, 128, 1024, 768}));
 
   ClickAt(g.x + 1000, g.y + 46);  // scale 1.6
-  g = WaitForChange(g);
+  g = WaitForGeometry({0, 0, 1280, 1024});
   ASSERT_EQ(g, (Geometry{0, 0, 1280, 1024}));
 
   ClickAt(1250, 32 + 2 * 29);  // scale 2 below a 32-row bar
-  g = WaitForChange(g);
+  g = WaitForGeometry({320, 272, 640, 480});
   EXPECT_EQ(g, (Geometry{320, 272, 640, 480}));
   EXPECT_EQ(waitpid(child_, nullptr, WNOHANG), 0) << "the program ended";
 }
@@ -310,7 +326,7 @@ class SmallScreenTest : public FullScreenButtonTest {
   }
 
   // Where the window settles, or what it shows after `seconds`.
-  Place WaitFor(const Geometry& wanted, bool fullScreen, int seconds = 5) {
+  Place WaitFor(const Geometry& wanted, bool fullScreen, int seconds = 30) {
     Place p = ReadPlace();
     const auto settle = Clock::now() + std::chrono::seconds(seconds);
     while (!Stands(p, wanted, fullScreen) && Clock::now() < settle) {
@@ -458,23 +474,14 @@ class SmallScreenTest : public FullScreenButtonTest {
     return r.available && r.status == 0 ? r.out : "(unread: " + r.out + ")";
   }
 
-  // Enough steps after a click that its press and release were both polled.
-  void LetTheClickLand() {
-    const int from = testsupport::CountTraceSteps(trace_);
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (testsupport::CountTraceSteps(trace_) < from + 30) {
-      ASSERT_LT(Clock::now(), deadline) << "the program stopped stepping";
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-  }
-
   // Where the window stands once it has settled, the run ended and the next
   // run started on what it saved; the window as it stands then.
   Geometry ExpectWindowAndNextStart(bool fullScreen) {
     fullScreen = fullScreen || !screen_.windowFits;
+    // The window stands as the click's release made it: that release has
+    // been polled, and what is saved follows from it.
     const Place settled = ExpectWindow(fullScreen, "after the click");
     if (HasFatalFailure()) return settled.content;
-    LetTheClickLand();
     Stop();
     if (HasFatalFailure()) return settled.content;
     EXPECT_EQ(Saved("(d['Full Screen'], d['Window Size'])"),
@@ -628,5 +635,209 @@ TEST_F(ScreenChangeFramedTest, AFullScreenWindowFollows) { CheckTheChange(true, 
 TEST_F(ScreenChangeFramedTest, AWindowOffTheScreenMovesInside) { CheckTheChange(false, 640, 480); }
 TEST_F(ScreenChangeFramedTest, AWindowTooLargeShrinks) { CheckTheChange(false, 1024, 768); }
 TEST_F(ScreenChangeTest, AFullScreenWindowCoversTheNewSize) { CheckTheChange(true, 640, 480); }
+
+// The screen and its heads changed by RandR while the game runs, on an Xorg
+// of its own.
+class ScreenLayoutCheck : public SmallScreenTest {
+ protected:
+  ScreenLayoutCheck(const char* name, int width, int height, bool windowManager)
+      : SmallScreenTest({name, width, height, windowManager, true, {-1, -1, 640, 480}}) {}
+
+  // The change done (xrandr returns once the server has made it), and the
+  // screen's new size.
+  void ChangeTheScreen(const std::string& xrandr, int width, int height) {
+    ASSERT_EQ(std::system(("timeout 20 xrandr " + xrandr).c_str()), 0) << "xrandr " << xrandr;
+    screen_.width = width;
+    screen_.height = height;
+    ASSERT_EQ(ReadGeometry("-root"), FullScreen());
+  }
+
+  // The window at exactly that place and size, in full screen or not.
+  Place ExpectAt(const Geometry& wanted, bool fullScreen, const char* when) {
+    const Place p = WaitFor(wanted, fullScreen, 30);
+    EXPECT_TRUE(Stands(p, wanted, fullScreen)) << when << ": " << p << ", wanted " << wanted << "\n" << Windows();
+    return p;
+  }
+
+  // The second head, 1024 x 768, placed by the rest of the xrandr line.
+  void AddTheSecondHead(const std::string& place, int width, int height) {
+    ASSERT_EQ(std::system("timeout 20 xrandr --addmode DUMMY1 1024x768"), 0);
+    ASSERT_NO_FATAL_FAILURE(ChangeTheScreen("--output DUMMY1 --mode 1024x768 " + place, width, height));
+  }
+
+  // Until the window manager names the work area anew for the changed
+  // screen: what fits is measured in it. (The game hears of the new area
+  // before it polls a click sent after it.)
+  static void WaitForTheWorkArea(const std::string& area) {
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    std::string named;
+    for (;;) {
+      FILE* p = popen("timeout 5 xprop -root _NET_WORKAREA 2>/dev/null", "r");
+      ASSERT_NE(p, nullptr);
+      char line[512] = "";
+      named = std::fgets(line, sizeof line, p) ? line : "";
+      pclose(p);
+      if (named.find(" = " + area) != std::string::npos) return;
+      ASSERT_LT(Clock::now(), deadline) << "the work area stays " << named;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+
+  static std::string WindowedAt(int width, int height) {
+    return "<dict><key>Full Screen</key><false/><key>Window Size</key><dict><key>H</key><integer>" +
+           std::to_string(width) + "</integer><key>V</key><integer>" + std::to_string(height) +
+           "</integer></dict></dict>";
+  }
+};
+
+// Without a window manager, nothing but the game puts a full-screen window
+// over the screen as it stands.
+class ScreenGrowsTest : public ScreenLayoutCheck {
+ protected:
+  ScreenGrowsTest() : ScreenLayoutCheck("xorg:1280x1024x24", 1280, 1024, false) {}
+};
+
+TEST_F(ScreenGrowsTest, AFullScreenWindowCoversTheScreenMadeSmallerThenLarger) {
+  ASSERT_NO_FATAL_FAILURE(Start(kFullScreenPreferences));
+  ExpectAt(FullScreen(), true, "at the start");
+  const std::vector<double> picture = ExpectThePictureInTheLetterbox();
+  ASSERT_FALSE(picture.empty());
+  for (const Geometry& size : {Geometry{0, 0, 800, 600}, Geometry{0, 0, 1920, 1080}}) {
+    SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+    ASSERT_NO_FATAL_FAILURE(
+        ChangeTheScreen("-s " + std::to_string(size.width) + "x" + std::to_string(size.height), size.width, size.height));
+    ExpectAt(FullScreen(), true, "after the change");
+    ExpectThePictureInTheLetterbox(picture);
+  }
+  ExpectPlayToStartAGame();
+}
+
+// The window ends as the last change leaves the screen, however they crowd.
+TEST_F(ScreenGrowsTest, TenQuickChangesSettleOnTheLast) {
+  ASSERT_NO_FATAL_FAILURE(Start(kFullScreenPreferences));
+  ExpectAt(FullScreen(), true, "at the start");
+  const std::vector<double> picture = ExpectThePictureInTheLetterbox();
+  ASSERT_FALSE(picture.empty());
+  ASSERT_EQ(std::system("for size in 1024x768 1920x1080 640x480 1600x1200 800x600 1920x1080 1024x768 1600x900 "
+                        "640x480 1280x1024; do timeout 20 xrandr -s $size || exit 1; done"),
+            0);
+  ASSERT_EQ(ReadGeometry("-root"), FullScreen());
+  ExpectAt(FullScreen(), true, "after the changes");
+  ExpectThePictureInTheLetterbox(picture);
+}
+
+// A windowed game as large as the screen, on a screen that grows: the button
+// takes it to full screen over the whole of the screen as it now stands, and
+// what the game saves says so.
+class ScreenGrows1024Test : public ScreenLayoutCheck {
+ protected:
+  ScreenGrows1024Test() : ScreenLayoutCheck("xorg:1024x768x24", 1024, 768, false) {}
+};
+
+TEST_F(ScreenGrows1024Test, TheButtonTakesAWindowToFullScreenOverTheGrownScreen) {
+  ASSERT_NO_FATAL_FAILURE(Start(WindowedAt(1024, 768)));
+  const Geometry window = ExpectAt({0, 0, 1024, 768}, false, "at the start").content;
+  ASSERT_FALSE(HasFailure());
+  ASSERT_NO_FATAL_FAILURE(ChangeTheScreen("-s 1920x1080", 1920, 1080));
+  ClickTheButton(window);
+  ExpectAt(FullScreen(), true, "after the click");
+  ASSERT_FALSE(HasFailure());
+  ExpectThePictureInTheLetterbox();
+  ASSERT_NO_FATAL_FAILURE(Stop());
+  EXPECT_EQ(Saved("(d['Full Screen'], d['Window Size'])"), "(True, {'H': 1024, 'V': 768})");
+
+  // The next start opens over the whole screen, and the button, drawn past
+  // the old screen's size, takes the game to the smallest window, centred.
+  ASSERT_NO_FATAL_FAILURE(Start(""));
+  const Geometry full = ExpectAt(FullScreen(), true, "at the next start").content;
+  ASSERT_FALSE(HasFailure());
+  ClickTheButton(full);
+  ExpectAt({640, 300, 640, 480}, false, "after the next click");
+}
+
+// With a window manager that frames the window and names the work area: a
+// screen grown from 1024 x 768 to 1920 x 1080 has room for the larger window,
+// and the smaller one comes back centred on it.
+class ScreenGrowsFramedTest : public ScreenLayoutCheck {
+ protected:
+  ScreenGrowsFramedTest() : ScreenLayoutCheck("xorg:1024x768x24", 1024, 768, true) {}
+};
+
+TEST_F(ScreenGrowsFramedTest, TheButtonOffersEverySizeThatNowFits) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  Geometry g = ExpectWindow(false, "at the start").content;
+  ASSERT_FALSE(HasFailure());
+  ASSERT_NO_FATAL_FAILURE(ChangeTheScreen("-s 1920x1080", 1920, 1080));
+  ASSERT_NO_FATAL_FAILURE(WaitForTheWorkArea("0, 0, 1920, 1080"));
+  ClickTheButton(g);
+  g = ExpectAt({-1, -1, 1024, 768}, false, "after the first click").content;
+  ASSERT_FALSE(HasFailure());
+  ClickTheButton(g);
+  g = ExpectAt(FullScreen(), true, "after the second click").content;
+  ASSERT_FALSE(HasFailure());
+  ClickTheButton(g);
+  ExpectAt({-1, -1, 640, 480}, false, "after the third click");
+  // Centred on the screen as it now stands, as the window manager's frame
+  // lets it be (it may first put the window where it stood before full
+  // screen, then where the game asks).
+  const auto centred = [](const Place& p) {
+    return std::abs(p.frame.x + p.frame.width / 2 - 1920 / 2) <= 32 &&
+           std::abs(p.frame.y + p.frame.height / 2 - 1080 / 2) <= 32;
+  };
+  Place p = ReadPlace();
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
+  while (!centred(p) && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    p = ReadPlace();
+  }
+  EXPECT_TRUE(centred(p)) << p << " is not centred on the 1920 x 1080 screen";
+}
+
+// A second head beside the first, with no window manager.
+class SecondHeadTest : public ScreenLayoutCheck {
+ protected:
+  SecondHeadTest() : ScreenLayoutCheck("xorg:1280x1024x24", 1280, 1024, false) {}
+};
+
+// The game in full screen on the primary head, which is then unplugged: the
+// window comes to the head that is left, over the whole of it, showing the
+// picture and answering clicks there.
+TEST_F(SecondHeadTest, AFullScreenGameOnAHeadUnpluggedComesToTheHeadLeft) {
+  ASSERT_NO_FATAL_FAILURE(AddTheSecondHead("--right-of DUMMY0 --primary", 2304, 1024));
+  ASSERT_EQ(Heads(), "1024x768 @ 1280,0; 1280x1024 @ 0,0");
+  ASSERT_NO_FATAL_FAILURE(Start(kFullScreenPreferences));
+  ExpectAt({1280, 0, 1024, 768}, true, "at the start");
+  const std::vector<double> picture = ExpectThePictureInTheLetterbox();
+  ASSERT_FALSE(picture.empty());
+  ASSERT_NO_FATAL_FAILURE(ChangeTheScreen("--output DUMMY1 --off", 1280, 1024));
+  ExpectAt(FullScreen(), true, "after the unplug");
+  ExpectThePictureInTheLetterbox(picture);
+  ExpectPlayToStartAGame();
+}
+
+// The main window opens centred on the primary head wherever it lies, and
+// clicks reach it there.
+TEST_F(SecondHeadTest, TheWindowOpensCentredOnAPrimaryHeadAwayFromTheOrigin) {
+  const struct {
+    const char* what;
+    const char* place;  // of DUMMY1, and of DUMMY0 after it
+    const char* heads;
+    Geometry window;
+  } cases[] = {
+      {"the second head primary at (1280, 0)", "--right-of DUMMY0 --primary", "1024x768 @ 1280,0; 1280x1024 @ 0,0",
+       {1280 + 192, 144, 640, 480}},
+      {"the first head primary at (1024, 0)", "--pos 0x0 --output DUMMY0 --pos 1024x0 --primary",
+       "1280x1024 @ 1024,0; 1024x768 @ 0,0", {1024 + 320, 272, 640, 480}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(AddTheSecondHead(c.place, 2304, 1024));
+    ASSERT_EQ(Heads(), c.heads);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ExpectAt(c.window, false, "at the start");
+    ExpectPlayToStartAGame();
+    ASSERT_NO_FATAL_FAILURE(Stop());
+  }
+}
 
 }  // namespace

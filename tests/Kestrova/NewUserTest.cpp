@@ -282,7 +282,9 @@ class NewUserTest : public ::testing::Test {
     Geometry();
     const int x = static_cast<int>(offsetH_ + (h + 0.5) * scale_);
     const int y = static_cast<int>(offsetV_ + (v + 0.5) * scale_);
-    ASSERT_TRUE(testsupport::RunXdotool("mousemove --window " + window_ + " --sync " + std::to_string(x) + " " +
+    // No --sync: a move to where the pointer already stands (the same click
+    // in the run before) never ends on some servers.
+    ASSERT_TRUE(testsupport::RunXdotool("mousemove --window " + window_ + " " + std::to_string(x) + " " +
                                         std::to_string(y)));
     WaitForInputRead("the pointer's move");
     ASSERT_TRUE(testsupport::RunXdotool("mousedown 1"));

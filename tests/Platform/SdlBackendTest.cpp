@@ -583,3 +583,151 @@ TEST(SdlBackendStartUp, WithoutADisplayNamedVideoIsTriedOnceOnWindowingDriversOn
       EXPECT_EQ(complaints, 1u) << r.stderrText;
   }
 }
+
+// Found by GoogleTest's messages beside the type; this file's own.
+static std::ostream& operator<<(std::ostream& out, const PlatformRect& r) {
+  return out << "{" << r.top << ", " << r.left << ", " << r.bottom << ", " << r.right << "}";
+}
+
+namespace {
+
+// The backend on an Xorg of the test's own (tests/xorg-wrap) whose screen
+// RandR resizes, and whose dummy driver makes a second head beside the first,
+// with no window manager: what it answers of the screen, and where it puts a
+// full-screen window, as the screen changes.
+class SdlBackendScreensTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    if (!std::getenv("DUVUVU_XORG_SCREEN")) GTEST_SKIP() << "runs on its ctest entry's Xorg, whose screen RandR resizes";
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    testsupport::PinGraphicsLibraries();
+    backend_.reset(NewSdlBackend());
+    ASSERT_TRUE(backend_->InitVideo());
+    previous_ = SetBackend(backend_.get());
+  }
+
+  void TearDown() override {
+    if (backend_) SetBackend(previous_);
+  }
+
+  static void Xrandr(const std::string& arguments) {
+    ASSERT_EQ(std::system(("timeout 20 xrandr " + arguments).c_str()), 0) << "xrandr " << arguments;
+  }
+
+  // The second head, 1024 x 768, to the right of the first.
+  static void AddTheSecondHead(const std::string& more = "") {
+    ASSERT_NO_FATAL_FAILURE(Xrandr("--addmode DUMMY1 1024x768"));
+    ASSERT_NO_FATAL_FAILURE(Xrandr("--output DUMMY1 --mode 1024x768 --right-of DUMMY0 " + more));
+  }
+
+  // The main display (its size; its place shows in the usable area) and its
+  // usable area, once the backend has told of the change.
+  void ExpectTheScreen(const PlatformRect& main, const PlatformRect& usable, bool changed = true) {
+    PlatformRect seen, seenUsable;
+    bool told = !changed;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+      backend_->Pump();
+      told = backend_->TakeScreenChange() || told;
+      int width = 0, height = 0;
+      backend_->DisplaySize(width, height);
+      seen = PlatformRect{0, 0, height, width};
+      seenUsable = backend_->UsableArea();
+      if (told && seen == PlatformRect{0, 0, main.bottom - main.top, main.right - main.left} && seenUsable == usable)
+        return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (std::chrono::steady_clock::now() < deadline);
+    ADD_FAILURE() << "told of the change: " << told << "; the main display is " << seen.right << " x " << seen.bottom
+                  << ", usable " << seenUsable << "; wanted " << main << ", usable " << usable;
+  }
+
+  // Pumps until the window's content stands there.
+  void ExpectTheWindowAt(uint32_t window, const PlatformRect& wanted) {
+    PlatformRect r;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+      backend_->Pump();
+      if (backend_->GetContentRect(window, r) && r == wanted) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (std::chrono::steady_clock::now() < deadline);
+    ADD_FAILURE() << "the window stands at " << r << ", wanted at " << wanted;
+  }
+
+  std::unique_ptr<Backend> backend_;
+  Backend* previous_ = nullptr;
+};
+
+}  // namespace
+
+// Larger as well as smaller, a head added, moved or made primary, the
+// desktop's work area, a head removed: each change is told, and the screen
+// read as it then stands.
+TEST_F(SdlBackendScreensTest, TheScreenIsReadAsItStandsAtEachChange) {
+  const PlatformRect first{0, 0, 1024, 1280};
+  const PlatformRect second{0, 1280, 768, 2304};
+  ExpectTheScreen(first, first, false);
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    PlatformRect main, usable;
+  } steps[] = {
+      {"grown", [] { Xrandr("-s 1920x1080"); }, {0, 0, 1080, 1920}, {0, 0, 1080, 1920}},
+      {"made smaller", [] { Xrandr("-s 800x600"); }, {0, 0, 600, 800}, {0, 0, 600, 800}},
+      {"ten quick changes", [] { for (const char* size : {"1024x768", "1920x1080", "640x480", "1600x1200", "800x600",
+                                                          "1920x1080", "1024x768", "1600x900", "640x480", "1280x1024"})
+                                   Xrandr(std::string("-s ") + size); },
+       first, first},
+      {"a second head made primary", [] { AddTheSecondHead("--primary"); }, second, second},
+      {"the first made primary again", [] { Xrandr("--output DUMMY0 --primary"); }, first, first},
+      {"a work area over both",
+       [] { ASSERT_EQ(std::system("timeout 10 xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA '0, 30, 2304, 994'"), 0); },
+       first, {30, 0, 1024, 1280}},
+      {"the second primary again", [] { Xrandr("--output DUMMY1 --primary"); }, second, {30, 1280, 768, 2304}},
+      {"the second moved down", [] { Xrandr("--output DUMMY1 --pos 1280x200"); }, {200, 1280, 968, 2304},
+       {200, 1280, 968, 2304}},
+      {"the second removed", [] { Xrandr("--output DUMMY1 --off"); }, first, {30, 0, 1024, 1280}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    backend_->Pump();
+    backend_->TakeScreenChange();
+    ASSERT_NO_FATAL_FAILURE(step.change());
+    ExpectTheScreen(step.main, step.usable);
+  }
+}
+
+// Without a window manager nothing else moves a full-screen window: it
+// covers its head as it stands when asked again (a grown screen), follows a
+// head made smaller by itself, and goes to the head that is left when its
+// own is removed.
+TEST_F(SdlBackendScreensTest, AFullScreenWindowCoversItsHeadAsItNowStands) {
+  const uint32_t window = backend_->CreateWindow({100, 100, 580, 740});
+  ASSERT_NE(window, 0u);
+  backend_->ShowWindow(window);
+  backend_->SetFullScreen(window, true);
+  ExpectTheWindowAt(window, {0, 0, 1024, 1280});
+
+  ASSERT_NO_FATAL_FAILURE(Xrandr("-s 800x600"));
+  ExpectTheWindowAt(window, {0, 0, 600, 800});
+  ASSERT_NO_FATAL_FAILURE(Xrandr("-s 1920x1080"));
+  ExpectTheScreen({0, 0, 1080, 1920}, {0, 0, 1080, 1920});
+  backend_->SetFullScreen(window, true);
+  ExpectTheWindowAt(window, {0, 0, 1080, 1920});
+
+  // Windowed on the second head, then full screen there.
+  ASSERT_NO_FATAL_FAILURE(Xrandr("-s 1280x1024"));
+  ASSERT_NO_FATAL_FAILURE(AddTheSecondHead());
+  ExpectTheScreen({0, 0, 1024, 1280}, {0, 0, 1024, 1280});
+  backend_->SetFullScreen(window, false);
+  ExpectTheWindowAt(window, {100, 100, 580, 740});
+  backend_->SetContentRect(window, {100, 1400, 580, 2040});
+  ExpectTheWindowAt(window, {100, 1400, 580, 2040});
+  backend_->SetFullScreen(window, true);
+  ExpectTheWindowAt(window, {0, 1280, 768, 2304});
+
+  ASSERT_NO_FATAL_FAILURE(Xrandr("--output DUMMY1 --off"));
+  ExpectTheWindowAt(window, {0, 0, 1024, 1280});
+  EXPECT_TRUE(backend_->IsFullScreen(window));
+  backend_->DestroyWindow(window);
+}

@@ -372,6 +372,82 @@ const ScreenChange kScreenChanges[] = {
 INSTANTIATE_TEST_SUITE_P(Screens, MainWindowScreenTest, ::testing::ValuesIn(kScreenChanges),
                          [](const ::testing::TestParamInfo<ScreenChange>& info) { return info.param.what; });
 
+// The heads change while the game runs, larger as well as smaller, one
+// going, the primary moving: a full-screen window covers the main device as
+// it then stands, a window stays as it is while it still lies in the main
+// device's usable area and never grows by itself, and the window is centred
+// on the main device wherever it lies. Then the button's switch: full screen
+// over the screen as it stands, or the window centred on it.
+struct HeadsChange {
+  const char* what;
+  std::vector<PlatformRect> before;  // the main head first
+  UInt8 fullScreen;
+  WindowSizePair stored;
+  Rect start;  // where the window stands at the start
+  std::vector<PlatformRect> after;
+  Rect content;   // where it stands after the change
+  Rect switched;  // after the switch to the other mode
+};
+
+void PrintTo(const HeadsChange& c, std::ostream* out) { *out << c.what; }
+
+class MainWindowHeadsTest : public MainWindowTest, public ::testing::WithParamInterface<HeadsChange> {};
+
+TEST_P(MainWindowHeadsTest, TheWindowFollowsThem) {
+  const HeadsChange& c = GetParam();
+  backend_.SetHeads(c.before);
+  if (DeviceHandle device = GetMainDeviceHandle()) GetMainScreenRect(&(*device)->bounds);
+  gWindowSizes[1] = c.stored;
+  gMainPrefs.fullScreen = c.fullScreen;
+  Start();
+  ASSERT_EQ(FullScreenFlag, c.fullScreen);
+  {
+    SCOPED_TRACE("at the start");
+    ExpectRect(ContentRect(), c.start.top, c.start.left, c.start.bottom, c.start.right);
+  }
+  backend_.SetHeads(c.after);
+  KeepMainWindowInsideItsFrame();
+  {
+    SCOPED_TRACE("after the change");
+    ExpectRect(ContentRect(), c.content.top, c.content.left, c.content.bottom, c.content.right);
+    EXPECT_EQ(FullScreenFlag, c.fullScreen);
+    EXPECT_EQ(gWindowSizes[1].width, c.stored.width);
+    EXPECT_EQ(gWindowSizes[1].height, c.stored.height);
+  }
+  SetFullScreen_Displays(c.fullScreen ? 0 : 1);
+  SCOPED_TRACE("after the switch");
+  ExpectRect(ContentRect(), c.switched.top, c.switched.left, c.switched.bottom, c.switched.right);
+  EXPECT_EQ(gMainPrefs.fullScreen, c.fullScreen ? 0 : 1);
+  EXPECT_EQ(backend_.IsFullScreen(WindowId(gMainWindow)), c.fullScreen == 0);
+}
+
+// Two heads side by side, the primary the right one.
+constexpr PlatformRect kLeftHead{0, 0, 1024, 1280};
+constexpr PlatformRect kRightHead{0, 1280, 768, 2304};
+
+const HeadsChange kHeadsChanges[] = {
+    {"FullScreenOverAGrownScreen", {kLeftHead}, 1, {640, 480}, {0, 0, 1024, 1280}, {{0, 0, 1080, 1920}},
+     {0, 0, 1080, 1920}, {300, 640, 780, 1280}},
+    {"FullScreenOverASmallerScreen", {kLeftHead}, 1, {640, 480}, {0, 0, 1024, 1280}, {{0, 0, 600, 800}},
+     {0, 0, 600, 800}, {60, 80, 540, 720}},
+    {"FullScreenOnTheHeadLeftWhenItsOwnGoes", {kRightHead, kLeftHead}, 1, {640, 480}, {0, 1280, 768, 2304},
+     {kLeftHead}, {0, 0, 1024, 1280}, {272, 320, 752, 960}},
+    {"AWindowDoesNotGrowWithTheScreen", {{0, 0, 768, 1024}}, 0, {640, 480}, {144, 192, 624, 832},
+     {{0, 0, 1080, 1920}}, {144, 192, 624, 832}, {0, 0, 1080, 1920}},
+    // As large as the screen, the window is in the full-screen style.
+    {"AScreenSizedWindowDoesNotGrowWithTheScreen", {{0, 0, 768, 1024}}, 0, {1024, 768}, {0, 0, 768, 1024},
+     {{0, 0, 1080, 1920}}, {0, 0, 768, 1024}, {0, 0, 1080, 1920}},
+    {"AWindowCentredOnAPrimaryHeadOffTheOrigin", {kRightHead, kLeftHead}, 0, {640, 480}, {144, 1472, 624, 2112},
+     {kRightHead, kLeftHead}, {144, 1472, 624, 2112}, {0, 1280, 768, 2304}},
+    {"AWindowGoesToTheNewPrimary", {kRightHead, kLeftHead}, 0, {640, 480}, {144, 1472, 624, 2112},
+     {kLeftHead, kRightHead}, {272, 320, 752, 960}, {0, 0, 1024, 1280}},
+    {"AWindowOnAHeadThatGoes", {kRightHead, kLeftHead}, 0, {1024, 768}, {0, 1280, 768, 2304}, {kLeftHead},
+     {128, 128, 896, 1152}, {0, 0, 1024, 1280}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Heads, MainWindowHeadsTest, ::testing::ValuesIn(kHeadsChanges),
+                         [](const ::testing::TestParamInfo<HeadsChange>& info) { return info.param.what; });
+
 // A window manager may give the window another size with no word to the game
 // (full screen on a larger head, a screen made smaller): the next frames fill
 // that size's letterbox all the same.

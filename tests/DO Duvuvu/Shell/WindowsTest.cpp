@@ -3,6 +3,7 @@
 #include "Memory.h"
 #include "ResultCodes.h"
 #include "ShellTestSupport.h"
+#include "WindowRecords.h"
 
 namespace {
 
@@ -56,6 +57,38 @@ TEST_F(WindowsTest, ScreenSizedContentIsFullScreenAndAnyOtherWindowed) {
   Rect r;
   GetWindowRegionRect(window, kWindowContentRgn, &r);
   ExpectRect(r, 0, 0, 1023, 1280);
+}
+
+// The main screen is the primary head where it lies on the desktop, as it
+// now stands: a content rectangle that is exactly it makes the window full
+// screen, one of its size elsewhere does not, and asked again once the head
+// has grown, full screen covers it as it then stands.
+TEST_F(WindowsTest, FullScreenIsTheMainScreenWhereverItLiesAsItNowStands) {
+  backend.SetHeads({PlatformRect{0, 1280, 768, 2304}, PlatformRect{0, 0, 1024, 1280}});
+  Rect screen;
+  GetMainScreenRect(&screen);
+  ExpectRect(screen, 0, 1280, 768, 2304);
+  WindowRef window = MakeMainWindow(Rect{144, 1472, 624, 2112});
+  const Rect sameSizeAtTheOrigin{0, 0, 768, 1024};
+  EXPECT_EQ(SetWindowRegionRect(window, kWindowContentRgn, &sameSizeAtTheOrigin), 0);
+  EXPECT_FALSE(IsWindowFullScreenStyle(window));
+  const Rect onTheHead{144, 1472, 624, 2112};
+  EXPECT_EQ(SetWindowRegionRect(window, kWindowContentRgn, &onTheHead), 0);
+  EXPECT_EQ(SetWindowRegionRect(window, kWindowContentRgn, &screen), 0);
+  EXPECT_TRUE(IsWindowFullScreenStyle(window));
+  Rect r;
+  GetWindowRegionRect(window, kWindowContentRgn, &r);
+  ExpectRect(r, 0, 1280, 768, 2304);
+
+  backend.SetHeads({PlatformRect{0, 1280, 1080, 3200}, PlatformRect{0, 0, 1024, 1280}});
+  GetMainScreenRect(&screen);
+  ExpectRect(screen, 0, 1280, 1080, 3200);
+  EXPECT_EQ(SetWindowRegionRect(window, kWindowContentRgn, &screen), 0);
+  EXPECT_TRUE(IsWindowFullScreenStyle(window));
+  GetWindowRegionRect(window, kWindowContentRgn, &r);
+  ExpectRect(r, 0, 1280, 1080, 3200);
+  GetTaskbarRect(&r);
+  ExpectRect(r, 1080, 1280, 1080, 3200);
 }
 
 TEST_F(WindowsTest, RegionCodesAndUnknownWindows) {
