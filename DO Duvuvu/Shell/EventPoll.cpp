@@ -121,13 +121,17 @@ bool ContentOrigin(WindowRef window, Rect* outContent) {
   return window && GetWindowRegionRect(window, kWindowContentRgn, outContent) == 0;
 }
 
+// The main screen need not start at (0, 0).
+SInt32 KeepOnMainScreen(SInt32 value, SInt16 low, SInt16 high) {
+  if (value > high - 1) value = high - 1;
+  return value < low ? low : value;
+}
+
 void ClampToMainScreen(Point* p) {
   Rect screen;
   GetMainScreenRect(&screen);
-  if (p->h < 0) p->h = 0;
-  if (p->v < 0) p->v = 0;
-  if (p->h >= screen.right) p->h = static_cast<SInt16>(screen.right - 1);
-  if (p->v >= screen.bottom) p->v = static_cast<SInt16>(screen.bottom - 1);
+  p->h = static_cast<SInt16>(KeepOnMainScreen(p->h, screen.left, screen.right));
+  p->v = static_cast<SInt16>(KeepOnMainScreen(p->v, screen.top, screen.bottom));
 }
 
 }  // namespace
@@ -351,12 +355,8 @@ void UpdateMousePosition() {
   }
   Rect screen;
   GetMainScreenRect(&screen);
-  SInt32 h = gMousePosition.h + gMouseMotion.h;
-  SInt32 v = gMousePosition.v + gMouseMotion.v;
-  if (h < 0) h = 0;
-  if (v < 0) v = 0;
-  if (h > screen.right - 1) h = screen.right - 1;
-  if (v > screen.bottom - 1) v = screen.bottom - 1;
+  const SInt32 h = KeepOnMainScreen(gMousePosition.h + gMouseMotion.h, screen.left, screen.right);
+  const SInt32 v = KeepOnMainScreen(gMousePosition.v + gMouseMotion.v, screen.top, screen.bottom);
   gMousePosition = Point{static_cast<SInt16>(v), static_cast<SInt16>(h)};
   gMouseMotion = MotionAccumulator{0, 0};
 }

@@ -71,10 +71,11 @@ OSType InputBox(ConstStr255Param prompt, StringPtr ioText) {
   EnterMenuMode();
 
   Backend& backend = GetBackend();
-  int desktopWidth = 0, desktopHeight = 0;
-  backend.DisplaySize(desktopWidth, desktopHeight);
+  // On the main display, wherever it lies on the desktop.
+  const PlatformRect display = backend.MainDisplay();
+  const int desktopWidth = display.right - display.left, desktopHeight = display.bottom - display.top;
   const int width = static_cast<int>(static_cast<float>(desktopWidth) * 0.25f);
-  const int x = desktopWidth / 2 - width / 2, y = desktopHeight / 2 - 75;
+  const int x = display.left + desktopWidth / 2 - width / 2, y = display.top + desktopHeight / 2 - 75;
   const PlatformRect frame{y, x, y + 150, x + width};
 
   char resources[kPathBufferSize];

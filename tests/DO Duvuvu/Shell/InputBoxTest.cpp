@@ -69,6 +69,17 @@ TEST_F(InputBoxTest, TheBoxIsCentredAQuarterOfTheDesktopWide) {
   EXPECT_EQ(menuMode, 0);  // left again
 }
 
+// The main head right of another, as a laptop with its monitor made primary.
+TEST_F(InputBoxTest, TheBoxIsCentredOnAMainHeadAwayFromTheOrigin) {
+  backend.SetHeads({PlatformRect{0, 1280, 768, 2304}, PlatformRect{0, 0, 1024, 1280}});
+  backend.ScriptInputBox({Command(1003)}, "");
+  Str255 text;
+  CToPStr("12", text);
+  InputBox(PStr("Set font size to:").GetPtr(), text);
+  ASSERT_EQ(backend.inputBoxes().size(), 1u);
+  EXPECT_EQ(backend.inputBoxes()[0].frame, (PlatformRect{309, 1664, 459, 1920}));
+}
+
 struct ScriptCase {
   const char* name;
   std::vector<Timed> script;

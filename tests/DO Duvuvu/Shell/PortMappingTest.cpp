@@ -73,4 +73,44 @@ TEST_F(PortMappingTest, AccumulatedMouseIsKeptOnTheScreen) {
   EXPECT_EQ(q.h, 1276);
 }
 
+// The main head need not start at (0, 0): the pointer the game keeps, and
+// where it puts the system's, stay on that head as it lies.
+TEST_F(PortMappingTest, TheMouseIsKeptOnAMainHeadAwayFromTheOrigin) {
+  backend.SetHeads({PlatformRect{100, 1280, 868, 2304}, PlatformRect{0, 0, 1024, 1280}});
+  static std::vector<Point> warps;
+  warps.clear();
+  gSystemUI.bound = 1;
+  gSystemUI.warpMouseCursorPosition = [](double x, double y) {
+    warps.push_back(Point{static_cast<SInt16>(y), static_cast<SInt16>(x)});
+  };
+  struct Case {
+    Point from;
+    Point kept;
+  };
+  const Case cases[] = {
+      {{500, 1500}, {500, 1500}},   // on the head
+      {{20, 300}, {100, 1280}},     // on the other head: its nearest corner
+      {{900, 2400}, {867, 2303}},   // beyond both
+      {{-5, -5}, {100, 1280}},
+  };
+  for (const Case& c : cases) {
+    warps.clear();
+    WarpMouseTo(c.from);
+    ASSERT_EQ(warps.size(), 1u);
+    EXPECT_EQ(warps[0].h, c.kept.h) << c.from.h << ", " << c.from.v;
+    EXPECT_EQ(warps[0].v, c.kept.v) << c.from.h << ", " << c.from.v;
+
+    // From the head's top left corner, where a long move up and left stops.
+    BeginMouseDeltaTracking();
+    UpdateMousePosition();
+    gMouseMotion = MotionAccumulator{-30000, -30000};
+    GetAccumulatedMouse();
+    gMouseMotion = MotionAccumulator{static_cast<SInt16>(c.from.v - 100), static_cast<SInt16>(c.from.h - 1280)};
+    const Point p = GetAccumulatedMouse();
+    EXPECT_EQ(p.h, c.kept.h) << c.from.h << ", " << c.from.v;
+    EXPECT_EQ(p.v, c.kept.v) << c.from.h << ", " << c.from.v;
+  }
+  gSystemUI = SystemUIBindings{};
+}
+
 }  // namespace
