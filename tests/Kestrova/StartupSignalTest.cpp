@@ -168,6 +168,7 @@ std::string GdbCommands(const Row& row) {
       "set width 0\n"
       "set print thread-events off\n"
       "set startup-with-shell off\n"
+      "set auto-solib-add off\n"
       "set disable-randomization off\n"
       "set breakpoint pending off\n"
       "set $held = 0\n"
