@@ -391,29 +391,34 @@ bool TraceRunsPastFirstFrame(const std::string& tracePath) {
   return false;
 }
 
-unsigned long LastStepShown(const std::string& tracePath) {
-  std::ifstream in(tracePath, std::ios::binary | std::ios::ate);
-  if (!in) return 0;
-  // Frames come at least every 15 steps, whose lines are some 230 bytes each.
+std::string LastWholeLine(const std::string& path, std::string_view prefix, size_t tailBytes) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return "";
   const std::streamoff size = in.tellg();
-  const std::streamoff from = std::max<std::streamoff>(0, size - 16384);
+  const std::streamoff from = std::max<std::streamoff>(0, size - static_cast<std::streamoff>(tailBytes));
   std::string tail(static_cast<size_t>(size - from), '\0');
   in.seekg(from);
   in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
   tail.resize(static_cast<size_t>(in.gcount()));
-  // Only whole lines: the last may be still being written.
+  // Only whole lines: the last may be still being written, and one cut by
+  // the tail's start is not whole either.
   size_t end = tail.rfind('\n');
   while (end != std::string::npos && end > 0) {
     const size_t start = tail.rfind('\n', end - 1);
     const size_t first = start == std::string::npos ? 0 : start + 1;
-    if ((start != std::string::npos || from == 0) && tail.compare(first, 6, "frame=") == 0) {
-      const size_t step = tail.find(" step=", first);
-      if (step != std::string::npos && step < end) return std::strtoul(tail.c_str() + step + 6, nullptr, 10);
-    }
+    if (start == std::string::npos && from > 0) break;
+    if (tail.compare(first, prefix.size(), prefix) == 0) return tail.substr(first, end - first);
     if (start == std::string::npos) break;
     end = start;
   }
-  return 0;
+  return "";
+}
+
+unsigned long LastStepShown(const std::string& tracePath) {
+  // Frames come at least every 15 steps, whose lines are some 230 bytes each.
+  const std::string line = LastWholeLine(tracePath, "frame=", 16384);
+  const size_t step = line.find(" step=");
+  return step == std::string::npos ? 0 : std::strtoul(line.c_str() + step + 6, nullptr, 10);
 }
 
 ProgramReaper::~ProgramReaper() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -118,6 +119,9 @@ bool TraceRunsPastFirstFrame(const std::string& tracePath);
 // "frame=N step=S" lines (written once the frame is presented); 0 before the
 // first. Only the file's tail is read: the trace grows by a line a step.
 unsigned long LastStepShown(const std::string& tracePath);
+// The newest whole line of the file that starts with the prefix, from its
+// last tailBytes only (a trace gains a line a step); empty when there is none.
+std::string LastWholeLine(const std::string& path, std::string_view prefix, size_t tailBytes);
 // Kills and reaps a started program on every way out of a test, unless the
 // test has reaped it itself and said so.
 struct ProgramReaper {
