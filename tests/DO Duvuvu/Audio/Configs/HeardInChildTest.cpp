@@ -326,6 +326,11 @@ TEST_P(MixerHeard, ToneSidesAndClipping) {
     const RenderedFrames rendered;
     ASSERT_TRUE(rendered.available());
     const int64_t started = rendered();
+    // The tone is queued by the third callback, which only a pump runs: a
+    // machine that holds the test back before then holds the tone back too.
+    audiotest::PumpWatch watch(rendered);
+    watch.Pump([] {});
+    int64_t heldBeforeTheTone = -1;
     ASSERT_TRUE(IsMixerRunning());
     const UInt32 mixed = GetMixerFramesPerBuffer();
     SoundChannel* chan = GetSoundChannelList();
@@ -344,7 +349,8 @@ TEST_P(MixerHeard, ToneSidesAndClipping) {
     bool dry = false;
     for (int i = 0; i < 4000 && !dry; ++i) {
       usleep(5000);
-      ServiceSoundChannels();
+      watch.Pump(ServiceSoundChannels);
+      if (heldBeforeTheTone < 0 && gCallbacks >= 3) heldBeforeTheTone = watch.longestBetween();
       ALint state = 0;
       alGetSourcei(chan->source->source, AL_SOURCE_STATE, &state);
       dry = gCallbacks > last && state != AL_PLAYING;
@@ -354,12 +360,12 @@ TEST_P(MixerHeard, ToneSidesAndClipping) {
     MixerStop();
     SoundSample::Dispose(&tone);
     SoundSample::Dispose(&loud);
-    std::ofstream(framesFile) << mixed << " " << started;
+    std::ofstream(framesFile) << mixed << " " << started << " " << std::max<int64_t>(heldBeforeTheTone, 0);
   }));
   ASSERT_FALSE(heard.empty());
   UInt32 mixed = 0;
-  int64_t started = 0;
-  std::ifstream(framesFile) >> mixed >> started;
+  int64_t started = 0, held = 0;
+  std::ifstream(framesFile) >> mixed >> started >> held;
   ASSERT_GT(mixed, 0u);
 
   // Full scale at 8 bits is 127/128 on the high side.
@@ -437,11 +443,14 @@ TEST_P(MixerHeard, ToneSidesAndClipping) {
 
   // The start silence lasts no longer than a mixed buffer: the tone follows
   // it and the two buffers mixed at the start, a mixing update (1024 frames)
-  // after the clock read just after the start at most.
+  // after the clock read just after the start at most, and later only by as
+  // long as the machine held the pumps back before the tone was queued.
   const double startBuffers = 3.0 * mixed * 44100 / format.rate;
-  EXPECT_LE(static_cast<double>(runs.front().first), static_cast<double>(started) + 1024 + startBuffers + ramp)
+  EXPECT_LE(static_cast<double>(runs.front().first),
+            static_cast<double>(started) + 1024 + startBuffers + ramp + static_cast<double>(held))
       << "the tone starts " << (runs.front().first - started) / 44100.0 << " s after the start, not within "
-      << startBuffers / 44100 << " s: the start silence lasts longer than a mixed buffer";
+      << startBuffers / 44100 << " s and the " << held / 44100.0
+      << " s the pumps were held back: the start silence lasts longer than a mixed buffer";
 
   const PhaseRun& tone = runs.front();
   const std::vector<double> crossings = ZeroCrossings(heard, tone.first, tone.last);
