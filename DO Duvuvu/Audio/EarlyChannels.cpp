@@ -121,7 +121,8 @@ void FlushEarlyChannel(EarlySoundChannel* chan) {
   chan->head = -1;
 }
 
-ALint SourceCount(ALuint source, ALenum what) {
+// A count or the state of a source.
+ALint SourceValue(ALuint source, ALenum what) {
   ALint count = 0;
   alGetSourcei(source, what, &count);
   return count;
@@ -149,26 +150,25 @@ bool UnqueueFront(EarlyChannelSource* cs, ALint count) {
 // keep them out of the rotation. Then the oldest played buffer is taken off
 // the front and goes to the back. 0 when none is free.
 ALuint NextEarlyBuffer(EarlyChannelSource* cs) {
-  const ALint queued = SourceCount(cs->source, AL_BUFFERS_QUEUED);
+  const ALint queued = SourceValue(cs->source, AL_BUFFERS_QUEUED);
   if (queued >= 0 && queued < kChannelStreamBuffers) return cs->buffers[queued];
   // A queued buffer cannot take new data.
   if (!UnqueueFront(cs, 1)) return 0;
   return cs->buffers[kChannelStreamBuffers - 1];
 }
 
-// Asked right after each buffer is queued: a source that is not playing ran
-// dry before that buffer came, so all ahead of it has played. Started as it
-// is, a stopped source would play its whole queue again from the front; so
-// the played buffers come off first. (A source that played the new buffer
-// too and stopped between the queue call and this question, in a stall or a
-// mixing step, cannot be told apart: a stopped source counts every buffer as
-// processed and keeps no offset.)
-void KeepEarlySourcePlaying(EarlyChannelSource* cs) {
-  ALint state = 0;
-  alGetSourcei(cs->source, AL_SOURCE_STATE, &state);
-  if (state == AL_PLAYING) return;
-  UnqueueFront(cs, SourceCount(cs->source, AL_BUFFERS_QUEUED) - 1);
-  alSourcePlay(cs->source);
+// Asked right after a buffer is queued on a source that was playing: found
+// stopped, it ran dry before that buffer came, so all ahead of it has played
+// and comes off the front (a stopped source would play its whole queue again
+// from there). The source is then started once the pump has queued all it
+// will. (A source that played the new buffer too and stopped between the
+// queue call and this question, in a stall or a mixing step, cannot be told
+// apart: a stopped source counts every buffer as processed and keeps no
+// offset.)
+bool RanDryBeforeLastBuffer(EarlyChannelSource* cs) {
+  if (SourceValue(cs->source, AL_SOURCE_STATE) == AL_PLAYING) return false;
+  UnqueueFront(cs, SourceValue(cs->source, AL_BUFFERS_QUEUED) - 1);
+  return true;
 }
 
 bool SameCommand(const SoundCommand& a, const SoundCommand& b) {
@@ -182,8 +182,12 @@ void PumpEarlyChannel(EarlySoundChannel* chan) {
   // A buffer is queued again only with new data in it, so nothing stale
   // plays ahead of the next sound.
   if (state != AL_PLAYING) ReclaimEarlyBuffers(cs);
-  const ALint steps = kChannelStreamBuffers - SourceCount(cs->source, AL_BUFFERS_QUEUED) +
-                      SourceCount(cs->source, AL_BUFFERS_PROCESSED);
+  // A source not playing is started only after the pump: started on its
+  // first buffer, it could run dry in a mixing step while the next ones are
+  // queued, and OpenAL shows such a stop late, after the next question.
+  bool live = state == AL_PLAYING;
+  const ALint steps = kChannelStreamBuffers - SourceValue(cs->source, AL_BUFFERS_QUEUED) +
+                      SourceValue(cs->source, AL_BUFFERS_PROCESSED);
   // A callback may pause the channel: what follows waits for the resume.
   for (ALint i = 0; i < steps && !chan->paused; ++i) {
     if (chan->current.code == 0) {
@@ -193,6 +197,7 @@ void PumpEarlyChannel(EarlySoundChannel* chan) {
     switch (chan->current.code) {
       case kQuietCmd:
         QuietEarlyChannel(chan);
+        live = false;
         break;
       case kFlushCmd:
         FlushEarlyChannel(chan);
@@ -220,7 +225,7 @@ void PumpEarlyChannel(EarlySoundChannel* chan) {
           EndEarlyCommand(chan);  // nothing (more) to hear
         } else if (const ALuint buffer = NextEarlyBuffer(cs)) {
           FillEarlyBuffer(chan, samples, buffer);
-          KeepEarlySourcePlaying(cs);
+          if (live && RanDryBeforeLastBuffer(cs)) live = false;
         }
         break;
       }
@@ -229,6 +234,11 @@ void PumpEarlyChannel(EarlySoundChannel* chan) {
         break;
     }
   }
+  // A live source that stopped since the last question played all it held:
+  // the next pump takes it back. (Played again, it would start from the
+  // front of its queue.)
+  if (!live && SourceValue(cs->source, AL_BUFFERS_QUEUED) > 0 && SourceValue(cs->source, AL_SOURCE_STATE) != AL_PLAYING)
+    alSourcePlay(cs->source);
 }
 
 OSErr ReturnZero() { return 0; }

@@ -2,7 +2,9 @@
 // heard through OpenAL Soft's wave backend. This program defines
 // alGetSourcei and alSourceQueueBuffers itself, ahead of the library's, so a
 // pump can be held back after a question to its source until the source has
-// played all it holds; each run plays in a forked child.
+// played all it holds, and a source's stop can be shown late, as OpenAL
+// shows it while the mixer that ran it dry is held; each run plays in a
+// forked child.
 #include <gtest/gtest.h>
 
 #include <AL/al.h>
@@ -38,6 +40,18 @@ struct Stall {
 };
 Stall gStall;
 
+// A stop shown late: the mixer found the end of a playing source's queue
+// just before a queue call and was held before it marked the source stopped.
+// The call waits until the source has really stopped, then queues; the next
+// question about the source's state is answered "playing".
+struct LateStop {
+  bool armed = false;
+  int atQueueCall = 0;  // counted from the arming, the first being 1
+  int queueCalls = 0;
+  bool answerPlaying = false;
+};
+LateStop gLateStop;
+
 template <typename Function>
 Function Library(const char* name) {
   return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
@@ -49,6 +63,11 @@ extern "C" {
 
 void AL_APIENTRY alGetSourcei(ALuint source, ALenum param, ALint* value) {
   static const auto real = Library<LPALGETSOURCEI>("alGetSourcei");
+  if (gLateStop.answerPlaying && param == AL_SOURCE_STATE) {
+    gLateStop.answerPlaying = false;
+    *value = AL_PLAYING;
+    return;
+  }
   real(source, param, value);
   if (!gStall.armed || gStall.held || gStall.queueCalls < gStall.afterQueueCalls) return;
   gStall.held = true;
@@ -66,7 +85,20 @@ void AL_APIENTRY alGetSourcei(ALuint source, ALenum param, ALint* value) {
 
 void AL_APIENTRY alSourceQueueBuffers(ALuint source, ALsizei count, const ALuint* buffers) {
   static const auto real = Library<LPALSOURCEQUEUEBUFFERS>("alSourceQueueBuffers");
+  static const auto state = Library<LPALGETSOURCEI>("alGetSourcei");
+  bool late = false;
+  if (gLateStop.armed && ++gLateStop.queueCalls == gLateStop.atQueueCall) {
+    // Only a playing source's stop can be shown late.
+    ALint now = 0;
+    state(source, AL_SOURCE_STATE, &now);
+    for (int waits = 0; waits < 4000 && now == AL_PLAYING; ++waits) {
+      late = true;
+      usleep(500);
+      state(source, AL_SOURCE_STATE, &now);
+    }
+  }
   real(source, count, buffers);
+  gLateStop.answerPlaying = late;
   if (gStall.armed) ++gStall.queueCalls;
 }
 
@@ -163,5 +195,78 @@ const StallCase kStallCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Cases, EarlyStalledPump, ::testing::ValuesIn(kStallCases),
                          [](const ::testing::TestParamInfo<StallCase>& info) { return info.param.name; });
+
+struct LateStopCase {
+  const char* name;
+  UInt32 oldFrames;
+  UInt32 newFrames;
+  SInt16 channels;
+  int holdAfter;   // the second pump is held as EarlyStalledPump holds it; -1: not held
+  int lateStopAt;  // the queue call, from the first, before which the source stops unseen
+};
+
+void PrintTo(const LateStopCase& row, std::ostream* out) { *out << row.name; }
+
+class EarlyLateStop : public audiotest::AudioTest, public ::testing::WithParamInterface<LateStopCase> {
+ protected:
+  testsupport::TempDir dir;
+};
+
+// A source that starts on one buffer can run dry in a mixing step while the
+// pump queues its next, and OpenAL shows that stop only after the pump's
+// next question. Each sound is still heard once, whole and in order.
+TEST_P(EarlyLateStop, EachSoundIsHeardOnceWhole) {
+  const LateStopCase& row = GetParam();
+  const std::vector<int16_t> heard = audiotest::PlayInWaveChild(dir.path(), [&] {
+    testsupport::FakeClock ticks;
+    auto pump = [&] {
+      ticks.AdvanceMilliseconds(17);
+      EarlyServiceSoundChannels();
+    };
+    EarlySoundChannel* chan = nullptr;
+    ASSERT_EQ(EarlyNewSoundChannel(&chan, 5, 0, nullptr), 0);
+    Handle older = audiotest::EarlyJudgedSound(row.oldFrames, row.channels, kOld, kOldFlips);
+    Handle newer = audiotest::EarlyJudgedSound(row.newFrames, row.channels, kNew, kNewFlips);
+    const SoundCommand playOld = audiotest::EarlyPlayCommand(older);
+    const SoundCommand playNew = audiotest::EarlyPlayCommand(newer);
+    gLateStop = LateStop{true, row.lateStopAt};
+    EXPECT_EQ(EarlyQueueSoundCommand(chan, &playOld, 1), 0);  // pumps: the old sound starts
+    EXPECT_EQ(EarlyQueueSoundCommand(chan, &playNew, 1), 0);  // same tick: it waits
+    if (row.holdAfter >= 0) gStall = Stall{true, row.holdAfter};
+    pump();
+    if (row.holdAfter >= 0) {
+      EXPECT_TRUE(gStall.ranDry) << "the source never ran dry while the pump was held";
+    }
+    gStall.armed = false;
+    for (int i = 0; i < 1000 && (chan->current.code || chan->head != -1); ++i) {
+      usleep(2000);
+      pump();
+    }
+    ALint state = AL_PLAYING;
+    for (int i = 0; i < 1000 && state == AL_PLAYING; ++i) {
+      usleep(2000);
+      alGetSourcei(chan->source->source, AL_SOURCE_STATE, &state);
+    }
+    gLateStop.armed = false;
+    EXPECT_NE(state, AL_PLAYING) << "the sounds never ended";
+    EXPECT_EQ(EarlyDisposeSoundChannel(chan), 0);
+    DisposeHandleBlock_Audio(older);
+    DisposeHandleBlock_Audio(newer);
+  });
+  const std::vector<audiotest::HeardSound> sounds = {audiotest::WholeSound(row.oldFrames, kOld, kOldFlips),
+                                                      audiotest::WholeSound(row.newFrames, kNew, kNewFlips)};
+  EXPECT_EQ(audiotest::JudgeHeardSequence(heard, sounds, {}), "");
+}
+
+// Queue calls: the first pump queues the old sound's buffers, the second the
+// new one's (512 frames a buffer).
+const LateStopCase kLateStopCases[] = {
+    {"BeforeTheSecondBufferOfAStartStereo", 700, 512, 2, -1, 2},
+    {"BeforeTheThirdBufferOfAStartMono", 1300, 512, 1, -1, 3},
+    {"AfterARunDryInTheSamePumpMono", 512, 5000, 1, 3, 6},
+    {"AfterARunDryInTheSamePumpStereo", 300, 3000, 2, 1, 4},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, EarlyLateStop, ::testing::ValuesIn(kLateStopCases),
+                         [](const ::testing::TestParamInfo<LateStopCase>& info) { return info.param.name; });
 
 }  // namespace
