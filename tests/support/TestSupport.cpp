@@ -46,10 +46,14 @@ ChildResult RunInChild(const std::function<void()>& body, int timeoutMs) {
   ChildResult result;
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) return result;
+  // A child that ends by exit() or a signal never removes its own temporary
+  // folders: they go with this one.
+  const TempDir childTemp;
   std::fflush(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
     gInForkedChild = true;
+    if (!childTemp.path().empty()) setenv("TMPDIR", childTemp.path().c_str(), 1);
     dup2(out[1], STDOUT_FILENO);
     dup2(err[1], STDERR_FILENO);
     close(out[0]);

@@ -25,7 +25,8 @@ struct ChildResult {
 };
 
 // Runs body in a forked child (which leaves with status 0 when body returns)
-// and collects how it ended and what it printed.
+// and collects how it ended and what it printed. The child's $TMPDIR is a
+// folder of the parent's, removed with whatever the child left in it.
 ChildResult RunInChild(const std::function<void()>& body, int timeoutMs = 30000);
 
 // Records every message box while alive; restores the previous sink after.
