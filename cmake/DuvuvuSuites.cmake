@@ -7,7 +7,8 @@
 # their own, labelled private_display; a value-parameterised one, listed as
 # "Prefix/Suite", is named without its prefix and gets one entry per row
 # ("Prefix/Suite.Case/Row"), so that rows that each start the program do not
-# share one entry's time. So do the suites of SUITES_SCREENS
+# share one entry's time; those of a suite with rows_per_entry_<Suite> below
+# share an entry that many at a time ("Prefix/Suite.Case/Row+Row+..."). So do the suites of SUITES_SCREENS
 # ("Suite=WxHxD" each), on a server with that screen: an Xvfb, whose heads
 # are several sizes joined by "+" ("Suite=WxHxD+WxHxD"), or an Xorg whose
 # screen RandR can resize ("Suite=xorg:WxHxD").
@@ -34,6 +35,13 @@ set(skip_status 77)  # tests/support/TestMain.h
 # Grouped, they would come near ctest's timeout on a machine busy with four
 # times its cores.
 set(long_suites WholeGameTest CommandQueueTest DamagedPlistFilesTest LevelChangeTest RegenerateAssets ScoresFlowTest)
+
+# Private suites whose rows each start the program for a second or two: their
+# rows share entries, this many at a time, so that the test process and its
+# X server start once for them (on a machine busy with four times its cores,
+# such an entry stays far from ctest's timeout).
+set(rows_per_entry_StartupSignalTest 5)
+set(rows_per_entry_FailedStartProgramTest 4)
 
 execute_process(COMMAND ${SUITES_EMULATOR} "${SUITES_EXECUTABLE}" --gtest_list_tests
                 WORKING_DIRECTORY "${SUITES_WORKDIR}"
@@ -94,6 +102,20 @@ set(group_name "")
 set(group_filter "")
 set(group_size 0)
 set(group_count 0)
+# The pending rows of a private suite that shares entries.
+set(rows_name "")
+set(rows_filter "")
+set(rows_count 0)
+set(rows_case "")
+function(flush_rows)
+  if(rows_count GREATER 0)
+    add_entry("${rows_name}" "${rows_filter}" TRUE "${screen_of_${suite_name}}")
+    set(text "${text}" PARENT_SCOPE)
+  endif()
+  set(rows_name "" PARENT_SCOPE)
+  set(rows_filter "" PARENT_SCOPE)
+  set(rows_count 0 PARENT_SCOPE)
+endfunction()
 function(flush_group)
   if(group_count GREATER 0)
     add_entry("${group_name}" "${group_filter}" FALSE "")
@@ -110,6 +132,7 @@ foreach(line IN LISTS lines)
     continue()
   endif()
   if(NOT line MATCHES "^ ")
+    flush_rows()
     if(group_size GREATER_EQUAL group_cases OR group_count GREATER_EQUAL group_suites)
       flush_group()
     endif()
@@ -130,7 +153,28 @@ foreach(line IN LISTS lines)
       math(EXPR count "${count} + 1")
     endif()
   else()
-    if(NOT private_index EQUAL -1)
+    if(NOT private_index EQUAL -1 AND rows_per_entry_${suite_name})
+      # Named "Prefix/Suite.Case/Row+Row+...": the rows of one case.
+      string(STRIP "${line}" case)
+      string(REGEX REPLACE "/[^/]*$" "" case_of_row "${case}")
+      if(NOT case_of_row STREQUAL rows_case)
+        flush_rows()
+      endif()
+      set(rows_case "${case_of_row}")
+      if(rows_count EQUAL 0)
+        set(rows_name "${suite}.${case}")
+        set(rows_filter "${suite}.${case}")
+        math(EXPR count "${count} + 1")
+      else()
+        string(REGEX REPLACE "^.*/" "" row "${case}")
+        string(APPEND rows_name "+${row}")
+        string(APPEND rows_filter ":${suite}.${case}")
+      endif()
+      math(EXPR rows_count "${rows_count} + 1")
+      if(rows_count GREATER_EQUAL rows_per_entry_${suite_name})
+        flush_rows()
+      endif()
+    elseif(NOT private_index EQUAL -1)
       string(STRIP "${line}" case)
       add_entry("${suite}.${case}" "${suite}.${case}" TRUE "${screen_of_${suite_name}}")
       math(EXPR count "${count} + 1")
@@ -143,6 +187,7 @@ foreach(line IN LISTS lines)
     endif()
   endif()
 endforeach()
+flush_rows()
 flush_group()
 
 if(count EQUAL 0)
