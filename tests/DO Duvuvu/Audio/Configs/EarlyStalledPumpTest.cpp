@@ -126,6 +126,56 @@ class EarlyStalledPump : public audiotest::AudioTest, public ::testing::WithPara
 constexpr int kOld = 3000, kNew = -6000;
 constexpr UInt32 kOldFlips = 200, kNewFlips = 317;
 
+// In the child: a channel, the old sound and the new one. The early pump
+// runs once a tick.
+struct OldThenNew {
+  testsupport::FakeClock ticks;
+  EarlySoundChannel* chan = nullptr;
+  Handle older;
+  Handle newer;
+
+  OldThenNew(UInt32 oldFrames, UInt32 newFrames, SInt16 channels)
+      : older(audiotest::EarlyJudgedSound(oldFrames, channels, kOld, kOldFlips)),
+        newer(audiotest::EarlyJudgedSound(newFrames, channels, kNew, kNewFlips)) {
+    EXPECT_EQ(EarlyNewSoundChannel(&chan, 5, 0, nullptr), 0);
+  }
+  ~OldThenNew() {
+    EXPECT_EQ(EarlyDisposeSoundChannel(chan), 0);
+    DisposeHandleBlock_Audio(older);
+    DisposeHandleBlock_Audio(newer);
+  }
+  void Pump() {
+    ticks.AdvanceMilliseconds(17);
+    EarlyServiceSoundChannels();
+  }
+  void Queue() {
+    const SoundCommand playOld = audiotest::EarlyPlayCommand(older);
+    const SoundCommand playNew = audiotest::EarlyPlayCommand(newer);
+    EXPECT_EQ(EarlyQueueSoundCommand(chan, &playOld, 1), 0);  // pumps: the old sound starts
+    EXPECT_EQ(EarlyQueueSoundCommand(chan, &playNew, 1), 0);  // same tick: it waits
+  }
+  // Pumps until the queue is done, then waits for the source to play out.
+  void PlayOut() {
+    for (int i = 0; i < 1000 && (chan->current.code || chan->head != -1); ++i) {
+      usleep(2000);
+      Pump();
+    }
+    ALint state = AL_PLAYING;
+    for (int i = 0; i < 1000 && state == AL_PLAYING; ++i) {
+      usleep(2000);
+      alGetSourcei(chan->source->source, AL_SOURCE_STATE, &state);
+    }
+    EXPECT_NE(state, AL_PLAYING) << "the sounds never ended";
+  }
+};
+
+// Each sound heard once, whole and in order.
+std::string JudgeOldThenNew(const std::vector<int16_t>& heard, UInt32 oldFrames, UInt32 newFrames) {
+  return audiotest::JudgeHeardSequence(
+      heard, {audiotest::WholeSound(oldFrames, kOld, kOldFlips), audiotest::WholeSound(newFrames, kNew, kNewFlips)},
+      {});
+}
+
 // A sound plays; the next one waits in the queue; the pump that takes it is
 // held back at a question to the source until the source has run dry. Each
 // sound is heard once, whole and in order: a silent gap is all the stall
@@ -138,47 +188,20 @@ TEST_P(EarlyStalledPump, SourceThatRanDryInAPumpPlaysEachSoundOnce) {
   do {
     std::remove(spoiled.c_str());
     heard = audiotest::PlayInWaveChild(dir.path(), [&] {
-      testsupport::FakeClock ticks;  // the early pump runs once a tick
-      auto pump = [&] {
-        ticks.AdvanceMilliseconds(17);
-        EarlyServiceSoundChannels();
-      };
-      EarlySoundChannel* chan = nullptr;
-      ASSERT_EQ(EarlyNewSoundChannel(&chan, 5, 0, nullptr), 0);
-      Handle older = audiotest::EarlyJudgedSound(row.oldFrames, row.channels, kOld, kOldFlips);
-      Handle newer = audiotest::EarlyJudgedSound(row.newFrames, row.channels, kNew, kNewFlips);
-      const SoundCommand playOld = audiotest::EarlyPlayCommand(older);
-      const SoundCommand playNew = audiotest::EarlyPlayCommand(newer);
-      EXPECT_EQ(EarlyQueueSoundCommand(chan, &playOld, 1), 0);  // pumps: the old sound starts
-      EXPECT_EQ(EarlyQueueSoundCommand(chan, &playNew, 1), 0);  // same tick: it waits
-
+      OldThenNew run(row.oldFrames, row.newFrames, row.channels);
+      run.Queue();
       gStall = Stall{true, row.afterQueueCalls};
-      pump();
+      run.Pump();
       gStall.armed = false;
       EXPECT_TRUE(gStall.held) << "the pump never came to the point to hold";
       EXPECT_TRUE(gStall.ranDry) << "the source never ran dry while the pump was held";
       if (!gStall.heldWhilePlaying) std::ofstream(spoiled) << "the source ran dry before the held pump\n";
-
-      for (int i = 0; i < 1000 && (chan->current.code || chan->head != -1); ++i) {
-        usleep(2000);
-        pump();
-      }
-      ALint state = AL_PLAYING;
-      for (int i = 0; i < 1000 && state == AL_PLAYING; ++i) {
-        usleep(2000);
-        alGetSourcei(chan->source->source, AL_SOURCE_STATE, &state);
-      }
-      EXPECT_NE(state, AL_PLAYING) << "the sounds never ended";
-      EXPECT_EQ(EarlyDisposeSoundChannel(chan), 0);
-      DisposeHandleBlock_Audio(older);
-      DisposeHandleBlock_Audio(newer);
+      run.PlayOut();
     });
   } while (std::filesystem::exists(spoiled) && ++tries < 5);
   ASSERT_FALSE(std::filesystem::exists(spoiled)) << "the machine spoiled " << tries << " runs";
 
-  const std::vector<audiotest::HeardSound> sounds = {audiotest::WholeSound(row.oldFrames, kOld, kOldFlips),
-                                                      audiotest::WholeSound(row.newFrames, kNew, kNewFlips)};
-  EXPECT_EQ(audiotest::JudgeHeardSequence(heard, sounds, {}), "");
+  EXPECT_EQ(JudgeOldThenNew(heard, row.oldFrames, row.newFrames), "");
 }
 
 const StallCase kStallCases[] = {
@@ -218,44 +241,19 @@ class EarlyLateStop : public audiotest::AudioTest, public ::testing::WithParamIn
 TEST_P(EarlyLateStop, EachSoundIsHeardOnceWhole) {
   const LateStopCase& row = GetParam();
   const std::vector<int16_t> heard = audiotest::PlayInWaveChild(dir.path(), [&] {
-    testsupport::FakeClock ticks;
-    auto pump = [&] {
-      ticks.AdvanceMilliseconds(17);
-      EarlyServiceSoundChannels();
-    };
-    EarlySoundChannel* chan = nullptr;
-    ASSERT_EQ(EarlyNewSoundChannel(&chan, 5, 0, nullptr), 0);
-    Handle older = audiotest::EarlyJudgedSound(row.oldFrames, row.channels, kOld, kOldFlips);
-    Handle newer = audiotest::EarlyJudgedSound(row.newFrames, row.channels, kNew, kNewFlips);
-    const SoundCommand playOld = audiotest::EarlyPlayCommand(older);
-    const SoundCommand playNew = audiotest::EarlyPlayCommand(newer);
+    OldThenNew run(row.oldFrames, row.newFrames, row.channels);
     gLateStop = LateStop{true, row.lateStopAt};
-    EXPECT_EQ(EarlyQueueSoundCommand(chan, &playOld, 1), 0);  // pumps: the old sound starts
-    EXPECT_EQ(EarlyQueueSoundCommand(chan, &playNew, 1), 0);  // same tick: it waits
+    run.Queue();
     if (row.holdAfter >= 0) gStall = Stall{true, row.holdAfter};
-    pump();
+    run.Pump();
     if (row.holdAfter >= 0) {
       EXPECT_TRUE(gStall.ranDry) << "the source never ran dry while the pump was held";
     }
     gStall.armed = false;
-    for (int i = 0; i < 1000 && (chan->current.code || chan->head != -1); ++i) {
-      usleep(2000);
-      pump();
-    }
-    ALint state = AL_PLAYING;
-    for (int i = 0; i < 1000 && state == AL_PLAYING; ++i) {
-      usleep(2000);
-      alGetSourcei(chan->source->source, AL_SOURCE_STATE, &state);
-    }
+    run.PlayOut();
     gLateStop.armed = false;
-    EXPECT_NE(state, AL_PLAYING) << "the sounds never ended";
-    EXPECT_EQ(EarlyDisposeSoundChannel(chan), 0);
-    DisposeHandleBlock_Audio(older);
-    DisposeHandleBlock_Audio(newer);
   });
-  const std::vector<audiotest::HeardSound> sounds = {audiotest::WholeSound(row.oldFrames, kOld, kOldFlips),
-                                                      audiotest::WholeSound(row.newFrames, kNew, kNewFlips)};
-  EXPECT_EQ(audiotest::JudgeHeardSequence(heard, sounds, {}), "");
+  EXPECT_EQ(JudgeOldThenNew(heard, row.oldFrames, row.newFrames), "");
 }
 
 // Queue calls: the first pump queues the old sound's buffers, the second the
