@@ -16,6 +16,12 @@ void ExpectRect(const Rect& r, SInt16 top, SInt16 left, SInt16 bottom, SInt16 ri
   EXPECT_EQ(r.right, right);
 }
 
+// Whether the window is full screen once its content is that rectangle.
+bool FullScreenWithContent(WindowRef window, const Rect& content) {
+  EXPECT_EQ(SetWindowRegionRect(window, kWindowContentRgn, &content), 0);
+  return IsWindowFullScreenStyle(window);
+}
+
 TEST_F(WindowsTest, CreatedHiddenThenShownAtItsContentRect) {
   const Rect content{100, 100, 580, 740};
   WindowRef window = nullptr;
@@ -48,12 +54,8 @@ TEST_F(WindowsTest, StructureRegionAddsTheBorders) {
 
 TEST_F(WindowsTest, ScreenSizedContentIsFullScreenAndAnyOtherWindowed) {
   WindowRef window = MakeMainWindow(Rect{100, 100, 580, 740});
-  const Rect screen{0, 0, 1024, 1280};
-  EXPECT_EQ(SetWindowRegionRect(window, kWindowContentRgn, &screen), 0);
-  EXPECT_TRUE(IsWindowFullScreenStyle(window));
-  const Rect other{0, 0, 1023, 1280};
-  EXPECT_EQ(SetWindowRegionRect(window, kWindowContentRgn, &other), 0);
-  EXPECT_FALSE(IsWindowFullScreenStyle(window));
+  EXPECT_TRUE(FullScreenWithContent(window, Rect{0, 0, 1024, 1280}));
+  EXPECT_FALSE(FullScreenWithContent(window, Rect{0, 0, 1023, 1280}));
   Rect r;
   GetWindowRegionRect(window, kWindowContentRgn, &r);
   ExpectRect(r, 0, 0, 1023, 1280);
@@ -69,13 +71,9 @@ TEST_F(WindowsTest, FullScreenIsTheMainScreenWhereverItLiesAsItNowStands) {
   GetMainScreenRect(&screen);
   ExpectRect(screen, 0, 1280, 768, 2304);
   WindowRef window = MakeMainWindow(Rect{144, 1472, 624, 2112});
-  const Rect sameSizeAtTheOrigin{0, 0, 768, 1024};
-  EXPECT_EQ(SetWindowRegionRect(window, kWindowContentRgn, &sameSizeAtTheOrigin), 0);
-  EXPECT_FALSE(IsWindowFullScreenStyle(window));
-  const Rect onTheHead{144, 1472, 624, 2112};
-  EXPECT_EQ(SetWindowRegionRect(window, kWindowContentRgn, &onTheHead), 0);
-  EXPECT_EQ(SetWindowRegionRect(window, kWindowContentRgn, &screen), 0);
-  EXPECT_TRUE(IsWindowFullScreenStyle(window));
+  EXPECT_FALSE(FullScreenWithContent(window, Rect{0, 0, 768, 1024}));  // its size at the origin
+  EXPECT_FALSE(FullScreenWithContent(window, Rect{144, 1472, 624, 2112}));
+  EXPECT_TRUE(FullScreenWithContent(window, screen));
   Rect r;
   GetWindowRegionRect(window, kWindowContentRgn, &r);
   ExpectRect(r, 0, 1280, 768, 2304);
@@ -83,8 +81,7 @@ TEST_F(WindowsTest, FullScreenIsTheMainScreenWhereverItLiesAsItNowStands) {
   backend.SetHeads({PlatformRect{0, 1280, 1080, 3200}, PlatformRect{0, 0, 1024, 1280}});
   GetMainScreenRect(&screen);
   ExpectRect(screen, 0, 1280, 1080, 3200);
-  EXPECT_EQ(SetWindowRegionRect(window, kWindowContentRgn, &screen), 0);
-  EXPECT_TRUE(IsWindowFullScreenStyle(window));
+  EXPECT_TRUE(FullScreenWithContent(window, screen));
   GetWindowRegionRect(window, kWindowContentRgn, &r);
   ExpectRect(r, 0, 1280, 1080, 3200);
   GetTaskbarRect(&r);
