@@ -49,17 +49,18 @@ constexpr CaseSound kLong{20 * 512, 2, 3000, 400}, kB{1300, 1, -6000, 250}, kC{7
 // A channel with the sounds the cases use. The early pump runs once a tick:
 // each pump moves it.
 struct Player {
+  explicit Player(EarlyChannelCallback callback = nullptr) : chan(NewChannel(callback)) {}
   testsupport::FakeClock ticks;
-  EarlySoundChannel* chan = NewChannel();  // starts OpenAL, before the device clock is asked for
+  EarlySoundChannel* chan;  // starts OpenAL, before the device clock is asked for
   Handle longSound = kLong.Make();
   Handle b = kB.Make();
   Handle c = kC.Make();
   audiotest::RenderedFrames rendered;
   size_t quietAt = SIZE_MAX;  // the frame the device renders next after the first quiet
 
-  static EarlySoundChannel* NewChannel() {
+  static EarlySoundChannel* NewChannel(EarlyChannelCallback callback) {
     EarlySoundChannel* chan = nullptr;
-    EXPECT_EQ(EarlyNewSoundChannel(&chan, 5, 0, nullptr), 0);
+    EXPECT_EQ(EarlyNewSoundChannel(&chan, 5, 0, callback), 0);
     return chan;
   }
   ~Player() {
@@ -183,6 +184,84 @@ const AtOnceCase kAtOnceCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Cases, EarlyDoneAtOnce, ::testing::ValuesIn(kAtOnceCases),
                          [](const ::testing::TestParamInfo<AtOnceCase>& info) { return info.param.name; });
+
+// What a callback does on its own channel while the pump that runs it waits.
+struct CallbackCase {
+  const char* name;
+  void (*script)(Player& p);
+  bool cuts;               // the long sound playing is quieted
+  const char* heardAfter;  // as in AtOnceCase
+};
+
+void PrintTo(const CallbackCase& row, std::ostream* out) { *out << row.name; }
+
+Player* gCallbackPlayer = nullptr;
+const CallbackCase* gCallbackRow = nullptr;
+bool gCallbackRan = false;
+
+void RunCallbackScript(EarlySoundChannel*, SoundCommand*) {
+  gCallbackRan = true;
+  if (gCallbackPlayer && gCallbackRow) gCallbackRow->script(*gCallbackPlayer);
+}
+
+class EarlyCallbackActs : public EarlyHeard, public ::testing::WithParamInterface<CallbackCase> {};
+
+// The long sound plays with a callback and B queued behind it; the callback
+// runs in a pump while the source plays the long sound's last buffers, and
+// what it does there acts as it would done from outside: a quiet stops the
+// long sound where it is and what the pump queues next is heard whole, a
+// flush takes B, a pause holds B until the resume.
+TEST_P(EarlyCallbackActs, OnItsChannelInTheMiddleOfAPump) {
+  const CallbackCase& row = GetParam();
+  const std::string quietFile = dir / "quiet";
+  const std::vector<int16_t> heard = audiotest::PlayInWaveChild(dir.path(), [&] {
+    Player p(RunCallbackScript);
+    gCallbackPlayer = &p;
+    gCallbackRow = &row;
+    p.Queue(p.longSound);
+    p.Queue(SoundCommand{kCallBackCmd, 1, 0});
+    p.Queue(p.b);
+    for (int i = 0; i < 2000 && !gCallbackRan; ++i) {
+      usleep(2000);
+      p.Pump();
+    }
+    EXPECT_TRUE(gCallbackRan);
+    if (p.chan->paused) {
+      p.Idle();
+      p.Do(kResumeCmd);
+    }
+    std::ofstream(quietFile) << p.quietAt;
+    p.PlayOut();
+    gCallbackPlayer = nullptr;
+  });
+  std::vector<HeardSound> sounds{kLong.Whole()};
+  if (row.cuts) {
+    sounds[0].mayBeCut = true;
+    std::ifstream(quietFile) >> sounds[0].silentAfter;
+  }
+  const std::string after = row.heardAfter;
+  const std::pair<char, CaseSound> named[] = {{'B', kB}, {'C', kC}};
+  for (char name : after)
+    for (const auto& [n, sound] : named)
+      if (n == name) sounds.push_back(sound.Whole());
+  for (const auto& [n, sound] : named)
+    if (after.find(n) == std::string::npos) sounds.push_back(sound.Unheard());
+  EXPECT_EQ(audiotest::JudgeHeardSequence(heard, sounds, {}), "");
+}
+
+const CallbackCase kCallbackCases[] = {
+    {"Quiets", [](Player& p) { p.Quiet(); }, true, "B"},
+    {"QuietsThenPlaysAtOnce",
+     [](Player& p) {
+       p.Quiet();
+       p.DoPlay(p.c);
+     },
+     true, "CB"},
+    {"Flushes", [](Player& p) { p.Do(kFlushCmd); }, false, ""},
+    {"Pauses", [](Player& p) { p.Do(kPauseCmd); }, false, "B"},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, EarlyCallbackActs, ::testing::ValuesIn(kCallbackCases),
+                         [](const ::testing::TestParamInfo<CallbackCase>& info) { return info.param.name; });
 
 // A buffer command whose samples this layer cannot play.
 struct UnplayableCase {
