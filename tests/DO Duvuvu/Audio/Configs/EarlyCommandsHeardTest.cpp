@@ -104,6 +104,25 @@ struct Player {
   }
 };
 
+// The long sound (at most a prefix of it when cut, ended by the frame in
+// quietFile), then B and C whole in the order heardAfter names them; one it
+// leaves out is never heard.
+std::string JudgeLongThen(const std::vector<int16_t>& heard, bool cut, const std::string& quietFile,
+                          const std::string& heardAfter) {
+  std::vector<HeardSound> sounds{kLong.Whole()};
+  if (cut) {
+    sounds[0].mayBeCut = true;
+    std::ifstream(quietFile) >> sounds[0].silentAfter;
+  }
+  const std::pair<char, CaseSound> named[] = {{'B', kB}, {'C', kC}};
+  for (char name : heardAfter)
+    for (const auto& [n, sound] : named)
+      if (n == name) sounds.push_back(sound.Whole());
+  for (const auto& [n, sound] : named)
+    if (heardAfter.find(n) == std::string::npos) sounds.push_back(sound.Unheard());
+  return audiotest::JudgeHeardSequence(heard, sounds, {});
+}
+
 struct AtOnceCase {
   const char* name;
   void (*script)(Player& p);
@@ -131,17 +150,7 @@ TEST_P(EarlyDoneAtOnce, ActsBeforeWhatComesAfterIt) {
     std::ofstream(quietFile) << p.quietAt;
     p.PlayOut();
   });
-  std::vector<HeardSound> sounds{kLong.Whole()};
-  sounds[0].mayBeCut = true;
-  std::ifstream(quietFile) >> sounds[0].silentAfter;
-  const std::string after = row.heardAfter;
-  const std::pair<char, CaseSound> named[] = {{'B', kB}, {'C', kC}};
-  for (char name : after)
-    for (const auto& [n, sound] : named)
-      if (n == name) sounds.push_back(sound.Whole());
-  for (const auto& [n, sound] : named)
-    if (after.find(n) == std::string::npos) sounds.push_back(sound.Unheard());
-  EXPECT_EQ(audiotest::JudgeHeardSequence(heard, sounds, {}), "");
+  EXPECT_EQ(JudgeLongThen(heard, true, quietFile, row.heardAfter), "");
 }
 
 const AtOnceCase kAtOnceCases[] = {
@@ -234,19 +243,7 @@ TEST_P(EarlyCallbackActs, OnItsChannelInTheMiddleOfAPump) {
     p.PlayOut();
     gCallbackPlayer = nullptr;
   });
-  std::vector<HeardSound> sounds{kLong.Whole()};
-  if (row.cuts) {
-    sounds[0].mayBeCut = true;
-    std::ifstream(quietFile) >> sounds[0].silentAfter;
-  }
-  const std::string after = row.heardAfter;
-  const std::pair<char, CaseSound> named[] = {{'B', kB}, {'C', kC}};
-  for (char name : after)
-    for (const auto& [n, sound] : named)
-      if (n == name) sounds.push_back(sound.Whole());
-  for (const auto& [n, sound] : named)
-    if (after.find(n) == std::string::npos) sounds.push_back(sound.Unheard());
-  EXPECT_EQ(audiotest::JudgeHeardSequence(heard, sounds, {}), "");
+  EXPECT_EQ(JudgeLongThen(heard, row.cuts, quietFile, row.heardAfter), "");
 }
 
 const CallbackCase kCallbackCases[] = {
