@@ -315,16 +315,24 @@ class NewUserTest : public ::testing::Test {
   }
 
   // Sweeps left and right, firing all the way, until a shot scores, the game
-  // ends or the time is up; the last trace line.
+  // ends or the time is up; the last trace line. Each sweep lasts a number of
+  // the game's steps, not of key presses: how long a press takes to send
+  // says nothing of how far the ship goes meanwhile.
   Fields SweepUntilAScore(int seconds) {
+    constexpr int kSweepSteps = 90;  // a ship at full speed crosses a third of the field
     const auto deadline = Clock::now() + std::chrono::seconds(seconds);
     bool left = true;
     for (;;) {
       Fields game = Last();
       if (Int(game, "score0") > 0 || Int(game, "over") == 1 || Clock::now() > deadline) return game;
       const std::string direction = left ? "Left" : "Right";
+      const int from = Int(game, "step");
       EXPECT_TRUE(testsupport::RunXdotool("keydown " + direction));
-      for (int tap = 0; tap < 4; ++tap) HoldKey("space");
+      do {
+        HoldKey("space");
+        game = Last();
+      } while (Int(game, "step") < from + kSweepSteps && Int(game, "score0") <= 0 && Int(game, "over") != 1 &&
+               !HasFailure() && Clock::now() <= deadline);
       EXPECT_TRUE(testsupport::RunXdotool("keyup " + direction));
       left = !left;
     }
