@@ -25,8 +25,11 @@
 
 #include "ProgramRun.h"
 #include "TestSupport.h"
+#include "ToolRun.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 using Clock = std::chrono::steady_clock;
 
@@ -42,30 +45,19 @@ std::ostream& operator<<(std::ostream& out, const Geometry& g) {
 // Bounded, so a hung X client fails the test instead of hanging it.
 Geometry ReadGeometry(const char* window = "-name Kestrova") {
   Geometry g;
-  FILE* p = popen((std::string("timeout 5 xwininfo ") + window + " 2>/dev/null").c_str(), "r");
-  if (!p) return g;
-  char line[256];
-  while (std::fgets(line, sizeof line, p)) {
-    std::sscanf(line, " Absolute upper-left X: %d", &g.x);
-    std::sscanf(line, " Absolute upper-left Y: %d", &g.y);
-    std::sscanf(line, " Width: %d", &g.width);
-    std::sscanf(line, " Height: %d", &g.height);
+  std::istringstream lines(testsupport::ToolOutput(std::string("xwininfo ") + window, 5s));
+  for (std::string line; std::getline(lines, line);) {
+    std::sscanf(line.c_str(), " Absolute upper-left X: %d", &g.x);
+    std::sscanf(line.c_str(), " Absolute upper-left Y: %d", &g.y);
+    std::sscanf(line.c_str(), " Width: %d", &g.width);
+    std::sscanf(line.c_str(), " Height: %d", &g.height);
   }
-  pclose(p);
   return g;
 }
 
 
 // Every window on the display, for a failure's message.
-std::string Windows() {
-  std::string text;
-  FILE* p = popen("timeout 5 xwininfo -root -tree 2>&1", "r");
-  if (!p) return text;
-  char line[256];
-  while (std::fgets(line, sizeof line, p)) text += line;
-  pclose(p);
-  return text;
-}
+std::string Windows() { return testsupport::ToolOutput("xwininfo -root -tree", 5s, true); }
 
 std::string LastStep(const std::string& path) {
   std::ifstream in(path);
@@ -253,15 +245,11 @@ std::ostream& operator<<(std::ostream& out, const Place& p) {
 Place ReadPlace() {
   Place p;
   p.content = p.frame = ReadGeometry();
-  FILE* f = popen("timeout 5 xprop -name Kestrova _NET_FRAME_EXTENTS 2>/dev/null", "r");
-  if (!f) return p;
-  char line[256];
+  const std::string line = testsupport::ToolOutput("xprop -name Kestrova _NET_FRAME_EXTENTS", 5s);
   int left = 0, right = 0, top = 0, bottom = 0;
-  if (std::fgets(line, sizeof line, f) &&
-      std::sscanf(line, "_NET_FRAME_EXTENTS(CARDINAL) = %d, %d, %d, %d", &left, &right, &top, &bottom) == 4)
+  if (std::sscanf(line.c_str(), "_NET_FRAME_EXTENTS(CARDINAL) = %d, %d, %d, %d", &left, &right, &top, &bottom) == 4)
     p.frame = Geometry{p.content.x - left, p.content.y - top, p.content.width + left + right,
                        p.content.height + top + bottom};
-  pclose(f);
   return p;
 }
 
@@ -301,12 +289,8 @@ class SmallScreenTest : public FullScreenButtonTest {
     ASSERT_GT(windowManager_, 0);
     const auto deadline = Clock::now() + std::chrono::seconds(30);
     for (;;) {
-      FILE* p = popen("timeout 5 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null", "r");
-      ASSERT_NE(p, nullptr);
-      char line[256] = "";
-      const bool named = std::fgets(line, sizeof line, p) && std::strstr(line, "window id");
-      pclose(p);
-      if (named) return;
+      const std::string line = testsupport::ToolOutput("xprop -root _NET_SUPPORTING_WM_CHECK", 5s);
+      if (line.substr(0, line.find('\n')).find("window id") != std::string::npos) return;
       ASSERT_EQ(waitpid(windowManager_, nullptr, WNOHANG), 0)
           << "openbox ended: " << testsupport::ReadFile(wmHome_ / "openbox.log");
       ASSERT_LT(Clock::now(), deadline) << "openbox did not start";
@@ -554,15 +538,12 @@ TEST_F(SmallScreen640FramedTest, ASavedLargerSizeOpensAtWhatFits) { CheckASavedL
 // The heads as Xinerama names them: "WxH @ X,Y" each, "; " between.
 std::string Heads() {
   std::string heads;
-  FILE* p = popen("timeout 5 xdpyinfo -ext XINERAMA 2>/dev/null", "r");
-  if (!p) return heads;
-  char line[256];
+  std::istringstream lines(testsupport::ToolOutput("xdpyinfo -ext XINERAMA", 5s));
   int number = 0, width = 0, height = 0, x = 0, y = 0;
-  while (std::fgets(line, sizeof line, p))
-    if (std::sscanf(line, " head #%d: %dx%d @ %d,%d", &number, &width, &height, &x, &y) == 5)
+  for (std::string line; std::getline(lines, line);)
+    if (std::sscanf(line.c_str(), " head #%d: %dx%d @ %d,%d", &number, &width, &height, &x, &y) == 5)
       heads += (heads.empty() ? "" : "; ") + std::to_string(width) + "x" + std::to_string(height) + " @ " +
                std::to_string(x) + "," + std::to_string(y);
-  pclose(p);
   return heads;
 }
 
@@ -607,7 +588,7 @@ class ScreenChangeCheck : public SmallScreenTest {
     const std::vector<double> picture = ExpectThePictureInTheLetterbox();
     ASSERT_FALSE(picture.empty());
 
-    ASSERT_EQ(std::system("timeout 20 xrandr -s 800x600"), 0);
+    ASSERT_TRUE(testsupport::ToolSucceeds("xrandr -s 800x600", 20s));
     screen_.width = 800;
     screen_.height = 600;
     ASSERT_EQ(ReadGeometry("-root"), FullScreen());
@@ -646,7 +627,7 @@ class ScreenLayoutCheck : public SmallScreenTest {
   // The change done (xrandr returns once the server has made it), and the
   // screen's new size.
   void ChangeTheScreen(const std::string& xrandr, int width, int height) {
-    ASSERT_EQ(std::system(("timeout 20 xrandr " + xrandr).c_str()), 0) << "xrandr " << xrandr;
+    ASSERT_TRUE(testsupport::ToolSucceeds("xrandr " + xrandr, 20s)) << "xrandr " << xrandr;
     screen_.width = width;
     screen_.height = height;
     ASSERT_EQ(ReadGeometry("-root"), FullScreen());
@@ -661,7 +642,7 @@ class ScreenLayoutCheck : public SmallScreenTest {
 
   // The second head, 1024 x 768, placed by the rest of the xrandr line.
   void AddTheSecondHead(const std::string& place, int width, int height) {
-    ASSERT_EQ(std::system("timeout 20 xrandr --addmode DUMMY1 1024x768"), 0);
+    ASSERT_TRUE(testsupport::ToolSucceeds("xrandr --addmode DUMMY1 1024x768", 20s));
     ASSERT_NO_FATAL_FAILURE(ChangeTheScreen("--output DUMMY1 --mode 1024x768 " + place, width, height));
   }
 
@@ -672,11 +653,8 @@ class ScreenLayoutCheck : public SmallScreenTest {
     const auto deadline = Clock::now() + std::chrono::seconds(30);
     std::string named;
     for (;;) {
-      FILE* p = popen("timeout 5 xprop -root _NET_WORKAREA 2>/dev/null", "r");
-      ASSERT_NE(p, nullptr);
-      char line[512] = "";
-      named = std::fgets(line, sizeof line, p) ? line : "";
-      pclose(p);
+      named = testsupport::ToolOutput("xprop -root _NET_WORKAREA", 5s);
+      named = named.substr(0, named.find('\n'));
       if (named.find(" = " + area) != std::string::npos) return;
       ASSERT_LT(Clock::now(), deadline) << "the work area stays " << named;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -718,9 +696,9 @@ TEST_F(ScreenGrowsTest, TenQuickChangesSettleOnTheLast) {
   ExpectAt(FullScreen(), true, "at the start");
   const std::vector<double> picture = ExpectThePictureInTheLetterbox();
   ASSERT_FALSE(picture.empty());
-  ASSERT_EQ(std::system("for size in 1024x768 1920x1080 640x480 1600x1200 800x600 1920x1080 1024x768 1600x900 "
-                        "640x480 1280x1024; do timeout 20 xrandr -s $size || exit 1; done"),
-            0);
+  for (const char* size : {"1024x768", "1920x1080", "640x480", "1600x1200", "800x600", "1920x1080", "1024x768",
+                           "1600x900", "640x480", "1280x1024"})
+    ASSERT_TRUE(testsupport::ToolSucceeds(std::string("xrandr -s ") + size, 20s)) << size;
   ASSERT_EQ(ReadGeometry("-root"), FullScreen());
   ExpectAt(FullScreen(), true, "after the changes");
   ExpectThePictureInTheLetterbox(picture);

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "Screens/KeyPanel.h"
 #include "Strings.h"
 #include "TestSupport.h"
+#include "ToolRun.h"
 #include "UnreadablePrefs.h"
 #include "UnusualFiles.h"
 
@@ -448,16 +450,13 @@ TEST_F(GamePrefsTest, MissingLastCommandLoadsEmptyAndSavesEmpty) {
 
 // "<width> x <height>" of the window xwininfo's arguments pick; "" when none.
 std::string WindowSize(const std::string& which) {
-  FILE* p = popen(("timeout 5 xwininfo " + which + " 2>/dev/null").c_str(), "r");
-  if (!p) return "";
   int width = 0;
   int height = 0;
-  char line[256];
-  while (std::fgets(line, sizeof line, p)) {
-    std::sscanf(line, " Width: %d", &width);
-    std::sscanf(line, " Height: %d", &height);
+  std::istringstream lines(testsupport::ToolOutput("xwininfo " + which, std::chrono::seconds(5)));
+  for (std::string line; std::getline(lines, line);) {
+    std::sscanf(line.c_str(), " Width: %d", &width);
+    std::sscanf(line.c_str(), " Height: %d", &height);
   }
-  pclose(p);
   return width > 0 ? std::to_string(width) + " x " + std::to_string(height) : "";
 }
 

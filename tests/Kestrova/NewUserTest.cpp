@@ -30,6 +30,7 @@
 #include "SourcePool.h"
 #include "ProgramRun.h"
 #include "TestSupport.h"
+#include "ToolRun.h"
 
 namespace {
 
@@ -277,16 +278,13 @@ class NewUserTest : public ::testing::Test {
   }
 
   void Geometry() {
-    FILE* p = popen(("timeout 5 xwininfo -id " + window_ + " 2>/dev/null").c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    char line[256];
-    while (std::fgets(line, sizeof line, p)) {
-      std::sscanf(line, " Absolute upper-left X: %d", &x_);
-      std::sscanf(line, " Absolute upper-left Y: %d", &y_);
-      std::sscanf(line, " Width: %d", &width_);
-      std::sscanf(line, " Height: %d", &height_);
+    std::istringstream lines(testsupport::ToolOutput("xwininfo -id " + window_, std::chrono::seconds(5)));
+    for (std::string line; std::getline(lines, line);) {
+      std::sscanf(line.c_str(), " Absolute upper-left X: %d", &x_);
+      std::sscanf(line.c_str(), " Absolute upper-left Y: %d", &y_);
+      std::sscanf(line.c_str(), " Width: %d", &width_);
+      std::sscanf(line.c_str(), " Height: %d", &height_);
     }
-    pclose(p);
     ASSERT_GT(width_, 0);
     scale_ = std::min(width_ / 640.0, height_ / 480.0);
     offsetH_ = (width_ - 640 * scale_) / 2;
@@ -304,8 +302,9 @@ class NewUserTest : public ::testing::Test {
     const std::string png = shots_ + "/" + name + ".png";
     Geometry();
     ASSERT_TRUE(testsupport::CaptureScreenRect(x_, y_, width_, height_, ppm)) << name;
-    const std::string command = "pnmtopng < '" + ppm + "' > '" + png + "' 2>/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0) << name;
+    const testsupport::ToolResult converted = testsupport::RunTool({"pnmtopng", ppm}, std::chrono::seconds(30));
+    ASSERT_EQ(converted.status, 0) << name;
+    ASSERT_TRUE(testsupport::WriteFile(png, converted.out)) << name;
     testsupport::Picture picture = testsupport::ReadPpm(ppm);
     std::filesystem::remove(ppm);
     ASSERT_GT(picture.width, 0) << name;
@@ -409,17 +408,8 @@ class NewUserTest : public ::testing::Test {
   // One value read from a file of ours by python3's plistlib: `path` is the
   // Python expression on the loaded file `d`; "(error)" when it cannot.
   std::string PlistValue(const std::string& file, const std::string& path) {
-    const std::string script = "import plistlib,sys\n"
-                               "d = plistlib.load(open(sys.argv[1], 'rb'), fmt=plistlib.FMT_XML)\n"
-                               "sys.stdout.buffer.write(str(" + path + ").encode('utf-8'))\n";
-    const std::string scriptFile = home_ / "read.py";
-    if (!testsupport::WriteFile(scriptFile, script)) return "(error)";
-    FILE* p = popen(("python3 '" + scriptFile + "' '" + (home_ / file) + "' 2>&1").c_str(), "r");
-    if (!p) return "(error)";
-    std::string out;
-    char buffer[256];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-    return pclose(p) == 0 ? out : "(error) " + out;
+    const testsupport::PlistlibResult read = testsupport::ReadWithPlistlib(home_ / file, path);
+    return read.status == 0 ? read.out : "(error) " + read.out;
   }
 
   // The running program's threads that the scheduler runs only when nothing

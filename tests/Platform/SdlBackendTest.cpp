@@ -20,6 +20,7 @@
 #include "SdlBackend.h"
 #include "Sys.h"
 #include "TestSupport.h"
+#include "ToolRun.h"
 
 namespace {
 
@@ -203,7 +204,7 @@ TEST_F(SdlBackendTest, UsableAreaIsTheDesktopsWorkArea) {
     const std::string command =
         c.workArea ? std::string("xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA '") + c.workArea + "'"
                    : "xprop -root -remove _NET_WORKAREA";
-    ASSERT_EQ(std::system(("timeout 10 " + command).c_str()), 0) << command;
+    ASSERT_TRUE(testsupport::ToolSucceeds(command, std::chrono::seconds(10))) << command;
     EXPECT_TRUE(PumpUntil([] { return backend_->TakeScreenChange(); }));
     EXPECT_FALSE(backend_->TakeScreenChange());
     EXPECT_EQ(backend_->UsableArea(), c.usable);
@@ -612,7 +613,7 @@ class SdlBackendScreensTest : public ::testing::Test {
   }
 
   static void Xrandr(const std::string& arguments) {
-    ASSERT_EQ(std::system(("timeout 20 xrandr " + arguments).c_str()), 0) << "xrandr " << arguments;
+    ASSERT_TRUE(testsupport::ToolSucceeds("xrandr " + arguments, std::chrono::seconds(20))) << "xrandr " << arguments;
   }
 
   // The second head, 1024 x 768, to the right of the first.

@@ -18,6 +18,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "ToolRun.h"
+
 namespace {
 // Set in the children RunInChild makes.
 bool gInForkedChild = false;
@@ -150,8 +152,10 @@ FakeClock::FakeClock() {
 FakeClock::~FakeClock() { SetClockSource(nullptr); }
 
 bool RunXdotool(const std::string& args) {
+  std::vector<std::string> argv = SplitWords(args);
+  argv.insert(argv.begin(), "xdotool");
   // xdotool reads the text it types in the locale's encoding; the tests write UTF-8.
-  return std::system(("timeout 10 env LC_ALL=C.UTF-8 xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
+  return RunTool(argv, std::chrono::seconds(10), {"LC_ALL=C.UTF-8"}).status == 0;
 }
 
 namespace {
@@ -250,15 +254,12 @@ std::string FindAndFocusXWindow(const std::string& title) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   std::string window;
   while (window.empty() && std::chrono::steady_clock::now() < deadline) {
-    const long left =
-        std::chrono::duration_cast<std::chrono::seconds>(deadline - std::chrono::steady_clock::now()).count() + 1;
-    FILE* p = popen(("timeout " + std::to_string(left) + " xdotool search --sync --name '^" + title + "$' 2>/dev/null")
-                        .c_str(),
-                    "r");
-    if (!p) break;
-    char line[64] = {};
-    if (fgets(line, sizeof line, p)) window = std::string(line, strcspn(line, "\n"));
-    pclose(p);
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()) +
+        std::chrono::seconds(1);
+    const ToolResult found = RunTool({"xdotool", "search", "--sync", "--name", "^" + title + "$"}, left);
+    if (!found.started) break;
+    window = found.out.substr(0, found.out.find('\n'));
     if (window.empty()) usleep(100000);
   }
   if (!window.empty()) RunXdotool("windowfocus --sync " + window);
@@ -342,18 +343,15 @@ PlistlibResult ReadWithPlistlib(const std::string& path, const std::string& expr
 
 PlistlibResult RunPython(const std::string& script, const std::vector<std::string>& args) {
   PlistlibResult result;
-  if (std::system("command -v python3 >/dev/null 2>&1") != 0) return result;
+  const std::string python = Python3();
+  if (python.empty()) return result;
   result.available = true;
-  std::string command = "python3 '" + script + "'";
-  for (const std::string& arg : args) command += " '" + arg + "'";
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) {
-    result.out = "cannot start python3";
-    return result;
-  }
-  char buffer[256];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) result.out.append(buffer, n);
-  result.status = pclose(p);
+  std::vector<std::string> argv = {python, script};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const ToolResult run = RunTool(argv, std::chrono::minutes(5), {}, true);
+  result.out = run.started ? run.out : "cannot start " + python;
+  if (run.timedOut) result.out += "\n(python3 still ran after 5 minutes)";
+  result.status = run.status;
   return result;
 }
 

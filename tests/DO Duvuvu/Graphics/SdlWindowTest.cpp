@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 
 #include "AppGlobals.h"
@@ -29,6 +30,7 @@
 #include "Sys.h"
 #include "SystemUI.h"
 #include "TextLayout.h"
+#include "ToolRun.h"
 #include "WindowRecords.h"
 
 namespace {
@@ -42,18 +44,17 @@ struct XGeometry {
 // The window is found by its title, so finding it also checks the title.
 XGeometry ReadXGeometry() {
   XGeometry g;
-  FILE* p = popen("xwininfo -name Kestrova 2>/dev/null", "r");
-  if (!p) return g;
-  char line[256];
-  while (std::fgets(line, sizeof line, p)) {
+  const testsupport::ToolResult info = testsupport::RunTool({"xwininfo", "-name", "Kestrova"}, std::chrono::seconds(10));
+  std::istringstream lines(info.out);
+  for (std::string line; std::getline(lines, line);) {
     int value = 0;
-    if (std::sscanf(line, " Absolute upper-left X: %d", &value) == 1) g.x = value;
-    if (std::sscanf(line, " Absolute upper-left Y: %d", &value) == 1) g.y = value;
-    if (std::sscanf(line, " Width: %d", &value) == 1) g.width = value;
-    if (std::sscanf(line, " Height: %d", &value) == 1) g.height = value;
-    if (std::sscanf(line, " Border width: %d", &value) == 1) g.border = value;
+    if (std::sscanf(line.c_str(), " Absolute upper-left X: %d", &value) == 1) g.x = value;
+    if (std::sscanf(line.c_str(), " Absolute upper-left Y: %d", &value) == 1) g.y = value;
+    if (std::sscanf(line.c_str(), " Width: %d", &value) == 1) g.width = value;
+    if (std::sscanf(line.c_str(), " Height: %d", &value) == 1) g.height = value;
+    if (std::sscanf(line.c_str(), " Border width: %d", &value) == 1) g.border = value;
   }
-  g.found = pclose(p) == 0 && g.width > 0;
+  g.found = info.status == 0 && g.width > 0;
   return g;
 }
 
