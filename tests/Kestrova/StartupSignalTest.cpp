@@ -304,8 +304,13 @@ TEST_P(StartupSignalTest, EndsTheProgramOnceItsPhaseIsOver) {
   // StartBundleProgram starts one program with no arguments: this starts gdb
   // with the real one, which gets the same environment.
   const std::string wrapper = run / "under-gdb";
-  ASSERT_TRUE(testsupport::WriteFile(wrapper, "#!/bin/sh\nexec '" + gdb + "' -batch -nx -x '" + run.path() +
-                                                  "/commands.gdb' --args '" + kProgram + "' >'" + told + "'\n"));
+  // The rows of one test process share gdb's index of the program, made by
+  // the first: making it costs more than the rest of a row's gdb.
+  static const testsupport::TempDir indexCache;
+  ASSERT_TRUE(testsupport::WriteFile(
+      wrapper, "#!/bin/sh\nexec '" + gdb + "' -batch -nx -iex 'set index-cache directory " + indexCache.path() +
+                   "' -iex 'set index-cache enabled on' -x '" + run.path() + "/commands.gdb' --args '" + kProgram +
+                   "' >'" + told + "'\n"));
   ASSERT_EQ(chmod(wrapper.c_str(), 0700), 0);
   // LeakSanitizer cannot scan a process that gdb traces.
   const pid_t child = testsupport::StartBundleProgram(
