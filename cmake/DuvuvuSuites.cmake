@@ -42,6 +42,7 @@ set(long_suites WholeGameTest CommandQueueTest DamagedPlistFilesTest LevelChange
 # such an entry stays far from ctest's timeout).
 set(rows_per_entry_StartupSignalTest 5)
 set(rows_per_entry_FailedStartProgramTest 4)
+set(rows_per_entry_GamePrefsProgramTest 3)
 
 execute_process(COMMAND ${SUITES_EMULATOR} "${SUITES_EXECUTABLE}" --gtest_list_tests
                 WORKING_DIRECTORY "${SUITES_WORKDIR}"
