@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "ToolRun.h"
@@ -151,8 +152,61 @@ FakeClock::FakeClock() {
 
 FakeClock::~FakeClock() { SetClockSource(nullptr); }
 
+namespace {
+
+// The presses and releases the tests send most ("keydown space", "mouseup
+// 1") go through XTest from the test itself, as xdotool would send them: a
+// process for each costs more than anything else a key press does on a busy
+// machine. The answer is empty for any other command, and for a key the
+// keyboard has at no level but the first (xdotool adds modifiers or maps a
+// spare key for those).
+std::optional<bool> SendWithXTest(const std::vector<std::string>& words) {
+  if (words.size() != 2) return std::nullopt;
+  const bool key = words[0] == "keydown" || words[0] == "keyup";
+  const bool button = words[0] == "mousedown" || words[0] == "mouseup";
+  if (!key && !button) return std::nullopt;
+  const bool press = words[0] == "keydown" || words[0] == "mousedown";
+  unsigned int buttonNumber = 0;
+  if (button) {
+    if (words[1].size() != 1 || words[1][0] < '1' || words[1][0] > '5') return std::nullopt;
+    buttonNumber = static_cast<unsigned int>(words[1][0] - '0');
+  }
+  static void* const xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  static void* const xtest = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (!xlib || !xtest) return std::nullopt;
+  auto openDisplay = reinterpret_cast<void* (*)(const char*)>(dlsym(xlib, "XOpenDisplay"));
+  auto closeDisplay = reinterpret_cast<int (*)(void*)>(dlsym(xlib, "XCloseDisplay"));
+  auto sync = reinterpret_cast<int (*)(void*, int)>(dlsym(xlib, "XSync"));
+  auto stringToKeysym = reinterpret_cast<unsigned long (*)(const char*)>(dlsym(xlib, "XStringToKeysym"));
+  auto keysymToKeycode = reinterpret_cast<unsigned char (*)(void*, unsigned long)>(dlsym(xlib, "XKeysymToKeycode"));
+  auto keycodeToKeysym = reinterpret_cast<unsigned long (*)(void*, unsigned char, int)>(dlsym(xlib, "XKeycodeToKeysym"));
+  auto fakeKey = reinterpret_cast<int (*)(void*, unsigned int, int, unsigned long)>(dlsym(xtest, "XTestFakeKeyEvent"));
+  auto fakeButton =
+      reinterpret_cast<int (*)(void*, unsigned int, int, unsigned long)>(dlsym(xtest, "XTestFakeButtonEvent"));
+  if (!openDisplay || !closeDisplay || !sync || !stringToKeysym || !keysymToKeycode || !keycodeToKeysym || !fakeKey ||
+      !fakeButton)
+    return std::nullopt;
+  void* display = openDisplay(nullptr);
+  if (!display) return false;
+  std::optional<bool> sent;
+  if (button) {
+    sent = fakeButton(display, buttonNumber, press, 0) != 0;
+  } else {
+    const unsigned long keysym = stringToKeysym(words[1].c_str());
+    const unsigned char keycode = keysym ? keysymToKeycode(display, keysym) : 0;
+    if (keycode != 0 && keycodeToKeysym(display, keycode, 0) == keysym) sent = fakeKey(display, keycode, press, 0) != 0;
+  }
+  // Once XSync returns, the server has taken the event.
+  if (sent) sync(display, 0);
+  closeDisplay(display);
+  return sent;
+}
+
+}  // namespace
+
 bool RunXdotool(const std::string& args) {
   std::vector<std::string> argv = SplitWords(args);
+  if (const std::optional<bool> sent = SendWithXTest(argv)) return *sent;
   argv.insert(argv.begin(), "xdotool");
   // xdotool reads the text it types in the locale's encoding; the tests write UTF-8.
   return RunTool(argv, std::chrono::seconds(10), {"LC_ALL=C.UTF-8"}).status == 0;
