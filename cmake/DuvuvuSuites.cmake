@@ -108,10 +108,15 @@ set(rows_name "")
 set(rows_filter "")
 set(rows_count 0)
 set(rows_case "")
+# Rows come last in their binary's listing, and those of the start-signal
+# test are the suite's dearest entries: with no timings from an earlier run
+# (a fresh checkout) ctest starts entries with the higher cost first, so that
+# they run beside the rest rather than after it.
 function(flush_rows)
   if(rows_count GREATER 0)
     add_entry("${rows_name}" "${rows_filter}" TRUE "${screen_of_${suite_name}}")
-    set(text "${text}" PARENT_SCOPE)
+    quoted(q_rows "${rows_name}")
+    set(text "${text}set_tests_properties(${q_rows} PROPERTIES COST 1000)\n" PARENT_SCOPE)
   endif()
   set(rows_name "" PARENT_SCOPE)
   set(rows_filter "" PARENT_SCOPE)
