@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "ToolRun.h"
 
 namespace {
 
@@ -144,17 +145,6 @@ std::string RowName(const ::testing::TestParamInfo<Row>& info) {
   for (char& c : name)
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   return name;
-}
-
-// The path of an executable gdb on PATH, empty when there is none.
-std::string FindGdb() {
-  const char* path = std::getenv("PATH");
-  std::stringstream folders(path ? path : "");
-  for (std::string folder; std::getline(folders, folder, ':');) {
-    const std::string gdb = (folder.empty() ? "." : folder) + "/gdb";
-    if (access(gdb.c_str(), X_OK) == 0) return gdb;
-  }
-  return "";
 }
 
 // gdb's commands: every mark printed; the start held at the row's phase; the
@@ -284,7 +274,7 @@ class StartupSignalTest : public ::testing::TestWithParam<Row> {};
 
 TEST_P(StartupSignalTest, EndsTheProgramOnceItsPhaseIsOver) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-  const std::string gdb = FindGdb();
+  const std::string gdb = testsupport::FindOnPath("gdb");
   if (gdb.empty()) GTEST_SKIP() << "gdb is not installed (scripts/install-deps installs it)";
   ASSERT_EQ(access(kProgram.c_str(), X_OK), 0) << kProgram;
   ASSERT_EQ(kProgram.find('\''), std::string::npos) << kProgram;

@@ -132,15 +132,19 @@ std::vector<std::string> SplitWords(std::string_view line) {
   return words;
 }
 
-std::string Python3() {
-  if (access("/usr/bin/python3", X_OK) == 0) return "/usr/bin/python3";
+std::string FindOnPath(const std::string& name) {
   const char* path = std::getenv("PATH");
   std::stringstream folders(path ? path : "");
   for (std::string folder; std::getline(folders, folder, ':');) {
-    const std::string python = (folder.empty() ? "." : folder) + "/python3";
-    if (access(python.c_str(), X_OK) == 0) return python;
+    const std::string program = (folder.empty() ? "." : folder) + "/" + name;
+    if (access(program.c_str(), X_OK) == 0) return program;
   }
   return "";
+}
+
+std::string Python3() {
+  if (access("/usr/bin/python3", X_OK) == 0) return "/usr/bin/python3";
+  return FindOnPath("python3");
 }
 
 }  // namespace testsupport

@@ -34,6 +34,10 @@ bool ToolSucceeds(std::string_view commandLine, std::chrono::milliseconds limit)
 // forms the tests write: blanks between words, '...' quoting anything.
 std::vector<std::string> SplitWords(std::string_view line);
 
+// The path of an executable of that name in a folder of PATH; empty when
+// there is none.
+std::string FindOnPath(const std::string& name);
+
 // The python3 the tests read files with: the system's, when it has one (a
 // version manager's shim on PATH starts a dozen processes for every call),
 // else the first on PATH; empty when there is none.

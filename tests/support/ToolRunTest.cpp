@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "TestSupport.h"
 
 namespace {
 
@@ -85,6 +88,21 @@ TEST(RunToolTest, AProgramThatIsNotThereIsNotStarted) {
   EXPECT_FALSE(r.started);
   EXPECT_EQ(r.status, -1);
   EXPECT_FALSE(RunTool({}, 30s).started);
+}
+
+TEST(FindOnPathTest, FindsTheFirstExecutableOfThatName) {
+  const testsupport::TempDir plain, runnable;
+  ASSERT_TRUE(testsupport::WriteFile(plain / "tool", "#!/bin/sh\n"));
+  ASSERT_TRUE(testsupport::WriteFile(runnable / "tool", "#!/bin/sh\n"));
+  ASSERT_EQ(chmod((runnable / "tool").c_str(), 0700), 0);
+  const char* saved = std::getenv("PATH");
+  const std::string before = saved ? saved : "";
+  setenv("PATH", (plain.path() + "::" + runnable.path()).c_str(), 1);
+  const std::string found = testsupport::FindOnPath("tool");
+  const std::string missing = testsupport::FindOnPath("duvuvu-no-such-tool-anywhere");
+  setenv("PATH", before.c_str(), 1);
+  EXPECT_EQ(found, runnable / "tool");
+  EXPECT_EQ(missing, "");
 }
 
 TEST(Python3Test, IsTheSystemsWhenItHasOne) {
