@@ -332,7 +332,23 @@ class SmallScreenTest : public FullScreenButtonTest {
   }
 
   // The button's logical point (625, 29) in the window as it stands.
-  void ClickTheButton(const Geometry& g) { ClickPoint(g, 625, 29); }
+  // Aimed at the window once it has stopped moving: a window manager may
+  // still move a window it has just seen resized (openbox centres it after),
+  // and a click aimed at where it stood a moment ago misses.
+  void ClickTheButton(const Geometry& seen) { ClickPoint(Settled(seen), 625, 29); }
+
+  // The window's content as it stands once two looks some steps apart
+  // agree, the first being `seen`; as it stands after 30 s otherwise.
+  Geometry Settled(Geometry seen) {
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    for (;;) {
+      WaitForSteps(6);
+      if (HasFailure()) return seen;
+      const Geometry now = ReadGeometry();
+      if (now == seen || Clock::now() > deadline) return now;
+      seen = now;
+    }
+  }
 
   // A logical point in the window as it stands, the letterbox as the frame
   // draws it.
