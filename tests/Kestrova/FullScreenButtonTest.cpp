@@ -176,6 +176,21 @@ class FullScreenButtonTest : public ::testing::Test {
     return now;
   }
 
+  // The window's content as it stands once two looks some steps apart
+  // agree, the first being `seen`; as it stands after 30 s otherwise. A
+  // click waits for this: the program takes a new size or place in at its
+  // steps, and a window manager may still move a window it has just resized.
+  Geometry Settled(Geometry seen) {
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    for (;;) {
+      WaitForSteps(6);
+      if (HasFailure()) return seen;
+      const Geometry now = ReadGeometry();
+      if (now == seen || Clock::now() > deadline) return now;
+      seen = now;
+    }
+  }
+
   testsupport::TempDir home_;
   std::string trace_;
   pid_t child_ = -1;
@@ -188,15 +203,15 @@ class FullScreenButtonTest : public ::testing::Test {
 TEST_F(FullScreenButtonTest, ThreeClicksGoLargerThenFullScreenThenBack) {
   ASSERT_NO_FATAL_FAILURE(Start());
   // The window settles in its preferred size; what else is there if not.
-  Geometry g = WaitForGeometry({320, 272, 640, 480});
+  Geometry g = Settled(WaitForGeometry({320, 272, 640, 480}));
   ASSERT_EQ(g, (Geometry{320, 272, 640, 480})) << Windows() << testsupport::ReadFile(trace_).substr(0, 2000);
 
   ClickAt(g.x + 625, g.y + 29);
-  g = WaitForGeometry({128, 128, 1024, 768});
+  g = Settled(WaitForGeometry({128, 128, 1024, 768}));
   ASSERT_EQ(g, (Geometry{128, 128, 1024, 768}));
 
   ClickAt(g.x + 1000, g.y + 46);  // scale 1.6
-  g = WaitForGeometry({0, 0, 1280, 1024});
+  g = Settled(WaitForGeometry({0, 0, 1280, 1024}));
   ASSERT_EQ(g, (Geometry{0, 0, 1280, 1024}));
 
   ClickAt(1250, 32 + 2 * 29);  // scale 2 below a 32-row bar
@@ -331,24 +346,9 @@ class SmallScreenTest : public FullScreenButtonTest {
     return p;
   }
 
-  // The button's logical point (625, 29) in the window as it stands.
-  // Aimed at the window once it has stopped moving: a window manager may
-  // still move a window it has just seen resized (openbox centres it after),
-  // and a click aimed at where it stood a moment ago misses.
+  // The button's logical point (625, 29) in the window once it has stopped
+  // moving (openbox centres a window after it has seen it resized).
   void ClickTheButton(const Geometry& seen) { ClickPoint(Settled(seen), 625, 29); }
-
-  // The window's content as it stands once two looks some steps apart
-  // agree, the first being `seen`; as it stands after 30 s otherwise.
-  Geometry Settled(Geometry seen) {
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
-    for (;;) {
-      WaitForSteps(6);
-      if (HasFailure()) return seen;
-      const Geometry now = ReadGeometry();
-      if (now == seen || Clock::now() > deadline) return now;
-      seen = now;
-    }
-  }
 
   // A logical point in the window as it stands, the letterbox as the frame
   // draws it.
