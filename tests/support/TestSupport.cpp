@@ -350,13 +350,6 @@ Picture ReadPpm(const std::string& path) {
   return p;
 }
 
-bool CaptureScreenRect(int x, int y, int width, int height, const std::string& ppmPath) {
-  const std::string command = "timeout 10 xwd -silent -root | xwdtopnm 2>/dev/null | pnmcut -left " +
-                              std::to_string(x) + " -top " + std::to_string(y) + " -width " + std::to_string(width) +
-                              " -height " + std::to_string(height) + " 2>/dev/null > '" + ppmPath + "'";
-  return std::system(command.c_str()) == 0;
-}
-
 std::string CaseName(const std::string& what) {
   std::string name;
   bool wordStart = true;

@@ -148,7 +148,7 @@ Picture ReadPpm(const std::string& path);
 // Writes what the screen shows in the rectangle of the root window (desktop
 // coordinates) to ppmPath as a P6 file; true on success. The root window is
 // read, not a window's own: the game's has a DirectColor visual, whose
-// colours xwdtopnm gets wrong.
+// pixels are not its colours.
 bool CaptureScreenRect(int x, int y, int width, int height, const std::string& ppmPath);
 
 // A row's description as a test name: "a binary list" is "ABinaryList".
