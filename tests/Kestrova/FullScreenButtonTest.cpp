@@ -4,7 +4,7 @@
 // back with xwininfo and xprop. Also the window on two heads of different
 // sizes, on a screen that RandR makes smaller or larger while the game runs,
 // and on heads that RandR adds beside the first, moves, makes primary or
-// removes (an Xorg of its own), with what it shows read back with xwd.
+// removes (an Xorg of its own), with what it shows read back from the screen.
 #include <gtest/gtest.h>
 
 #include <signal.h>

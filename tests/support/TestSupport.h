@@ -142,7 +142,7 @@ struct Picture {
   // The brightest sample of the pixel at (x, y).
   int Brightness(int x, int y) const;
 };
-// A P6 file as xwdtopnm writes it (8 or 16 bits a sample, kept as 8); empty
+// A P6 file as CaptureScreenRect writes it (8 or 16 bits a sample, kept as 8); empty
 // when it cannot be read.
 Picture ReadPpm(const std::string& path);
 // Writes what the screen shows in the rectangle of the root window (desktop
