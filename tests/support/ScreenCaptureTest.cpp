@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "TestSupport.h"
 
@@ -51,8 +53,13 @@ TEST(ScreenCaptureTest, ReadsTheRectangleInItsColours) {
       XCreateWindow(display, RootWindow(display, screen), kX, kY, kWidth, kHeight, 0, CopyFromParent, InputOutput,
                     CopyFromParent, CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
   XMapRaised(display, window);
+  // Drawn once the server has shown it; a server that never does fails here.
   XEvent event;
-  XWindowEvent(display, window, ExposureMask, &event);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!XCheckWindowEvent(display, window, ExposureMask, &event)) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the window was never exposed";
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   GC gc = XCreateGC(display, window, 0, nullptr);
   XSetForeground(display, gc, PixelOf(visual, right));
   XFillRectangle(display, window, gc, kWidth / 2, 0, kWidth / 2, kHeight);
