@@ -1,25 +1,61 @@
 #include "Sys.h"
 
 #include <signal.h>
+#include <time.h>
+
+#include <atomic>
+#include <cstdint>
 
 #include "BoxProcess.h"
 
 namespace {
 
-// The signal that asked for the shut-down, 0 while none has.
-volatile sig_atomic_t gShutdownSignal = 0;
+// A log-out sends SIGTERM and SIGHUP straight after it, a closed terminal two
+// SIGHUPs (its hang-up and the shell's): signals that come this close to the
+// first are that one request. Nothing a player does by hand is quicker, so a
+// later one is a player asking again, to end at once.
+constexpr int64_t kTogetherNanoseconds = 1000000000;
 
-// Only what is safe in a handler: the flag, and for a second signal the
-// signal's own default action once this handler returns. A message box up
-// goes first, so that its caller goes on, or the box goes with the program.
+// The handler runs on whichever thread the signal finds (the sound mixer's,
+// the GL driver's, SDL's), beside the main one and maybe beside itself.
+std::atomic<int> gShutdownSignal{0};     // the first; 0 while none came
+std::atomic<int64_t> gFirstSignalAt{0};  // its monotonic time, set before it
+// A later signal that came while a file was being written, to take once the
+// last write ends.
+std::atomic<int> gPendingSignal{0};
+std::atomic<int> gFileWrites{0};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<int64_t>::is_always_lock_free,
+              "a signal handler may only touch lock-free atomics");
+
+int64_t MonotonicNow() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// As the signal would have ended the process without our handler. From a
+// handler, the signal is blocked until it returns, and is taken then.
+void EndBySignal(int number) {
+  signal(number, SIG_DFL);
+  raise(number);
+}
+
+// Only what is safe in a handler. A message box up goes first, so that its
+// caller goes on, or the box goes with the program.
 void OnShutdownSignal(int number) {
   EndBoxProcess();
-  if (gShutdownSignal != 0) {
-    signal(number, SIG_DFL);
-    raise(number);
-    return;
+  const int64_t now = MonotonicNow();
+  if (gShutdownSignal.load() == 0) {
+    // Two first ones at once on two threads both store a time: either will do.
+    gFirstSignalAt.store(now);
+    int none = 0;
+    if (gShutdownSignal.compare_exchange_strong(none, number)) return;
   }
-  gShutdownSignal = number;
+  if (now - gFirstSignalAt.load() < kTogetherNanoseconds) return;
+  // Stored before the count is read, as EndFileWrite counts down before it
+  // reads this: one of the two sees the other.
+  gPendingSignal.store(number);
+  if (gFileWrites.load() == 0) EndBySignal(number);
 }
 
 }  // namespace
@@ -28,7 +64,7 @@ void CatchShutdownSignals() {
   struct sigaction action = {};
   action.sa_handler = OnShutdownSignal;
   sigemptyset(&action.sa_mask);
-  // One handler at a time, whichever of the three comes.
+  // One handler at a time on a thread, whichever of the three comes.
   sigaddset(&action.sa_mask, SIGTERM);
   sigaddset(&action.sa_mask, SIGINT);
   sigaddset(&action.sa_mask, SIGHUP);
@@ -36,4 +72,11 @@ void CatchShutdownSignals() {
   for (int number : {SIGTERM, SIGINT, SIGHUP}) sigaction(number, &action, nullptr);
 }
 
-int ShutdownSignal() { return gShutdownSignal; }
+int ShutdownSignal() { return gShutdownSignal.load(); }
+
+void BeginFileWrite() { gFileWrites.fetch_add(1); }
+
+void EndFileWrite() {
+  if (gFileWrites.fetch_sub(1) != 1) return;
+  if (const int number = gPendingSignal.load()) EndBySignal(number);
+}

@@ -67,11 +67,17 @@ int MakeRoomForOpenFiles(int needed);
 // The left mouse button anywhere on the desktop; 0 while video is down.
 bool IsLeftMouseButtonDown();
 // SIGTERM, SIGINT and SIGHUP ask for the normal shut-down: the first only
-// records the signal for the loop to see; a second one ends the process at
-// once, as the signal does by default.
+// records the signal for the loop to see, and any that come within a second
+// of it are the same request. One that comes later ends the process at once,
+// as the signal does by default; while a file is being written, once the last
+// write ends.
 void CatchShutdownSignals();
 // The signal that asked for the shut-down; 0 while none has.
 int ShutdownSignal();
+// Around the writing of a file, from its first byte until it is whole in its
+// place or gone: no shutdown signal ends the process in between. Nest.
+void BeginFileWrite();
+void EndFileWrite();
 // What to save when the display connection or our window is lost and no
 // normal shut-down can follow: a file operation only, no X or GL call. The
 // program then ends with status 0. Nil saves nothing.

@@ -11,6 +11,7 @@
 
 #include "DamagedFile.h"
 #include "FileSpec.h"
+#include "Sys.h"
 
 namespace {
 
@@ -76,8 +77,13 @@ std::FILE* SafeSave::Open(const char* targetPath) {
   std::string pattern = folder + "/" + prefix + "XXXXXX";
   if (pattern.size() >= kPathBufferSize) return nullptr;
   RemoveStaleTemporaries(folder, prefix);
+  // From the temporary file's making: a signal must not leave it behind.
+  BeginWrite();
   int fd = mkstemp(pattern.data());
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    EndWrite();
+    return nullptr;
+  }
   temporary_ = pattern;
   fchmod(fd, ModeFor(target_));
   stream_ = fdopen(fd, "wb");
@@ -85,6 +91,7 @@ std::FILE* SafeSave::Open(const char* targetPath) {
     close(fd);
     unlink(temporary_.c_str());
     temporary_.clear();
+    EndWrite();
   }
   return stream_;
 }
@@ -110,6 +117,7 @@ OSErr SafeSave::Commit() {
   if (!ok) {
     unlink(temporary_.c_str());
     temporary_.clear();
+    EndWrite();
     return kErrIO;
   }
   temporary_.clear();
@@ -119,6 +127,7 @@ OSErr SafeSave::Commit() {
     fsync(folder);
     close(folder);
   }
+  EndWrite();
   return noErr;
 }
 
@@ -131,6 +140,19 @@ void SafeSave::Abandon() {
     unlink(temporary_.c_str());
     temporary_.clear();
   }
+  EndWrite();
+}
+
+void SafeSave::BeginWrite() {
+  writing_ = true;
+  BeginFileWrite();
+}
+
+// A shutdown signal that came meanwhile may end the process here.
+void SafeSave::EndWrite() {
+  if (!writing_) return;
+  writing_ = false;
+  EndFileWrite();
 }
 
 OSErr SafeSaveBytes(const char* path, const void* data, size_t size) {

@@ -1,6 +1,6 @@
 // Whole-file saves that never leave a half-written file: the new text goes to
 // a temporary file beside the target, which replaces the target only once
-// every byte is on disk.
+// every byte is on disk. A shutdown signal never cuts one short.
 #pragma once
 
 #include <cstddef>
@@ -33,10 +33,16 @@ class SafeSave {
   void Abandon();
 
  private:
+  // While a temporary file stands, a late shutdown signal waits for its end
+  // (BeginFileWrite, Sys.h).
+  void BeginWrite();
+  void EndWrite();
+
   std::FILE* stream_ = nullptr;
   std::string target_;
   std::string temporary_;
   bool createOnly_ = false;
+  bool writing_ = false;
 };
 
 // Saves size bytes as the whole of the file at path. 0 or -36.

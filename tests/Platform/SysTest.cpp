@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "Sys.h"
 #include "TestSupport.h"
@@ -172,29 +173,93 @@ TEST(Process, MakeRoomForOpenFilesRaisesTheSoftLimitTowardTheHardOne) {
   }
 }
 
-// Each shut-down signal is only recorded the first time; a second one while
-// shutting down ends the process by that signal.
-TEST(Process, ShutdownSignalsAreRecordedOnceThenEndTheProcess) {
-  for (int number : {SIGTERM, SIGINT, SIGHUP}) {
-    SCOPED_TRACE(number);
-    auto first = RunInChild([number] {
+// The window of CatchShutdownSignals is a second: past it, a signal is the
+// player asking again.
+constexpr auto kPastTheWindow = std::chrono::milliseconds(1200);
+
+// A second shutdown signal on the heels of the first, of whatever kind and on
+// whichever thread, is the same request: only the first is recorded, and
+// the process goes on to its shut-down.
+TEST(Process, ShutdownSignalsTogetherAreOneRequest) {
+  struct Case {
+    const char* what;
+    int first, second;
+    bool secondOnAnotherThread;
+  };
+  const Case cases[] = {
+      {"a log-out's SIGTERM and SIGHUP", SIGTERM, SIGHUP, false},
+      {"a closed terminal's two SIGHUPs", SIGHUP, SIGHUP, false},
+      {"Ctrl+C twice", SIGINT, SIGINT, false},
+      {"Ctrl+C, then SIGTERM on another thread", SIGINT, SIGTERM, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto r = RunInChild([&c] {
       CatchShutdownSignals();
       if (ShutdownSignal() != 0) std::_Exit(10);
-      raise(number);
+      raise(c.first);
+      if (c.secondOnAnotherThread)
+        std::thread([&c] { raise(c.second); }).join();
+      else
+        raise(c.second);
       std::printf("after %d", ShutdownSignal());
     });
-    EXPECT_TRUE(first.exited);
-    EXPECT_EQ(first.exitStatus, 0);
-    EXPECT_EQ(first.stdoutText, "after " + std::to_string(number));
+    EXPECT_TRUE(r.exited) << "ended by signal " << r.signal;
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(r.stdoutText, "after " + std::to_string(c.first));
+  }
+}
 
-    auto second = RunInChild([number] {
+// One that comes later, while the shut-down is still under way, ends the
+// process at once, as the signal does by default: on the main thread or any
+// other.
+TEST(Process, AShutdownSignalAfterTheWindowEndsTheProcessAtOnce) {
+  struct Case {
+    const char* what;
+    int first, second;
+    bool secondOnAnotherThread;
+  };
+  const Case cases[] = {
+      {"SIGTERM, then Ctrl+C", SIGTERM, SIGINT, false},
+      {"SIGHUP twice, the second on another thread", SIGHUP, SIGHUP, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto r = RunInChild([&c] {
       CatchShutdownSignals();
-      raise(number);
-      raise(SIGTERM);
+      raise(c.first);
+      std::this_thread::sleep_for(kPastTheWindow);
+      if (c.secondOnAnotherThread)
+        std::thread([&c] { raise(c.second); }).join();
+      else
+        raise(c.second);
       std::printf("survived");
     });
-    EXPECT_FALSE(second.exited);
-    EXPECT_EQ(second.signal, SIGTERM);
-    EXPECT_EQ(second.stdoutText, "");
+    EXPECT_FALSE(r.exited);
+    EXPECT_EQ(r.signal, c.second);
+    EXPECT_EQ(r.stdoutText, "");
   }
+}
+
+// During a file's writing, such a signal waits for the last of the writes
+// under way to end, and ends the process there.
+TEST(Process, ALateShutdownSignalDuringFileWritesEndsTheProcessAsTheLastEnds) {
+  auto r = RunInChild([] {
+    CatchShutdownSignals();
+    raise(SIGTERM);
+    std::this_thread::sleep_for(kPastTheWindow);
+    BeginFileWrite();
+    BeginFileWrite();
+    raise(SIGHUP);
+    std::printf("inner written, ");
+    std::fflush(stdout);
+    EndFileWrite();
+    std::printf("outer written");
+    std::fflush(stdout);
+    EndFileWrite();
+    std::printf(", survived");
+  });
+  EXPECT_FALSE(r.exited);
+  EXPECT_EQ(r.signal, SIGHUP);
+  EXPECT_EQ(r.stdoutText, "inner written, outer written");
 }

@@ -7,10 +7,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FileSpec.h"
+#include "Sys.h"
 #include "TestSupport.h"
 
 namespace {
@@ -68,6 +71,46 @@ TEST(SafeSave, AbandonLeavesTheOldFile) {
   }
   EXPECT_EQ("old", ReadFile(path));
   EXPECT_EQ(std::vector<std::string>{"keep"}, Names(dir.path()));
+}
+
+// A shutdown signal that comes during a save, late enough to end the
+// program at once, waits for the save's end: the file is whole, or as it
+// was, and no temporary file is left.
+TEST(SafeSave, ALateShutdownSignalEndsTheProcessOnlyOnceTheSaveIsDone) {
+  struct Case {
+    const char* what;
+    bool commit;
+    const char* left;
+  };
+  const Case cases[] = {{"committed", true, "first half, second half"}, {"abandoned", false, "old"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir;
+    const std::string path = dir / "prefs.plist";
+    ASSERT_TRUE(WriteFile(path, "old"));
+    auto r = RunInChild([&] {
+      CatchShutdownSignals();
+      raise(SIGTERM);  // the shut-down's own, recorded only
+      // Past the second in which more signals are the same request.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+      SafeSave save;
+      std::FILE* stream = save.Open(path.c_str());
+      if (!stream) std::_Exit(3);
+      std::fputs("first half, ", stream);
+      raise(SIGHUP);
+      std::fputs("second half", stream);
+      if (c.commit)
+        save.Commit();
+      else
+        save.Abandon();
+      std::printf("survived");
+    });
+    EXPECT_FALSE(r.exited) << "status " << r.exitStatus;
+    EXPECT_EQ(SIGHUP, r.signal);
+    EXPECT_EQ("", r.stdoutText);
+    EXPECT_EQ(c.left, ReadFile(path));
+    EXPECT_EQ(std::vector<std::string>{"prefs.plist"}, Names(dir.path()));
+  }
 }
 
 TEST(SafeSave, FailuresReportAndLeaveNothingBehind) {
