@@ -160,6 +160,11 @@ class NewUserTest : public ::testing::Test {
     bool inGame;
   };
   void ShutdownSignalSavesTheSettingsAndEndsCleanly(const SignalCase& c);
+  struct SignalPair {
+    int first, second;
+    int gapMs;  // from the first (taken, when alike) to the second
+  };
+  void SignalsTogetherEndTheProgramAsOneDoes(const SignalPair& pair);
   void LosingTheWindowSavesTheSettingsAndEndsCleanly(const std::string& command);
   void DestroyTheWindowInAGame(const bool& paused);
   void PlayOnSilentlyWhenTheSoundDeviceGoes(const SoundDeviceCase& c);
@@ -379,6 +384,32 @@ class NewUserTest : public ::testing::Test {
     EXPECT_EQ(WEXITSTATUS(status), 0) << errors;
     for (const char* heapWord : {"free(", "malloc(", "corrupt", "Sanitizer"})
       EXPECT_EQ(errors.find(heapWord), std::string::npos) << errors;
+  }
+
+  // The kernel merges a signal into a like one still pending: waits until
+  // the program has taken this one.
+  void WaitUntilTaken(int signal) {
+    const std::string status = "/proc/" + std::to_string(child_) + "/status";
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    for (;;) {
+      std::istringstream lines(testsupport::ReadFile(status));
+      unsigned long long pending = 0;
+      for (std::string line; std::getline(lines, line);)
+        if (line.rfind("ShdPnd:", 0) == 0) pending = std::strtoull(line.c_str() + 7, nullptr, 16);
+      if (!(pending & (1ULL << (signal - 1)))) return;
+      ASSERT_LT(Clock::now(), deadline) << "signal " << signal << " still pending after 20 s";
+      Sleep(1);
+    }
+  }
+
+  // What a save killed in the middle of its writing leaves behind.
+  std::vector<std::string> TemporaryFiles() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(home_.path())) {
+      const std::string name = entry.path().filename();
+      if (name.rfind(".Kestrova ", 0) == 0) names.push_back(name);
+    }
+    return names;
   }
 
   // The most address space the running program has held, in kB; 0 when
@@ -617,6 +648,35 @@ using SignalCase = NewUserTest::SignalCase;
      {"SIGINT during a game", {SIGINT, true}},
      {"SIGHUP on the main screen", {SIGHUP, false}}},
     &NewUserTest::ShutdownSignalSavesTheSettingsAndEndsCleanly, __FILE__, __LINE__);
+}  // namespace
+
+// Signals that come together, as a log-out's SIGTERM and the SIGHUP straight
+// after it, or a closed terminal's hang-up and the one its shell sends on,
+// are one request: the program ends as it does for one, with no temporary
+// file left. Each of these once ended it by the second signal, the change
+// lost, or the save cut short.
+void NewUserTest::SignalsTogetherEndTheProgramAsOneDoes(const SignalPair& pair) {
+  StartAndChangeTheVolume();
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(kill(child_, pair.first), 0);
+  if (pair.second == pair.first) WaitUntilTaken(pair.first);
+  if (HasFatalFailure()) return;
+  Sleep(pair.gapMs);  // the gap is the row's input
+  ASSERT_EQ(kill(child_, pair.second), 0);
+  ExpectCleanEndWithTheVolumeSaved();
+  EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
+}
+
+namespace {
+using SignalPair = NewUserTest::SignalPair;
+[[maybe_unused]] const bool kSignalPairRows = testsupport::RegisterRowCases<NewUserTest, SignalPair>(
+    "NewUserTest", "SignalsTogetherEndTheProgramAsOneDoes",
+    {{"SIGTERM and SIGHUP at once", {SIGTERM, SIGHUP, 0}},
+     {"SIGTERM and SIGHUP 5 ms apart", {SIGTERM, SIGHUP, 5}},
+     {"SIGTERM and SIGHUP 20 ms apart", {SIGTERM, SIGHUP, 20}},
+     {"two SIGHUPs at once", {SIGHUP, SIGHUP, 0}},
+     {"two SIGINTs at once", {SIGINT, SIGINT, 0}}},
+    &NewUserTest::SignalsTogetherEndTheProgramAsOneDoes, __FILE__, __LINE__);
 }  // namespace
 
 // The window destroyed by another client and the X connection cut (what

@@ -2,7 +2,9 @@
 // one of its phases under gdb (a breakpoint at that phase's work), the signal
 // is delivered there, and the program must end once that phase is over: with
 // status 0, the preferences saved when they had been read, and the player's
-// files untouched when they had not.
+// files untouched when they had not. Two signals together do the same. And
+// a second one well after the first, while the end is held up, ends the
+// program at once, though never in the middle of a save.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -107,6 +109,9 @@ static_assert(kStartKestrovaPhase > 0 && kPrefsPhase > kStartKestrovaPhase);
 struct Row {
   int phase;  // in kPhases
   const char* signal;
+  // Another that comes with it, as a log-out's SIGHUP after its SIGTERM; nil
+  // for none.
+  const char* together = nullptr;
 };
 
 std::vector<Row> Rows() {
@@ -116,6 +121,9 @@ std::vector<Row> Rows() {
   rows.push_back({PhaseNamed("Replay"), "SIGHUP"});
   rows.push_back({PhaseNamed("game images"), "SIGINT"});
   rows.push_back({PhaseNamed("display system"), "SIGINT"});
+  // A log-out's pair, before and after the preferences are read.
+  rows.push_back({PhaseNamed("Replay"), "SIGTERM", "SIGHUP"});
+  rows.push_back({PhaseNamed("display system"), "SIGTERM", "SIGHUP"});
   return rows;
 }
 
@@ -140,10 +148,40 @@ std::string RowName(const ::testing::TestParamInfo<Row>& info) {
   // Two phases share a name with an entry of the list; the later is StartKestrova's.
   for (int i = 0; i < info.param.phase; ++i)
     if (name == kPhases[i].name) name = "start " + name;
-  if (std::string_view(info.param.signal) != "SIGTERM") name += std::string(" ") + info.param.signal;
+  if (std::string_view(info.param.signal) != "SIGTERM" || info.param.together)
+    name += std::string(" ") + info.param.signal;
+  if (info.param.together) name += std::string(" and ") + info.param.together;
   for (char& c : name)
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   return name;
+}
+
+constexpr const char* kGdbSettings =
+    "set pagination off\n"
+    "set confirm off\n"
+    "set width 0\n"
+    "set print thread-events off\n"
+    "set startup-with-shell off\n"
+    "set auto-solib-add off\n"
+    "set disable-randomization off\n"
+    "set breakpoint pending off\n";
+
+// How the program ended, as gdb prints it for ReadGdbOutput.
+constexpr const char* kGdbHowItEnded =
+    "if !$_isvoid($_exitcode)\n"
+    "  printf \"exit code: %d\\n\", $_exitcode\n"
+    "end\n"
+    "if !$_isvoid($_exitsignal)\n"
+    "  printf \"exit signal: %d\\n\", $_exitsignal\n"
+    "end\n";
+
+// A signal sent to the program as kill sends it, to come in when it goes on;
+// gdb passes it on without a word.
+std::string PendingSignal(const std::string& signal) {
+  return "handle " + signal +
+         " nostop noprint pass\n"
+         "python import os, signal; os.kill(gdb.selected_inferior().pid, signal." +
+         signal + ")\n";
 }
 
 // gdb's commands: every mark printed; the start held at the row's phase; the
@@ -151,20 +189,12 @@ std::string RowName(const ::testing::TestParamInfo<Row>& info) {
 std::string GdbCommands(const Row& row) {
   const Phase& phase = kPhases[row.phase];
   const std::string next = NextWork(row.phase);
-  std::string c =
-      "set pagination off\n"
-      "set confirm off\n"
-      "set width 0\n"
-      "set print thread-events off\n"
-      "set startup-with-shell off\n"
-      "set auto-solib-add off\n"
-      "set disable-randomization off\n"
-      "set breakpoint pending off\n"
-      "set $held = 0\n"
-      "break MarkStartupPhase\n"
-      "commands\n"
-      "  silent\n"
-      "  printf \"mark: %s\\n\", name\n";
+  std::string c = std::string(kGdbSettings) +
+                  "set $held = 0\n"
+                  "break MarkStartupPhase\n"
+                  "commands\n"
+                  "  silent\n"
+                  "  printf \"mark: %s\\n\", name\n";
   // An entry with no init is held at its mark, the first by that name.
   c += std::string("  if $held == 0 && $_streq(name, \"") + (phase.function ? "" : phase.name) +
        "\")\n"
@@ -194,14 +224,10 @@ std::string GdbCommands(const Row& row) {
        "\"\n"
        "  continue\n"
        "end\n";
-  c += std::string("signal ") + row.signal +
-       "\n"
-       "if !$_isvoid($_exitcode)\n"
-       "  printf \"exit code: %d\\n\", $_exitcode\n"
-       "end\n"
-       "if !$_isvoid($_exitsignal)\n"
-       "  printf \"exit signal: %d\\n\", $_exitsignal\n"
-       "end\n";
+  // A default action taken for either would end the program by it, not
+  // stop it in gdb.
+  if (row.together) c += "handle " + std::string(row.signal) + " nostop noprint pass\n" + PendingSignal(row.together);
+  c += std::string("signal ") + row.signal + "\n" + kGdbHowItEnded;
   return c;
 }
 
@@ -239,6 +265,7 @@ struct Told {
   std::vector<std::string> marksAfter;
   bool held = false;
   std::string entered;  // the next phase's work, when reached
+  std::vector<std::string> stops;  // where the end was held
   std::optional<int> exitCode;
   std::optional<int> exitSignal;
   pid_t program = 0;
@@ -254,6 +281,8 @@ Told ReadGdbOutput(const std::string& path) {
       told.held = true;
     } else if (line.rfind("entered: ", 0) == 0) {
       told.entered = line.substr(9);
+    } else if (line.rfind("stopped: ", 0) == 0) {
+      told.stops.push_back(line.substr(9));
     } else if (line.rfind("exit code: ", 0) == 0) {
       told.exitCode = std::atoi(line.c_str() + 11);
     } else if (line.rfind("exit signal: ", 0) == 0) {
@@ -269,25 +298,22 @@ Told ReadGdbOutput(const std::string& path) {
 constexpr const char* kPrefs =
     "<dict>\r\t<key>Last Command</key>\r\t<string>held start</string>\r\t<key>First Play</key>\r\t<false/>\r</dict>\r";
 
-class StartupSignalTest : public ::testing::TestWithParam<Row> {};
+// The program run under gdb, from its start to its end.
+struct GdbRun {
+  bool ended = false;
+  Told told;
+  std::string errors;  // the program's stderr
+  std::string said;    // and gdb's output, for a failure
+};
 
-TEST_P(StartupSignalTest, EndsTheProgramOnceItsPhaseIsOver) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+// Runs the program under gdb with these commands, `home` its data folder.
+void RunUnderGdb(const std::string& commands, const testsupport::TempDir& home, GdbRun* result) {
   const std::string gdb = testsupport::FindOnPath("gdb");
   if (gdb.empty()) GTEST_SKIP() << "gdb is not installed (scripts/install-deps installs it)";
   ASSERT_EQ(access(kProgram.c_str(), X_OK), 0) << kProgram;
   ASSERT_EQ(kProgram.find('\''), std::string::npos) << kProgram;
-  const Row& row = GetParam();
-  const Phase& phase = kPhases[row.phase];
-
-  testsupport::TempDir home;  // the player's data folder
-  testsupport::TempDir run;   // gdb's commands and what it and the program say
-  const std::string prefs = home / "Kestrova Preferences.plist";
-  const std::string scores = home / "Kestrova Scores.plist";
-  ASSERT_TRUE(testsupport::WriteFile(prefs, kPrefs));
-  const std::map<std::string, FileState> before = RegularFiles(home.path());
-
-  ASSERT_TRUE(testsupport::WriteFile(run / "commands.gdb", GdbCommands(row)));
+  testsupport::TempDir run;  // gdb's commands and what it and the program say
+  ASSERT_TRUE(testsupport::WriteFile(run / "commands.gdb", commands));
   const std::string told = run / "gdb.txt";
   const std::string errors = run / "stderr.txt";
   // StartBundleProgram starts one program with no arguments: this starts gdb
@@ -307,26 +333,47 @@ TEST_P(StartupSignalTest, EndsTheProgramOnceItsPhaseIsOver) {
   ASSERT_GE(child, 0);
 
   int status = 0;
-  bool ended = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
-  while (!(ended = waitpid(child, &status, WNOHANG) == child) && std::chrono::steady_clock::now() < deadline)
+  while (!(result->ended = waitpid(child, &status, WNOHANG) == child) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  Told result = ReadGdbOutput(told);
-  if (!ended) {
+  result->told = ReadGdbOutput(told);
+  if (!result->ended) {
     kill(child, SIGKILL);
     waitpid(child, &status, 0);
     // gdb gone, the program would go on untraced.
-    if (result.program > 0) kill(result.program, SIGKILL);
+    if (result->told.program > 0) kill(result->told.program, SIGKILL);
   }
-  // What gdb and the program said, shown once below any failure.
-  const std::string said = "gdb said:\n" + testsupport::ReadFile(told) + "\nstderr:\n" + testsupport::ReadFile(errors);
-  const struct ShownOnFailure {
-    const std::string& text;
-    ~ShownOnFailure() {
-      if (::testing::Test::HasFailure()) std::cout << text;
-    }
-  } shown{said};
-  ASSERT_TRUE(ended) << "gdb and the program still ran after 240 s";
+  result->errors = testsupport::ReadFile(errors);
+  result->said = "gdb said:\n" + testsupport::ReadFile(told) + "\nstderr:\n" + result->errors;
+}
+
+// What gdb and the program said, shown once below any failure.
+struct ShownOnFailure {
+  const std::string& text;
+  ~ShownOnFailure() {
+    if (::testing::Test::HasFailure()) std::cout << text;
+  }
+};
+
+class StartupSignalTest : public ::testing::TestWithParam<Row> {};
+
+TEST_P(StartupSignalTest, EndsTheProgramOnceItsPhaseIsOver) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+  const Row& row = GetParam();
+  const Phase& phase = kPhases[row.phase];
+
+  testsupport::TempDir home;  // the player's data folder
+  const std::string prefs = home / "Kestrova Preferences.plist";
+  const std::string scores = home / "Kestrova Scores.plist";
+  ASSERT_TRUE(testsupport::WriteFile(prefs, kPrefs));
+  const std::map<std::string, FileState> before = RegularFiles(home.path());
+
+  GdbRun ran;
+  RunUnderGdb(GdbCommands(row), home, &ran);
+  if (HasFatalFailure() || IsSkipped()) return;
+  const ShownOnFailure shown{ran.said};
+  const Told& result = ran.told;
+  ASSERT_TRUE(ran.ended) << "gdb and the program still ran after 240 s";
   ASSERT_TRUE(result.held) << "the start never came to " << (phase.function ? phase.function : phase.name);
 
   // The table is the program's own order: the phase before comes just before.
@@ -352,9 +399,8 @@ TEST_P(StartupSignalTest, EndsTheProgramOnceItsPhaseIsOver) {
   ASSERT_FALSE(result.exitSignal.has_value()) << "the program ended by signal " << *result.exitSignal;
   ASSERT_TRUE(result.exitCode.has_value()) << "the program did not end by itself";
   EXPECT_EQ(*result.exitCode, 0);
-  const std::string stderrText = testsupport::ReadFile(errors);
-  EXPECT_EQ(stderrText.find("runtime error"), std::string::npos);
-  EXPECT_EQ(stderrText.find("Sanitizer"), std::string::npos);
+  EXPECT_EQ(ran.errors.find("runtime error"), std::string::npos);
+  EXPECT_EQ(ran.errors.find("Sanitizer"), std::string::npos);
 
   const std::map<std::string, FileState> after = RegularFiles(home.path());
   if (row.phase < kPrefsPhase) {
@@ -368,9 +414,83 @@ TEST_P(StartupSignalTest, EndsTheProgramOnceItsPhaseIsOver) {
     EXPECT_NE(saved.find("<string>held start</string>"), std::string::npos) << saved;
     EXPECT_NE(saved.find("<key>Custom Keys</key>"), std::string::npos) << saved;
     EXPECT_TRUE(std::filesystem::is_regular_file(scores));
+    EXPECT_EQ(after.size(), 2u) << "left beside the saved files:\n" << Describe(after);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Phases, StartupSignalTest, ::testing::ValuesIn(Rows()), RowName);
+
+// Where the end is held when a second signal comes, well after the first.
+enum class HeldEnd { kAtTheShutDown, kInTheSave };
+
+// The start held where it reads the preferences, and SIGTERM delivered: the
+// phase ends and the shut-down begins. It is held there, or in its save of
+// the preferences, for longer than signals that come together are apart
+// (that gap is what is tried); then SIGHUP comes.
+std::string LateSignalCommands(HeldEnd held) {
+  std::string c = kGdbSettings;
+  c += "handle SIGHUP nostop noprint pass\n";
+  c += "tbreak " + WorkOf(kPrefsPhase) + "\n";
+  c += "run\n"
+       "info proc\n"
+       "printf \"held\\n\"\n"
+       "break ShutDownKestrova\n"
+       "commands\n"
+       "  silent\n"
+       "  printf \"stopped: ShutDownKestrova\\n\"\n"
+       "end\n"
+       "signal SIGTERM\n";
+  if (held == HeldEnd::kInTheSave)
+    c += "tbreak SafeSave::Commit\n"
+         "commands\n"
+         "  silent\n"
+         "  printf \"stopped: SafeSave::Commit\\n\"\n"
+         "end\n"
+         "continue\n";
+  c += "shell sleep 1.5\n"
+       "signal SIGHUP\n";
+  c += kGdbHowItEnded;
+  return c;
+}
+
+// It ends by that signal at once, before the save when held before it; held
+// in the save, once the save is whole in its place. No temporary file is left.
+void ALateSecondSignalEndsTheProgramAtOnce(const HeldEnd& held) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+  testsupport::TempDir home;
+  const std::string prefsName = "Kestrova Preferences.plist";
+  ASSERT_TRUE(testsupport::WriteFile(home / prefsName, kPrefs));
+  const FileState before = RegularFiles(home.path())[prefsName];
+
+  GdbRun ran;
+  RunUnderGdb(LateSignalCommands(held), home, &ran);
+  if (::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped()) return;
+  const ShownOnFailure shown{ran.said};
+  ASSERT_TRUE(ran.ended) << "gdb and the program still ran after 240 s";
+  ASSERT_TRUE(ran.told.held) << "the start never came to " << kPhases[kPrefsPhase].function;
+  std::vector<std::string> stops = {"ShutDownKestrova"};
+  if (held == HeldEnd::kInTheSave) stops.push_back("SafeSave::Commit");
+  ASSERT_EQ(ran.told.stops, stops) << "the end was not held where it should be";
+  ASSERT_TRUE(ran.told.exitSignal.has_value())
+      << "the program ended with " << ran.told.exitCode.value_or(-1) << ", not by the late signal";
+  EXPECT_EQ(*ran.told.exitSignal, SIGHUP);
+
+  std::map<std::string, FileState> after = RegularFiles(home.path());
+  const FileState prefs = after[prefsName];
+  if (held == HeldEnd::kAtTheShutDown) {
+    EXPECT_TRUE(prefs == before) << "the preferences were saved after all";
+  } else {
+    EXPECT_NE(prefs.bytes.find("<string>held start</string>"), std::string::npos) << prefs.bytes;
+    EXPECT_NE(prefs.bytes.find("<key>Custom Keys</key>"), std::string::npos) << prefs.bytes;
+  }
+  after.erase(prefsName);
+  after.erase("Kestrova Scores.plist");
+  EXPECT_TRUE(after.empty()) << "left beside the player's files:\n" << Describe(after);
+}
+
+[[maybe_unused]] const bool kLateSignalRows = testsupport::RegisterRowCases<HeldEnd>(
+    "StartupSignalTest", "ALateSecondSignalEndsTheProgramAtOnce",
+    {{"held at the shut-down", HeldEnd::kAtTheShutDown}, {"held in the save", HeldEnd::kInTheSave}},
+    ALateSecondSignalEndsTheProgramAtOnce, __FILE__, __LINE__);
 
 }  // namespace
