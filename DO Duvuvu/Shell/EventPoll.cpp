@@ -48,6 +48,11 @@ UInt8 gClickPending = 0;
 WindowRef gClickWindow = nullptr;
 Point gClickPoint{0, 0};
 
+// The last record a poll filled with a key down the system repeated, and that
+// event: a record filled since by other means is not taken for it.
+const EventRec* gRepeatRecord = nullptr;
+EventRec gRepeatEvent;
+
 // Mouse motion tracking.
 UInt8 gTrackingMotion = 0;
 Point gMousePosition{0, 0};
@@ -103,6 +108,11 @@ Boolean ModifiersMatch(UInt16 modifiers, SInt16 modifier) {
 
 const EventRec* RecordOrCurrent(const EventRec* record) { return record ? record : gCurrentEvent; }
 
+bool HoldsPolledRepeat(const EventRec* r) {
+  return r == gRepeatRecord && r->what == gRepeatEvent.what && r->message == gRepeatEvent.message &&
+         r->when == gRepeatEvent.when && r->modifiers == gRepeatEvent.modifiers;
+}
+
 // A Window-menu size: out of full screen when in it, else resize the content.
 void RequestWindowSize(SInt16 width, SInt16 height) {
   if (IsFullScreen()) {
@@ -148,6 +158,7 @@ Boolean PollEvents(UInt16, EventRec* outRecord) {
   GetApplicationEventTarget();
   EventRec* target = outRecord ? outRecord : &gCurrentEventRecord;
   target->what = kNullEvent;
+  if (gRepeatRecord == target) gRepeatRecord = nullptr;
 
   bool endedForWant = false;
   for (;;) {
@@ -197,7 +208,10 @@ Boolean PollEvents(UInt16, EventRec* outRecord) {
           CountRelease(static_cast<UInt8>(128 + bit));
       }
     }
-    ConvertEventRefToEventRecord(event, target);
+    if (ConvertEventRefToEventRecord(event, target) && LastEventWasKeyRepeat()) {
+      gRepeatRecord = target;
+      gRepeatEvent = *target;
+    }
     SendEventToWindow(event, GetApplicationEventTarget());
     ReleaseEvent(event);
     if (!motion) break;
@@ -289,6 +303,10 @@ Boolean IsKeyDownEvent(SInt16 keyCode, SInt16 modifier, const EventRec* record) 
   if (r->what != kKeyDownEvent) return 0;
   if (keyCode != -1 && static_cast<UInt8>(r->message >> 8) != keyCode) return 0;
   return ModifiersMatch(r->modifiers, modifier);
+}
+
+Boolean IsKeyPressEvent(SInt16 keyCode, SInt16 modifier, const EventRec* record) {
+  return IsKeyDownEvent(keyCode, modifier, record) && !HoldsPolledRepeat(RecordOrCurrent(record));
 }
 
 Boolean IsKeyRepeatEvent(SInt16 keyCode) {
@@ -554,6 +572,7 @@ void ResetEventPollForTesting() {
   gResumeFlag = 0;
   gSuspendFlag = 0;
   gClickPending = 0;
+  gRepeatRecord = nullptr;
   gTrackingMotion = 0;
   gMousePosition = Point{0, 0};
   gMouseMotion = MotionAccumulator{0, 0};

@@ -44,6 +44,10 @@ void ExitEventRecStack();
 UInt8 GetEventKeyCode(const EventRec* record, UInt16* outModifiers);
 // Modifier 0: none at all; -1: any; n: exactly 1 << n.
 Boolean IsKeyDownEvent(SInt16 keyCode, SInt16 modifier, const EventRec* record);
+// The same, but only for a key down its key's press made: false for one the
+// system repeated while the key stayed down (such a key down still reads as
+// one everywhere else).
+Boolean IsKeyPressEvent(SInt16 keyCode, SInt16 modifier, const EventRec* record);
 Boolean IsKeyRepeatEvent(SInt16 keyCode);
 Boolean EventHasModifier(SInt16 modifier, const EventRec* record);
 Boolean IsMouseDownWithModifier(SInt16 modifier);

@@ -19,6 +19,7 @@ MotionAccumulator gMouseMotion;
 namespace {
 
 bool gLastWasDeviceMotion = false;
+bool gLastWasKeyRepeat = false;
 
 void WriteSized(UInt32 value, UInt32 size, void* out) {
   if (size == 1) {
@@ -64,7 +65,7 @@ void ClassAndKind(const NativeEvent& message, UInt32* eventClass, UInt32* kind) 
   *eventClass = 0;
   *kind = 0;
   switch (message.kind) {
-    case NativeEventKind::KeyDown:  // repeats too, as the system repeats key downs
+    case NativeEventKind::KeyDown:  // repeats too (LastEventWasKeyRepeat tells them apart)
       *eventClass = kEventClassKeyboard;
       *kind = kEventRawKeyDown;
       break;
@@ -135,6 +136,7 @@ UInt32 TextParameter(const NativeEvent& message) {
 }  // namespace
 
 bool LastEventWasDeviceMotion() { return gLastWasDeviceMotion; }
+bool LastEventWasKeyRepeat() { return gLastWasKeyRepeat; }
 
 // Records ---------------------------------------------------------------------
 
@@ -253,6 +255,7 @@ double GetCurrentEventTime() { return 0.0; }
 OSStatus ReceiveNextEvent(UInt32 typeCount, const EventTypeSpec* types, double, Boolean pull, EventRef* outEvent) {
   Backend& backend = GetBackend();
   gLastWasDeviceMotion = false;
+  gLastWasKeyRepeat = false;
   if (outEvent) *outEvent = nullptr;
   // Due timers run first, on this thread.
   backend.RunDueTimers();
@@ -309,6 +312,7 @@ OSStatus ReceiveNextEvent(UInt32 typeCount, const EventTypeSpec* types, double, 
     ReleaseEvent(event);
     return kEventLoopNoEventErr;
   }
+  gLastWasKeyRepeat = message.kind == NativeEventKind::KeyDown && message.repeat;
   *outEvent = event;
   return 0;
 }

@@ -258,6 +258,40 @@ TEST_F(PollTest, EventQueriesReadTheGivenOrCurrentRecord) {
   SetCurrentEventRec(&gCurrentEventRecord);
 }
 
+// The system's repeats of a held key stay key downs for every query; only
+// the press query tells them from a new press, for the record they went to.
+TEST_F(PollTest, ARepeatIsAKeyDownButNoNewPress) {
+  MakeMainWindow(Rect{100, 100, 580, 740});
+  backend.PressKey(sc::Escape);
+  ASSERT_TRUE(Poll());
+  EXPECT_TRUE(IsKeyDownEvent(53, -1, nullptr));
+  EXPECT_TRUE(IsKeyPressEvent(53, -1, nullptr));
+
+  backend.RepeatKey(sc::Escape);
+  ASSERT_TRUE(Poll());
+  EXPECT_EQ(gCurrentEventRecord.what, kKeyDownEvent);
+  EXPECT_TRUE(IsKeyDownEvent(53, -1, nullptr));
+  EXPECT_FALSE(IsKeyPressEvent(53, -1, nullptr));
+  EXPECT_FALSE(IsKeyPressEvent(53, -1, &gCurrentEventRecord));
+  // The same event put in another record by other means reads as it is.
+  EventRec copy = gCurrentEventRecord;
+  EXPECT_TRUE(IsKeyPressEvent(53, -1, &copy));
+
+  // So does a repeat polled into a record of the caller's.
+  backend.RepeatKey(sc::Escape);
+  EventRec mine{};
+  ASSERT_TRUE(PollEvents(0xFFFF, &mine));
+  EXPECT_FALSE(IsKeyPressEvent(53, -1, &mine));
+  EXPECT_TRUE(IsKeyDownEvent(53, -1, &mine));
+
+  backend.ReleaseKey(sc::Escape);
+  ASSERT_TRUE(Poll());
+  EXPECT_FALSE(IsKeyPressEvent(53, -1, nullptr));
+  backend.PressKey(sc::Escape);
+  ASSERT_TRUE(Poll());
+  EXPECT_TRUE(IsKeyPressEvent(53, -1, nullptr));
+}
+
 TEST_F(PollTest, KeyTablesClearAndTheSweepReleasesTheButton) {
   MakeMainWindow(Rect{100, 100, 580, 740});
   backend.PressButton(1, 1);
