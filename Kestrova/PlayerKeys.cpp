@@ -36,8 +36,10 @@ void PollPlayerKeys() {
   for (int p = kPlayerCount - 1; p >= 0; --p)
     for (int k = 0; k < 5; ++k)
       if (IsKeyCodeDown(KeyBindings[p][k])) PlayerKeyFlags[p][k] = 1;
-  if (IsKeyDownEvent(kReturnKey, 0, nullptr)) ReturnKeyFlag = 1;
-  if (IsKeyDownEvent(kEscapeKey, 0, nullptr)) EscapeKeyFlag = 1;
+  // Only a new press: the system's repeats of a held key come more than a
+  // step apart, past the latch, and would toggle the pause again.
+  if (IsKeyPressEvent(kReturnKey, 0, nullptr)) ReturnKeyFlag = 1;
+  if (IsKeyPressEvent(kEscapeKey, 0, nullptr)) EscapeKeyFlag = 1;
 }
 
 void ClearPlayerMoveKeys() {

@@ -74,7 +74,8 @@ void PauseScreen::Open(PauseScreen* screen) {
 void PauseScreen::Process() {
   MouseState mouse;
   GetMouseState(&mouse);
-  if (IsKeyDownEvent(kEscapeKeyCode, -1, nullptr)) buttons[kResume].clickPending = 1;
+  // Not on a repeat: Escape still held from the press that paused would resume.
+  if (IsKeyPressEvent(kEscapeKeyCode, -1, nullptr)) buttons[kResume].clickPending = 1;
 
   for (int i = 0; i < kButtonCount; ++i) {
     KVButton& button = buttons[i];

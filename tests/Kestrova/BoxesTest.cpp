@@ -449,6 +449,27 @@ TEST_F(NameBoxTest, AKeyHeldAsTheBoxOpensTypesNothingUntilLetGo) {
   EXPECT_EQ(Box(0).nameField.text, " b");
 }
 
+// Typing takes the system's repeats of a held key: a held letter types again
+// with each, a held Backspace deletes with each.
+TEST_F(NameBoxTest, AKeyHeldInTheBoxRepeats) {
+  ScriptedBackend& keys = driver().backend();
+  SetResult(0, 5000, 3);
+  Open(0);
+  Step();
+  for (const SDL_Scancode key : {SDL_SCANCODE_A, SDL_SCANCODE_BACKSPACE}) {
+    keys.PressKey(key);
+    Step();
+    for (int i = 0; i < 3; ++i) {
+      keys.RepeatKey(key);
+      Step();
+    }
+    keys.ReleaseKey(key);
+    Step();
+    EXPECT_EQ(Box(0).nameField.text, key == SDL_SCANCODE_A ? "aaaa" : "");
+  }
+  EXPECT_EQ(typeSounds, 4);
+}
+
 // Spaces alone are no name: not offered as the default, OK stays off and
 // nothing is recorded.
 TEST_F(NameBoxTest, ANameOfSpacesAloneIsNoName) {

@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "Controls.h"
 #include "GLFrame.h"
 #include "GameDriver.h"
 #include "GameGlobals.h"
 #include "MainLoop.h"
 #include "PauseScreen.h"
+#include "ScreenList.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -127,5 +133,91 @@ TEST_F(PauseTest, TheSystemCursorShowsOnlyOutsideTheScreen) {
   EXPECT_EQ(SystemCursorShown, 0);
   EXPECT_EQ(CursorOutside, 0);
 }
+
+// A pause key held down, its repeats coming as the system sends them, acts as
+// one press of it: in a game, and on the pause box, which resumes on Escape.
+struct HeldKeyRow {
+  UInt8 key;
+  bool paused;  // held over the pause box rather than the running game
+};
+
+// What a player sees and hears of the pause over the run.
+struct PauseOutcome {
+  int toggles = 0;  // steps whose pause state differs from the step before
+  int blips = 0;
+  int clicks = 0;   // the pause box's buttons
+  bool paused = false;
+  bool boxShown = false;
+
+  bool operator==(const PauseOutcome&) const = default;
+};
+
+void PrintTo(const PauseOutcome& o, std::ostream* out) {
+  *out << "{toggles " << o.toggles << ", blips " << o.blips << ", clicks " << o.clicks << ", paused " << o.paused
+       << ", box shown " << o.boxShown << "}";
+}
+
+class PauseKeyHeldTest : public ::testing::Test {
+ public:
+  // 60 steps a second: the first repeat after 660 ms, then 25 a second.
+  static constexpr int kHeldSteps = 60;
+  static bool RepeatsAt(int step) {
+    for (int k = 0;; ++k) {
+      const int at = static_cast<int>(39.6 + 2.4 * k + 0.5);
+      if (at >= step) return at == step;
+    }
+  }
+
+  PauseOutcome Play(const HeldKeyRow& row, bool held) {
+    GameDriver driver(21);
+    driver.startGame();
+    driver.steps(30);
+    EXPECT_EQ(GetFadeBrightness(), 255);
+    if (row.paused) {
+      driver.step(KeyDown("escape", kEscapeKey).input);
+      driver.step();
+      EXPECT_EQ(currentScreen, gPauseScreen.Pointer());
+    }
+    PauseOutcome outcome;
+    SetControlSoundRecorder([](const ControlSoundRecord&, void* o) { ++static_cast<PauseOutcome*>(o)->clicks; },
+                            &outcome);
+    // A press lasts a step: Caps Lock counts only while it reads as down.
+    const int downSteps = held ? kHeldSteps : 1;
+    UInt8 before = GameFlags.paused;
+    for (int step = 0; step < kHeldSteps + 10; ++step) {
+      StepInput input;
+      if (step == 0) input.keyDowns = {row.key};
+      if (step < downSteps) input.held = {row.key};
+      if (held && step > 0 && step < kHeldSteps && RepeatsAt(step)) input.repeats = {row.key};
+      if (step == downSteps) driver.backend().ReleaseKey(gametest::ScancodeForKeyCode(row.key));
+      driver.step(input);
+      outcome.blips += CountSounds(driver, "Blip");
+      outcome.toggles += GameFlags.paused != before;
+      before = GameFlags.paused;
+    }
+    SetControlSoundRecorder(nullptr, nullptr);
+    outcome.paused = GameFlags.paused;
+    outcome.boxShown = gPauseScreen->active;
+    return outcome;
+  }
+
+  void ActsAsOnePress(const HeldKeyRow& row) {
+    const PauseOutcome pressed = Play(row, false);
+    const PauseOutcome held = Play(row, true);
+    // The press itself does what it always did.
+    EXPECT_EQ(pressed.toggles, row.key == kEscapeKey || !row.paused ? 1 : 0);
+    EXPECT_EQ(held, pressed);
+  }
+};
+
+const bool gPauseKeyHeldRows = testsupport::RegisterRowCases<PauseKeyHeldTest, HeldKeyRow>(
+    "PauseKeyHeldTest", "ActsAsOnePress",
+    {{"escape in a game", {kEscapeKey, false}},
+     {"escape on the pause box", {kEscapeKey, true}},
+     {"return in a game", {kReturnKey, false}},
+     {"return on the pause box", {kReturnKey, true}},
+     {"caps lock in a game", {kCapsLockKey, false}},
+     {"caps lock on the pause box", {kCapsLockKey, true}}},
+    &PauseKeyHeldTest::ActsAsOnePress, __FILE__, __LINE__);
 
 }  // namespace

@@ -173,6 +173,10 @@ bool GameDriver::step(const StepInput& input) {
     backend_->PressKey(scancode);
     if (std::find(held_.begin(), held_.end(), key) == held_.end()) backend_->ReleaseKey(scancode);
   }
+  for (UInt8 key : input.repeats) {
+    int scancode = ScancodeForKeyCode(key);
+    if (scancode >= 0) backend_->RepeatKey(scancode);
+  }
   if (input.moveMouse) {
     Point global = PortToGlobalPoint(input.mouse);
     backend_->SetGlobalMouse(global.h, global.v);

@@ -20,6 +20,7 @@ namespace gametest {
 struct StepInput {
   std::vector<UInt8> held;  // engine key codes held this step
   std::vector<UInt8> keyDowns;  // key-down events delivered this step
+  std::vector<UInt8> repeats;   // the system's repeated key downs of held keys, after those
   std::vector<Point> clicks;    // mouse down then up at a logical point
   bool moveMouse = false;
   Point mouse = {0, 0};  // logical
