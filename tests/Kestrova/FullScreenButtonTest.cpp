@@ -142,13 +142,16 @@ class FullScreenButtonTest : public ::testing::Test {
   }
 
   // The pointer's move, the press and the release each meet a poll of their
-  // own: a press and its release polled together make no click.
+  // own: a press and its release polled together make no click. The click
+  // has acted once this returns: where the window looks the same either way
+  // (a 640 x 480 screen with no window manager), nothing else tells.
   void ClickAt(int x, int y) {
     ASSERT_TRUE(testsupport::RunXdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y)));
     ASSERT_NO_FATAL_FAILURE(WaitForSteps(kStepsThatPoll));
     ASSERT_TRUE(testsupport::RunXdotool("mousedown 1"));
     ASSERT_NO_FATAL_FAILURE(WaitForSteps(kStepsThatPoll));
     ASSERT_TRUE(testsupport::RunXdotool("mouseup 1"));
+    ASSERT_NO_FATAL_FAILURE(WaitForSteps(kStepsThatPoll));
   }
 
   // A shutdown signal ends the program as Quit does, saving the preferences.
