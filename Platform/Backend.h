@@ -127,10 +127,16 @@ class Backend {
   // rectangle (desktop coordinates). Returns its non-zero id, 0 on failure.
   virtual uint32_t CreateWindow(const PlatformRect& content) = 0;
   virtual void DestroyWindow(uint32_t id) = 0;
+  // Waits for the window manager to map the window for a bounded time only
+  // (not at all once a shutdown signal has come): it may keep it unmapped.
   virtual void ShowWindow(uint32_t id) = 0;
   virtual void HideWindow(uint32_t id) = 0;
   virtual void RaiseWindow(uint32_t id) = 0;
   virtual bool IsWindowVisible(uint32_t id) = 0;
+  // A window the program showed and has not hidden since, which the desktop
+  // keeps out of sight: on another desktop, or minimized. It takes a new size
+  // and place unseen, and shows with them when the player comes back to it.
+  virtual bool IsWindowHiddenByDesktop(uint32_t id) = 0;
   // The title in Latin-1; shown as UTF-8.
   virtual void SetWindowTitle(uint32_t id, const char* latin1) = 0;
   // Content rectangle in desktop coordinates; false for an unknown window.

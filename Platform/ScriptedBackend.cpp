@@ -264,6 +264,7 @@ void ScriptedBackend::ShowWindow(uint32_t id) {
   Window* w = Find(id);
   if (!w) return;
   w->visible = true;
+  w->hiddenByDesktop = false;
   Log("show " + std::to_string(id));
 }
 
@@ -271,6 +272,7 @@ void ScriptedBackend::HideWindow(uint32_t id) {
   Window* w = Find(id);
   if (!w) return;
   w->visible = false;
+  w->hiddenByDesktop = false;
   Log("hide " + std::to_string(id));
 }
 
@@ -282,7 +284,16 @@ void ScriptedBackend::RaiseWindow(uint32_t id) {
 
 bool ScriptedBackend::IsWindowVisible(uint32_t id) {
   Window* w = Find(id);
-  return w && w->visible;
+  return w && w->visible && !w->hiddenByDesktop;
+}
+
+bool ScriptedBackend::IsWindowHiddenByDesktop(uint32_t id) {
+  Window* w = Find(id);
+  return w && w->hiddenByDesktop;
+}
+
+void ScriptedBackend::SetHiddenByDesktop(uint32_t window, bool hidden) {
+  if (Window* w = Find(window)) w->hiddenByDesktop = hidden && w->visible;
 }
 
 void ScriptedBackend::SetWindowTitle(uint32_t id, const char* latin1) {

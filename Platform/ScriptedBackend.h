@@ -54,6 +54,10 @@ class ScriptedBackend : public Backend {
   void PushRestore(uint32_t window);
   // Any event as given (time 0 is replaced by now).
   void Push(const NativeEvent& event);
+  // The desktop keeps a shown window out of sight (the player went to
+  // another desktop, or minimized it), or shows it again (the player came
+  // back). The program hiding or showing it ends the first.
+  void SetHiddenByDesktop(uint32_t window, bool hidden);
   // Which window has the keyboard focus; by default the frontmost visible one.
   void SetFocus(uint32_t window);
   // Each of these is a change of the screen, for TakeScreenChange.
@@ -154,6 +158,7 @@ class ScriptedBackend : public Backend {
   void HideWindow(uint32_t id) override;
   void RaiseWindow(uint32_t id) override;
   bool IsWindowVisible(uint32_t id) override;
+  bool IsWindowHiddenByDesktop(uint32_t id) override;
   void SetWindowTitle(uint32_t id, const char* latin1) override;
   bool GetContentRect(uint32_t id, PlatformRect& out) override;
   void SetContentRect(uint32_t id, const PlatformRect& content) override;
@@ -188,6 +193,7 @@ class ScriptedBackend : public Backend {
     PlatformRect content;
     PlatformRect windowed;  // the rectangle to go back to from full screen
     bool visible = false;
+    bool hiddenByDesktop = false;
     bool fullScreen = false;
     std::string title;
     void* gl = nullptr;  // SDL_Window*

@@ -91,7 +91,12 @@ struct WindowState {
   PlatformRect windowed;      // the rectangle to go back to from full screen
   bool userMaximized = false;  // a Maximize was reported; its Restore will be too
   bool leftFullScreenHidden = false;  // placed again once shown
+  bool shown = false;  // by the program: shown and not hidden since
 };
+
+// How long ShowWindow waits for the window manager to map a window: one that
+// shows it maps it well within that, even on a busy machine.
+constexpr uint32_t kMapWaitMs = 1000;
 
 // Joystick and controller events stay in SDL's queue for the joystick layer,
 // so the shell reads only the types below them.
@@ -147,6 +152,10 @@ class SdlBackend final : public Backend {
       fullScreenToCheck_ = false;
       KeepFullScreenWindowsOnTheScreen();
     }
+    // A window the window manager mapped only after ShowWindow gave up on it.
+    for (auto& [id, state] : windows_)
+      if (state.leftFullScreenHidden && (SDL_GetWindowFlags(state.window) & SDL_WINDOW_SHOWN) != 0)
+        PlaceAgainOnceShown(state);
   }
 
   bool NextEvent(NativeEvent& out, bool remove) override {
@@ -264,25 +273,28 @@ class SdlBackend final : public Backend {
     WindowState* s = Find(id);
     if (!s) return;
     // A window manager forgets a window's full screen when it is hidden.
-    if (s->fullScreen && onX_) RequestXFullScreen(s->window, true);
+    if (s->fullScreen && onX_) RequestXFullScreen(s->window, true, HiddenByDesktop(*s));
+    s->shown = true;
+    // SDL would wait for the map without a bound. A window mapped later is
+    // marked shown by SDL's own MapNotify.
+    if (MapXWindow(s->window, kMapWaitMs) == XMapState::Unmapped) return;
     SDL_ShowWindow(s->window);
-    // SDL waits until the window is mapped, but reads the frame a window
-    // manager named while mapping it only with the events queued since.
+    // SDL reads the frame a window manager named while mapping the window
+    // only with the events queued since.
     SDL_PumpEvents();
-    if (s->leftFullScreenHidden && !s->fullScreen) {
-      // A window manager lets a hidden full-screen window go back where it
-      // stood before full screen, after the place it was asked to since:
-      // once managed again, the window is asked there once more.
-      const PlatformRect& r = s->windowed;
-      SDL_SetWindowSize(s->window, std::max(1, r.right - r.left), std::max(1, r.bottom - r.top));
-      SDL_SetWindowPosition(s->window, r.left, r.top);
-      SDL_PumpEvents();
-    }
-    s->leftFullScreenHidden = false;
+    PlaceAgainOnceShown(*s);
   }
 
   void HideWindow(uint32_t id) override {
-    if (WindowState* s = Find(id)) SDL_HideWindow(s->window);
+    WindowState* s = Find(id);
+    if (!s) return;
+    s->shown = false;
+    SDL_HideWindow(s->window);
+  }
+
+  bool IsWindowHiddenByDesktop(uint32_t id) override {
+    WindowState* s = Find(id);
+    return s && HiddenByDesktop(*s);
   }
 
   void RaiseWindow(uint32_t id) override {
@@ -352,10 +364,13 @@ class SdlBackend final : public Backend {
     }
     // On X the window manager is asked directly: SDL would size the window,
     // and hold the pointer, by its displays as they stood at its start.
-    if (!onX_ || !RequestXFullScreen(s->window, on))
+    // A window kept out of sight by the desktop is still the window
+    // manager's: it hears of the change at once and shows it on return.
+    const bool managed = HiddenByDesktop(*s);
+    if (!onX_ || !RequestXFullScreen(s->window, on, managed))
       SDL_SetWindowFullscreen(s->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     if (!on) {
-      s->leftFullScreenHidden = (SDL_GetWindowFlags(s->window) & SDL_WINDOW_SHOWN) == 0;
+      s->leftFullScreenHidden = (SDL_GetWindowFlags(s->window) & SDL_WINDOW_SHOWN) == 0 && !managed;
       // Without a window manager SDL keeps the full-screen size.
       const PlatformRect& r = s->windowed;
       SDL_SetWindowSize(s->window, std::max(1, r.right - r.left), std::max(1, r.bottom - r.top));
@@ -414,6 +429,28 @@ class SdlBackend final : public Backend {
   }
 
   static bool Empty(const PlatformRect& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+  // Read from the X server as it stands now: SDL's flags tell of the unmap
+  // only after the next pump.
+  static bool HiddenByDesktop(const WindowState& s) {
+    if (!s.shown) return false;
+    const XMapState state = XMapStateOf(s.window);
+    if (state != XMapState::NotOnX) return state != XMapState::Viewable;
+    return (SDL_GetWindowFlags(s.window) & (SDL_WINDOW_SHOWN | SDL_WINDOW_MINIMIZED)) != SDL_WINDOW_SHOWN;
+  }
+
+  // A window manager lets a hidden full-screen window go back where it stood
+  // before full screen, after the place it was asked to since: once managed
+  // again, the window is asked there once more.
+  void PlaceAgainOnceShown(WindowState& s) {
+    if (s.leftFullScreenHidden && !s.fullScreen) {
+      const PlatformRect& r = s.windowed;
+      SDL_SetWindowSize(s.window, std::max(1, r.right - r.left), std::max(1, r.bottom - r.top));
+      SDL_SetWindowPosition(s.window, r.left, r.top);
+      SDL_PumpEvents();
+    }
+    s.leftFullScreenHidden = false;
+  }
 
   // The heads as they stand: read from the X server once after each change;
   // off X, SDL's displays (display 0 first) and its usable bounds.

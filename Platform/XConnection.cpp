@@ -87,6 +87,13 @@ bool XWindowOf(SDL_Window* window, Display** display, Window* id) {
   return true;
 }
 
+XMapState MapState(Display* display, Window id) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, id, &attributes)) return XMapState::Unmapped;
+  if (attributes.map_state == IsViewable) return XMapState::Viewable;
+  return attributes.map_state == IsUnviewable ? XMapState::Unviewable : XMapState::Unmapped;
+}
+
 // SDL puts its own error handler in at each start of video; ours goes over
 // it and passes on every error that is not ours.
 void PutHandlersIn() {
@@ -152,7 +159,7 @@ void PlaceXWindow(SDL_Window* window, int x, int y, int width, int height) {
   XFlush(display);
 }
 
-bool RequestXFullScreen(SDL_Window* window, bool on) {
+bool RequestXFullScreen(SDL_Window* window, bool on, bool managed) {
   Display* display = nullptr;
   Window id = 0;
   if (!XWindowOf(window, &display, &id)) return false;
@@ -171,7 +178,7 @@ bool RequestXFullScreen(SDL_Window* window, bool on) {
     }
   }
   XWindowAttributes attributes;
-  if (XGetWindowAttributes(display, id, &attributes) && attributes.map_state != IsUnmapped) {
+  if (managed || (XGetWindowAttributes(display, id, &attributes) && attributes.map_state != IsUnmapped)) {
     XEvent event = {};
     event.xclient.type = ClientMessage;
     event.xclient.window = id;
@@ -183,7 +190,7 @@ bool RequestXFullScreen(SDL_Window* window, bool on) {
     XSendEvent(display, DefaultRootWindow(display), False, SubstructureNotifyMask | SubstructureRedirectMask, &event);
   } else {
     // The window manager reads the states a window maps with; it drops them
-    // when the window is withdrawn.
+    // when the window is withdrawn, and reads them only then.
     std::vector<Atom> states;
     Atom type = None;
     int format = 0;
@@ -203,4 +210,28 @@ bool RequestXFullScreen(SDL_Window* window, bool on) {
   }
   XFlush(display);
   return true;
+}
+
+XMapState XMapStateOf(SDL_Window* window) {
+  Display* display = nullptr;
+  Window id = 0;
+  if (!XWindowOf(window, &display, &id)) return XMapState::NotOnX;
+  return MapState(display, id);
+}
+
+XMapState MapXWindow(SDL_Window* window, uint32_t limitMs) {
+  Display* display = nullptr;
+  Window id = 0;
+  if (!XWindowOf(window, &display, &id)) return XMapState::NotOnX;
+  XMapState state = MapState(display, id);
+  if (state != XMapState::Unmapped) return state;
+  XMapRaised(display, id);
+  XFlush(display);
+  // Real time, whatever clock a test put in. The MapNotify stays queued for
+  // SDL, which marks the window shown by it.
+  const Uint32 start = SDL_GetTicks();
+  while ((state = MapState(display, id)) == XMapState::Unmapped && !ShutdownSignal() &&
+         SDL_GetTicks() - start < limitMs)
+    SDL_Delay(2);
+  return state;
 }

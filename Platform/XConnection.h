@@ -4,6 +4,8 @@
 // end it with status 0, at the first failed request about our window.
 #pragma once
 
+#include <cstdint>
+
 struct SDL_Window;
 struct _XDisplay;
 
@@ -24,8 +26,18 @@ void UnwatchOwnXConnection(_XDisplay* display);
 // geometry to the window manager, and without one nothing would change it.
 void PlaceXWindow(SDL_Window* window, int x, int y, int width, int height);
 // Asks the window manager to show the window full screen, or no longer
-// (_NET_WM_STATE): at once where the window is mapped, else when it maps.
+// (_NET_WM_STATE): at once where the window is mapped or `managed` (the
+// program showed it and the desktop keeps it unmapped), else when it maps.
 // SDL's own full screen takes the size and place of its display as SDL read
 // it at its start, and holds the pointer within that size. False when the
 // window is not on X.
-bool RequestXFullScreen(SDL_Window* window, bool on);
+bool RequestXFullScreen(SDL_Window* window, bool on, bool managed);
+
+enum class XMapState { NotOnX, Unmapped, Unviewable, Viewable };
+// As the server has it now, not as of SDL's last pump.
+XMapState XMapStateOf(SDL_Window* window);
+// Maps an unmapped window, raised, and waits until the server has mapped it,
+// for at most limitMs of real time and no longer once a shutdown signal has
+// come: SDL waits for that without a bound, and a window manager need never
+// map a window (it keeps it on another desktop). The state it then has.
+XMapState MapXWindow(SDL_Window* window, uint32_t limitMs);

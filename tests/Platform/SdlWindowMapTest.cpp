@@ -1,0 +1,92 @@
+// The SDL backend's show under a window manager that takes the map requests
+// and maps nothing (an Xvfb of its own, where the test is that manager), as
+// openbox does for a window on another desktop than the one in view.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "SdlBackend.h"
+#include "Sys.h"
+#include "TestSupport.h"
+
+// Last: its macros would clash with the names above.
+#include <X11/Xlib.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// Takes the next map request and maps its window, as a manager would once
+// the player comes back to the window's desktop.
+bool MapTheNextRequest(Display* manager) {
+  XEvent event;
+  for (;;) {
+    XNextEvent(manager, &event);
+    if (event.type != MapRequest) continue;
+    XMapWindow(manager, event.xmaprequest.window);
+    XSync(manager, False);
+    return true;
+  }
+}
+
+}  // namespace
+
+// The show gives up after its bound, and at once once a shutdown signal has
+// come: SDL's own waits for the map for ever. A window mapped later reads
+// shown after the next pump; until then it is the program's, kept out of
+// sight.
+TEST(SdlWindowMapTest, AShowTheWindowManagerHoldsBackEndsInABoundedTime) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+  const testsupport::ChildResult r = testsupport::RunInChild(
+      [] {
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        Display* manager = XOpenDisplay(nullptr);
+        if (!manager) std::_Exit(20);
+        XSelectInput(manager, DefaultRootWindow(manager), SubstructureRedirectMask);
+        XSync(manager, False);
+        Backend* backend = NewSdlBackend();
+        if (!backend->InitVideo()) std::_Exit(21);
+        const uint32_t first = backend->CreateWindow({100, 100, 580, 740});
+        const uint32_t second = backend->CreateWindow({100, 100, 580, 740});
+        if (!first || !second) std::_Exit(22);
+
+        auto start = Clock::now();
+        backend->ShowWindow(first);
+        const double held = SecondsSince(start);
+        backend->Pump();
+        std::printf("held back: within bound %d, visible %d, hidden by the desktop %d\n", held < 10,
+                    backend->IsWindowVisible(first), backend->IsWindowHiddenByDesktop(first));
+
+        MapTheNextRequest(manager);
+        start = Clock::now();
+        while (!backend->IsWindowVisible(first) && SecondsSince(start) < 10) {
+          backend->Pump();
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::printf("mapped: visible %d, hidden by the desktop %d\n", backend->IsWindowVisible(first),
+                    backend->IsWindowHiddenByDesktop(first));
+
+        CatchShutdownSignals();
+        raise(SIGTERM);
+        start = Clock::now();
+        backend->ShowWindow(second);
+        // Well under the bound, on a busy machine too.
+        std::printf("after a signal: at once %d\n", SecondsSince(start) < 0.5);
+        std::fflush(stdout);
+        std::_Exit(0);
+      },
+      30000);
+  EXPECT_FALSE(r.timedOut) << "a show waited for a map the window manager never made\n" << r.stdoutText;
+  EXPECT_EQ(r.exitStatus, 0) << "signal " << r.signal << "\n" << r.stderrText;
+  EXPECT_EQ(r.stdoutText,
+            "held back: within bound 1, visible 0, hidden by the desktop 1\n"
+            "mapped: visible 1, hidden by the desktop 0\n"
+            "after a signal: at once 1\n")
+      << r.stderrText;
+}
