@@ -127,6 +127,11 @@ SInt32 KeepInside(SInt32 start, SInt32 size, SInt32 low, SInt32 high) {
   return start < low ? low : start;
 }
 
+// A main window on another desktop or minimized takes a new size unseen: to
+// show it again would bring back a window the player minimized, or wait for
+// a map that the window manager keeps back until the player returns.
+bool KeptOutOfSight() { return IsWindowRefHiddenByDesktop(gMainWindow) != 0; }
+
 // The stored window size where it fits, else the logical size where that
 // does; false where no window fits.
 bool ChooseAFittingSize() {
@@ -223,10 +228,11 @@ void SetWindowContentSize(SInt16 width, SInt16 height) {
   const Rect content = CenteredContentRect(width, height);
   RecordWindowRect(content);
   if (!gMainWindow) return;
-  HideWindowRef(gMainWindow);
+  const bool away = KeptOutOfSight();
+  if (!away) HideWindowRef(gMainWindow);
   SetWindowRegionRect(gMainWindow, kWindowContentRgn, &content);
   BuildGLForWindow(gMainWindow);
-  ShowWindowRef(gMainWindow);
+  if (!away) ShowWindowRef(gMainWindow);
 }
 
 void KeepMainWindowInsideItsFrame() {
@@ -266,7 +272,8 @@ void KeepMainWindowInsideItsFrame() {
 void SetFullScreenWindow(UInt8 on) {
   on = on ? 1 : 0;
   if (on != FullScreenFlag && gMainWindow) {
-    HideWindowRef(gMainWindow);
+    const bool away = KeptOutOfSight();
+    if (!away) HideWindowRef(gMainWindow);
     Rect content;
     if (on) {
       // The whole main device, where it lies on the desktop.
@@ -280,7 +287,7 @@ void SetFullScreenWindow(UInt8 on) {
     BuildGLOrDie();
     if (on) HideMenuBarIfShown();
     FlushToScreen(nullptr);
-    ShowWindowRef(gMainWindow);
+    if (!away) ShowWindowRef(gMainWindow);
     LocalizeMenuBarRect();
     FullScreenFlag = on;
   }

@@ -190,6 +190,9 @@ void MoveWindowRef(WindowRef window, SInt16 h, SInt16 v) {
 void HideWindowRef(WindowRef window) { GetBackend().HideWindow(WindowId(window)); }
 void ShowWindowRef(WindowRef window) { GetBackend().ShowWindow(WindowId(window)); }
 UInt8 IsWindowRefVisible(WindowRef window) { return GetBackend().IsWindowVisible(WindowId(window)) ? 1 : 0; }
+UInt8 IsWindowRefHiddenByDesktop(WindowRef window) {
+  return GetBackend().IsWindowHiddenByDesktop(WindowId(window)) ? 1 : 0;
+}
 Boolean IsWindowFullScreenStyle(WindowRef window) { return GetBackend().IsFullScreen(WindowId(window)) ? 1 : 0; }
 
 GWorldPtr GetWindowManagerPort(WindowRef) {

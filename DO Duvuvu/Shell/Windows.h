@@ -51,6 +51,9 @@ void MoveWindowRef(WindowRef window, SInt16 h, SInt16 v);
 void HideWindowRef(WindowRef window);
 void ShowWindowRef(WindowRef window);
 UInt8 IsWindowRefVisible(WindowRef window);
+// Shown by the program, but kept out of sight by the desktop (on another
+// desktop, minimized).
+UInt8 IsWindowRefHiddenByDesktop(WindowRef window);
 // The one 1 x 1, 32-bit world that stands for every window's port.
 GWorldPtr GetWindowManagerPort(WindowRef unused = nullptr);
 // Whether the window is in the full-screen style.

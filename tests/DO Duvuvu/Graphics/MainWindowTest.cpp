@@ -372,6 +372,62 @@ const ScreenChange kScreenChanges[] = {
 INSTANTIATE_TEST_SUITE_P(Screens, MainWindowScreenTest, ::testing::ValuesIn(kScreenChanges),
                          [](const ::testing::TestParamInfo<ScreenChange>& info) { return info.param.what; });
 
+// The same changes while the desktop keeps the window out of sight (the
+// player on another desktop, or the window minimized): the window takes its
+// new place, size or full screen without being hidden and shown, which would
+// bring back a window the player minimized, or wait for a map the window
+// manager holds back; it stays out of sight. A window in sight is hidden
+// while it changes, and shown again.
+struct AwayChange {
+  const char* what;
+  bool away;
+  int width, height;  // the display's new size
+  PlatformRect usable;
+  WindowSizePair stored;
+  Rect content;  // the new display for full screen
+};
+
+void PrintTo(const AwayChange& c, std::ostream* out) { *out << c.what; }
+
+class MainWindowAwayTest : public MainWindowTest, public ::testing::WithParamInterface<AwayChange> {};
+
+TEST_P(MainWindowAwayTest, TheWindowTakesTheChange) {
+  const AwayChange& c = GetParam();
+  gWindowSizes[1] = c.stored;
+  Start();
+  const uint32_t id = WindowId(gMainWindow);
+  backend_.SetHiddenByDesktop(id, c.away);
+  backend_.SetDisplaySize(c.width, c.height);
+  backend_.SetUsableArea(c.usable);
+  const size_t logged = backend_.log().size();
+  KeepMainWindowInsideItsFrame();
+  ExpectRect(ContentRect(), c.content.top, c.content.left, c.content.bottom, c.content.right);
+  const bool fullScreen = c.content.bottom == c.height && c.content.right == c.width;
+  EXPECT_EQ(FullScreenFlag, fullScreen ? 1 : 0);
+  EXPECT_EQ(backend_.IsFullScreen(id), fullScreen);
+  std::vector<std::string> shows;
+  for (size_t i = logged; i < backend_.log().size(); ++i)
+    if (backend_.log()[i].rfind("show ", 0) == 0 || backend_.log()[i].rfind("hide ", 0) == 0)
+      shows.push_back(backend_.log()[i]);
+  const std::string named = std::to_string(id);
+  const std::vector<std::string> wanted =
+      c.away ? std::vector<std::string>() : std::vector<std::string>({"hide " + named, "show " + named});
+  EXPECT_EQ(shows, wanted);
+  EXPECT_EQ(backend_.IsWindowHiddenByDesktop(id), c.away);
+  EXPECT_EQ(backend_.IsWindowVisible(id), !c.away);
+}
+
+const AwayChange kAwayChanges[] = {
+    {"AwayOnASmallerScreen", true, 800, 600, {0, 0, 600, 800}, {640, 480}, {60, 80, 540, 720}},
+    {"AwayInASmallerWorkArea", true, 1280, 1024, {0, 0, 700, 1280}, {1024, 768}, {220, 320, 700, 960}},
+    {"AwayWhereNoWindowFits", true, 640, 480, {40, 0, 480, 640}, {640, 480}, {0, 0, 480, 640}},
+    {"InSightOnASmallerScreen", false, 800, 600, {0, 0, 600, 800}, {640, 480}, {60, 80, 540, 720}},
+    {"InSightWhereNoWindowFits", false, 640, 480, {40, 0, 480, 640}, {640, 480}, {0, 0, 480, 640}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Away, MainWindowAwayTest, ::testing::ValuesIn(kAwayChanges),
+                         [](const ::testing::TestParamInfo<AwayChange>& info) { return info.param.what; });
+
 // The heads change while the game runs, larger as well as smaller, one
 // going, the primary moving: a full-screen window covers the main device as
 // it then stands, a window stays as it is while it still lies in the main
