@@ -87,6 +87,10 @@ bool XWindowOf(SDL_Window* window, Display** display, Window* id) {
   return true;
 }
 
+Bool IsMapNotifyOf(Display*, XEvent* event, XPointer window) {
+  return event->type == MapNotify && event->xmap.window == *reinterpret_cast<Window*>(window);
+}
+
 XMapState MapState(Display* display, Window id) {
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(display, id, &attributes)) return XMapState::Unmapped;
@@ -227,11 +231,15 @@ XMapState MapXWindow(SDL_Window* window, uint32_t limitMs) {
   if (state != XMapState::Unmapped) return state;
   XMapRaised(display, id);
   XFlush(display);
-  // Real time, whatever clock a test put in. The MapNotify stays queued for
-  // SDL, which marks the window shown by it.
+  // The MapNotify is taken off the queue, as SDL's own wait takes it: at a
+  // later pump SDL would mark the window shown again, hidden or not by then.
+  // One that comes after the bound is SDL's, and marks the window shown
+  // when it maps. Real time, whatever clock a test put in.
   const Uint32 start = SDL_GetTicks();
-  while ((state = MapState(display, id)) == XMapState::Unmapped && !ShutdownSignal() &&
-         SDL_GetTicks() - start < limitMs)
+  XEvent event;
+  while (!XCheckIfEvent(display, &event, IsMapNotifyOf, reinterpret_cast<XPointer>(&id))) {
+    if (ShutdownSignal() || SDL_GetTicks() - start >= limitMs) return XMapState::Unmapped;
     SDL_Delay(2);
-  return state;
+  }
+  return MapState(display, id);
 }
