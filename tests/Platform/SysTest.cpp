@@ -177,20 +177,25 @@ TEST(Process, MakeRoomForOpenFilesRaisesTheSoftLimitTowardTheHardOne) {
 // player asking again.
 constexpr auto kPastTheWindow = std::chrono::milliseconds(1200);
 
-// A second shutdown signal on the heels of the first, of whatever kind and on
-// whichever thread, is the same request: only the first is recorded, and
-// the process goes on to its shut-down.
-TEST(Process, ShutdownSignalsTogetherAreOneRequest) {
+// A second shutdown signal, of whatever kind and on whichever thread. On the
+// heels of the first it is the same request: only the first is recorded, and
+// the process goes on to its shut-down. Past the window, while the shut-down
+// is still under way, it ends the process at once, as the signal does by
+// default.
+TEST(Process, ASecondShutdownSignalIsTheSameRequestUnlessItComesLater) {
   struct Case {
     const char* what;
     int first, second;
     bool secondOnAnotherThread;
+    bool later;
   };
   const Case cases[] = {
-      {"a log-out's SIGTERM and SIGHUP", SIGTERM, SIGHUP, false},
-      {"a closed terminal's two SIGHUPs", SIGHUP, SIGHUP, false},
-      {"Ctrl+C twice", SIGINT, SIGINT, false},
-      {"Ctrl+C, then SIGTERM on another thread", SIGINT, SIGTERM, true},
+      {"a log-out's SIGTERM and SIGHUP", SIGTERM, SIGHUP, false, false},
+      {"a closed terminal's two SIGHUPs", SIGHUP, SIGHUP, false, false},
+      {"Ctrl+C twice", SIGINT, SIGINT, false, false},
+      {"Ctrl+C, then SIGTERM on another thread", SIGINT, SIGTERM, true, false},
+      {"SIGTERM, then Ctrl+C later", SIGTERM, SIGINT, false, true},
+      {"SIGHUP twice, the second later on another thread", SIGHUP, SIGHUP, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -198,46 +203,22 @@ TEST(Process, ShutdownSignalsTogetherAreOneRequest) {
       CatchShutdownSignals();
       if (ShutdownSignal() != 0) std::_Exit(10);
       raise(c.first);
+      if (c.later) std::this_thread::sleep_for(kPastTheWindow);
       if (c.secondOnAnotherThread)
         std::thread([&c] { raise(c.second); }).join();
       else
         raise(c.second);
       std::printf("after %d", ShutdownSignal());
     });
-    EXPECT_TRUE(r.exited) << "ended by signal " << r.signal;
-    EXPECT_EQ(r.exitStatus, 0);
-    EXPECT_EQ(r.stdoutText, "after " + std::to_string(c.first));
-  }
-}
-
-// One that comes later, while the shut-down is still under way, ends the
-// process at once, as the signal does by default: on the main thread or any
-// other.
-TEST(Process, AShutdownSignalAfterTheWindowEndsTheProcessAtOnce) {
-  struct Case {
-    const char* what;
-    int first, second;
-    bool secondOnAnotherThread;
-  };
-  const Case cases[] = {
-      {"SIGTERM, then Ctrl+C", SIGTERM, SIGINT, false},
-      {"SIGHUP twice, the second on another thread", SIGHUP, SIGHUP, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    auto r = RunInChild([&c] {
-      CatchShutdownSignals();
-      raise(c.first);
-      std::this_thread::sleep_for(kPastTheWindow);
-      if (c.secondOnAnotherThread)
-        std::thread([&c] { raise(c.second); }).join();
-      else
-        raise(c.second);
-      std::printf("survived");
-    });
-    EXPECT_FALSE(r.exited);
-    EXPECT_EQ(r.signal, c.second);
-    EXPECT_EQ(r.stdoutText, "");
+    if (c.later) {
+      EXPECT_FALSE(r.exited);
+      EXPECT_EQ(r.signal, c.second);
+      EXPECT_EQ(r.stdoutText, "");
+    } else {
+      EXPECT_TRUE(r.exited) << "ended by signal " << r.signal;
+      EXPECT_EQ(r.exitStatus, 0);
+      EXPECT_EQ(r.stdoutText, "after " + std::to_string(c.first));
+    }
   }
 }
 
