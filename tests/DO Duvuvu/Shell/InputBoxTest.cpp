@@ -192,6 +192,10 @@ TEST(InputBoxSdlTest, TypingCancelOrCloseAnswerWithoutAQuit) {
         [&] {
           unsetenv("DUVUVU_MESSAGE_BOX");
           testsupport::PinGraphicsLibraries();
+          // xdotool clicks as soon as the box has the focus: SDL would take a
+          // click it reads within 10 ms of the focus for the click that
+          // focused the box, and drop it.
+          SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
           Backend* sdl = NewSdlBackend();
           SetBackend(sdl);
           if (!sdl->InitVideo()) _exit(3);
