@@ -590,8 +590,10 @@ class Reader {
 SInt32 PlistTag::ReadBuffer(PlistTag* root, TextBuffer* buffer) {
   DeleteChildren(root);
   CToPStr("dict", root->type);
-  buffer->AddSkipChar('<');
-  buffer->AddSkipChar('>');
+  // The set becomes TAB '<' '>' however often one buffer is read: added at
+  // each read, '<' and '>' would pile up and every later read scan them all.
+  for (char c : {'<', '>'})
+    if (!buffer->IsSkipChar(c)) buffer->AddSkipChar(c);
   for (char c : {' ', ',', static_cast<char>(0xCA), ';'}) buffer->RemoveSkipChar(c);
   Reader reader(buffer->GetDataPtr(), buffer->GetEndPtr());
   const bool read = reader.ReadDocument(root);

@@ -53,6 +53,25 @@ bool Writable(const PlistTag* tag, bool inArray) {
   return true;
 }
 
+// One buffer read again and again, as a loop over many texts reads them:
+// its skip set stays TAB '<' '>', each once, rather than growing at each read.
+TEST(PlistReaderTest, ABufferReadAgainKeepsItsSkipSet) {
+  TextBuffer buffer;
+  for (int read = 0; read < 3; ++read) {
+    const std::string text = InRoot("<key>N</key><integer>" + std::to_string(read) + "</integer>");
+    buffer.SetData(text.data(), static_cast<SInt32>(text.size()));
+    PlistTag root;
+    ASSERT_EQ(PlistTag::ReadBuffer(&root, &buffer), 0);
+    EXPECT_EQ(Entries(root), "1 integer [N] = [" + std::to_string(read) + "]\n");
+  }
+  for (char c : {'\t', '<', '>'}) {
+    EXPECT_TRUE(buffer.IsSkipChar(c)) << int(c);
+    buffer.RemoveSkipChar(c);
+    EXPECT_FALSE(buffer.IsSkipChar(c)) << int(c) << " was there more than once";
+  }
+  for (char c : {' ', ',', static_cast<char>(0xCA), ';'}) EXPECT_FALSE(buffer.IsSkipChar(c)) << int(c);
+}
+
 // A text the reader would have to guess at is declined whole: the game saves
 // what it read over the file, and whatever a guess left out would be lost.
 // Each text differs from a list the reader takes by one fault.
