@@ -89,6 +89,10 @@ class SdlBackendTest : public ::testing::Test {
     // Without this SDL falls back to its offscreen driver when the display
     // does not answer, and the suite would pass without any X server.
     setenv("SDL_VIDEODRIVER", "x11", 1);
+    // The clicks come as soon as the window has the focus: SDL would take a
+    // click it reads within 10 ms of the focus for the click that focused
+    // the window, and drop it.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     testsupport::PinGraphicsLibraries();
     backend_ = NewSdlBackend();
     if (!backend_->InitVideo()) {
