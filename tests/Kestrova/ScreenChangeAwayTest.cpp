@@ -209,12 +209,13 @@ class ScreenChangeAwayFramedTest : public ::testing::Test {
     ASSERT_TRUE(testsupport::RunXdotool(away == Away::Minimized ? "windowactivate " + window_ : "set_desktop 0"));
   }
 
-  // A second's steps more in the trace; the program has not stopped stepping
-  // nor ended.
+  // Half a second's steps more in the trace; the program has not stopped
+  // stepping nor ended. (A show that waits on the window manager stops it
+  // within a few steps of the change.)
   void ExpectSteps() {
     const int from = testsupport::CountTraceSteps(trace_);
     const auto deadline = Clock::now() + 30s;
-    while (testsupport::CountTraceSteps(trace_) < from + 60) {
+    while (testsupport::CountTraceSteps(trace_) < from + 30) {
       ASSERT_EQ(waitpid(child_, nullptr, WNOHANG), 0) << "the program ended";
       if (Clock::now() > deadline)
         FAIL() << "the program stopped stepping: " << testsupport::CountTraceSteps(trace_) - from
