@@ -457,14 +457,23 @@ std::string LateSignalCommands(HeldEnd held) {
 // in the save, once the save is whole in its place. No temporary file is left.
 void ALateSecondSignalEndsTheProgramAtOnce(const HeldEnd& held) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-  testsupport::TempDir home;
   const std::string prefsName = "Kestrova Preferences.plist";
-  ASSERT_TRUE(testsupport::WriteFile(home / prefsName, kPrefs));
-  const FileState before = RegularFiles(home.path())[prefsName];
-
+  // gdb 13 can fail with an internal error of its own ("wait returned
+  // unexpected status") when the program it traces dies by a signal just as
+  // a thread or child of it is made: that tells nothing of the program, so
+  // the row runs once more, in a fresh folder.
+  std::optional<testsupport::TempDir> home;
+  FileState before{};
   GdbRun ran;
-  RunUnderGdb(LateSignalCommands(held), home, &ran);
-  if (::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped()) return;
+  for (int run = 0; run < 2; ++run) {
+    home.emplace();
+    ASSERT_TRUE(testsupport::WriteFile(*home / prefsName, kPrefs));
+    before = RegularFiles(home->path())[prefsName];
+    ran = GdbRun{};
+    RunUnderGdb(LateSignalCommands(held), *home, &ran);
+    if (::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped()) return;
+    if (ran.errors.find("internal-error") == std::string::npos) break;
+  }
   const ShownOnFailure shown{ran.said};
   ASSERT_TRUE(ran.ended) << "gdb and the program still ran after 240 s";
   ASSERT_TRUE(ran.told.held) << "the start never came to " << kPhases[kPrefsPhase].function;
@@ -475,7 +484,7 @@ void ALateSecondSignalEndsTheProgramAtOnce(const HeldEnd& held) {
       << "the program ended with " << ran.told.exitCode.value_or(-1) << ", not by the late signal";
   EXPECT_EQ(*ran.told.exitSignal, SIGHUP);
 
-  std::map<std::string, FileState> after = RegularFiles(home.path());
+  std::map<std::string, FileState> after = RegularFiles(home->path());
   const FileState prefs = after[prefsName];
   if (held == HeldEnd::kAtTheShutDown) {
     EXPECT_TRUE(prefs == before) << "the preferences were saved after all";
