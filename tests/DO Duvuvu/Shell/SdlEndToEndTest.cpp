@@ -82,6 +82,13 @@ int RunsThePollsAllow(const TimerSecond& second) {
   return runs;
 }
 
+// The start of the poll that was under way at `t`.
+Clock::time_point PollStartBefore(const TimerSecond& second, Clock::time_point t) {
+  auto after = std::upper_bound(second.polls.begin(), second.polls.end(), t,
+                                [](Clock::time_point at, const auto& poll) { return at < poll.first; });
+  return after == second.polls.begin() ? second.installed : std::prev(after)->first;
+}
+
 // Polls that began well after the timer was due and ended before it ran:
 // the timer should have run in them.
 int PollsThatMissedADueTimer(const TimerSecond& second) {
@@ -269,11 +276,13 @@ TEST_F(SdlEndToEndTest, ThirtyMillisecondTimerTaskRunsInsideASecondOfPolls) {
   EXPECT_EQ(second.outsidePoll, 0);
   EXPECT_EQ(second.offThread, 0);
   EXPECT_EQ(PollsThatMissedADueTimer(second), 0);
-  // Each run is timed inside the task, a little after the poll that found it
-  // due; a loaded machine can stretch that gap by a few milliseconds, and a
-  // task run twice for one period would show a gap near 0.
+  // The timer counts its period from its check in the poll that ran it last,
+  // so each run comes 30 ms (less a millisecond of the clock's rounding) after
+  // that poll began. The gap between two runs timed inside the task says
+  // less: a run can be timed late by as long as the machine holds the loop
+  // off the CPU. A task run twice for one period shows either way.
   for (size_t i = 1; i < second.runs.size(); ++i) {
-    EXPECT_GE(second.runs[i] - second.runs[i - 1], milliseconds(25)) << "run " << i;
+    EXPECT_GE(second.runs[i] - PollStartBefore(second, second.runs[i - 1]), milliseconds(29)) << "run " << i;
   }
 }
 
