@@ -139,8 +139,12 @@ class Backend {
   virtual bool IsWindowHiddenByDesktop(uint32_t id) = 0;
   // The title in Latin-1; shown as UTF-8.
   virtual void SetWindowTitle(uint32_t id, const char* latin1) = 0;
-  // Content rectangle in desktop coordinates; false for an unknown window.
+  // Content rectangle in desktop coordinates, as the display server has it
+  // (a window manager may not apply a size asked for); false for an unknown
+  // window.
   virtual bool GetContentRect(uint32_t id, PlatformRect& out) = 0;
+  // A place asked while the desktop keeps the window out of sight is asked
+  // again once the window is back in view, where it is not there by then.
   virtual void SetContentRect(uint32_t id, const PlatformRect& content) = 0;
   // Frame thickness on each side (top, left, bottom, right); 0 when unknown.
   virtual PlatformRect Borders(uint32_t id) = 0;
@@ -148,8 +152,13 @@ class Backend {
   // it, the main display where none does), or back to the rectangle it had
   // before. Asked again while in full screen, it covers that head as the head
   // now stands. A full-screen window whose head is made smaller, moves or
-  // goes covers its head again at the next Pump.
+  // goes covers its head again at the next Pump. Once the window manager has
+  // had time to act, later Pumps check that the window covers its head with
+  // the window manager's full-screen state, and ask again a few times where
+  // not, never waiting for it.
   virtual void SetFullScreen(uint32_t id, bool on) = 0;
+  // False too for a window the window manager left windowed however often
+  // full screen was asked.
   virtual bool IsFullScreen(uint32_t id) = 0;
   // The main display in desktop coordinates, as the screen stands now: the
   // primary head, else the first. Not always at (0, 0).

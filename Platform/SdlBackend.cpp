@@ -11,11 +11,13 @@
 #include <optional>
 #include <string>
 
+#include "FullScreenWatch.h"
 #include "KeyTranslation.h"
 #include "ScreenLayout.h"
 #include "Sys.h"
 #include "XConnection.h"
 #include "XScreens.h"
+#include "XWindowState.h"
 
 namespace {
 
@@ -92,11 +94,28 @@ struct WindowState {
   bool userMaximized = false;  // a Maximize was reported; its Restore will be too
   bool leftFullScreenHidden = false;  // placed again once shown
   bool shown = false;  // by the program: shown and not hidden since
+  // A windowed place asked while the desktop kept the window out of sight,
+  // which some window managers never apply to a hidden window: asked again
+  // once the window is in view, where it is not there.
+  bool placeOnReturn = false;
+  PlatformRect asked;
+  FullScreenWatch fullScreenWatch;
+  // No request of ours can still be on its way before this (SDL_GetTicks).
+  uint32_t settledAtMs = 0;
+  // The server's rectangle, read at most once a pump.
+  bool serverRectRead = false;
+  PlatformRect serverRect;
+  // What SDL's record was last brought to, so that it is done once a change.
+  PlatformRect syncedTo;
 };
 
 // How long ShowWindow waits for the window manager to map a window: one that
 // shows it maps it well within that, even on a busy machine.
 constexpr uint32_t kMapWaitMs = 1000;
+
+// A window manager has acted on a request of ours within this, on a busy
+// machine too.
+constexpr uint32_t kSettleMs = 1000;
 
 // Joystick and controller events stay in SDL's queue for the joystick layer,
 // so the shell reads only the types below them.
@@ -147,6 +166,7 @@ class SdlBackend final : public Backend {
     // Touch, gesture, clipboard and drop events have no reader; keep the
     // queue from filling with them.
     SDL_FlushEvents(SDL_FINGERDOWN, SDL_DROPCOMPLETE);
+    for (auto& [id, state] : windows_) state.serverRectRead = false;
     if (TakeXScreenChange()) NoteScreenChange();
     if (fullScreenToCheck_) {
       fullScreenToCheck_ = false;
@@ -156,6 +176,7 @@ class SdlBackend final : public Backend {
     for (auto& [id, state] : windows_)
       if (state.leftFullScreenHidden && (SDL_GetWindowFlags(state.window) & SDL_WINDOW_SHOWN) != 0)
         PlaceAgainOnceShown(state);
+    for (auto& [id, state] : windows_) FollowUp(id, state);
   }
 
   bool NextEvent(NativeEvent& out, bool remove) override {
@@ -272,9 +293,12 @@ class SdlBackend final : public Backend {
   void ShowWindow(uint32_t id) override {
     WindowState* s = Find(id);
     if (!s) return;
+    s->fullScreenWatch.Stop();
     // A window manager forgets a window's full screen when it is hidden.
     if (s->fullScreen && onX_) RequestXFullScreen(s->window, true, HiddenByDesktop(*s));
     s->shown = true;
+    Requested(*s);
+    if (s->fullScreen) s->fullScreenWatch.Start(SDL_GetTicks());
     // SDL would wait for the map without a bound. A window mapped later is
     // marked shown by SDL's own MapNotify.
     if (MapXWindow(s->window, kMapWaitMs) == XMapState::Unmapped) return;
@@ -283,12 +307,16 @@ class SdlBackend final : public Backend {
     // only with the events queued since.
     SDL_PumpEvents();
     PlaceAgainOnceShown(*s);
+    Requested(*s);
   }
 
   void HideWindow(uint32_t id) override {
     WindowState* s = Find(id);
     if (!s) return;
     s->shown = false;
+    s->placeOnReturn = false;
+    s->fullScreenWatch.Stop();
+    Requested(*s);
     SDL_HideWindow(s->window);
   }
 
@@ -313,11 +341,14 @@ class SdlBackend final : public Backend {
     if (WindowState* s = Find(id)) SDL_SetWindowTitle(s->window, Latin1ToUtf8(latin1).c_str());
   }
 
-  // Where the window stands, in full screen too: a window manager may put a
-  // full-screen window on a head other than the main one, of another size.
+  // Where the window stands, in full screen too (a window manager may put a
+  // full-screen window on a head other than the main one, of another size),
+  // as the server has it: SDL keeps the size it asked for last, which a
+  // window manager may not have applied.
   bool GetContentRect(uint32_t id, PlatformRect& out) override {
     WindowState* s = Find(id);
     if (!s) return false;
+    if (ReadServerRect(*s, out)) return true;
     int x = 0, y = 0, w = 0, h = 0;
     SDL_GetWindowPosition(s->window, &x, &y);
     SDL_GetWindowSize(s->window, &w, &h);
@@ -328,9 +359,13 @@ class SdlBackend final : public Backend {
   void SetContentRect(uint32_t id, const PlatformRect& content) override {
     WindowState* s = Find(id);
     if (!s) return;
+    EndWithdrawal(*s);
     if (!s->fullScreen) s->windowed = content;
+    s->asked = content;
+    s->placeOnReturn = !s->fullScreen && HiddenByDesktop(*s);
     SDL_SetWindowSize(s->window, std::max(1, content.right - content.left), std::max(1, content.bottom - content.top));
     SDL_SetWindowPosition(s->window, content.left, content.top);
+    Requested(*s);
   }
 
   PlatformRect Borders(uint32_t id) override {
@@ -344,12 +379,14 @@ class SdlBackend final : public Backend {
   void SetFullScreen(uint32_t id, bool on) override {
     WindowState* s = Find(id);
     if (!s) return;
+    EndWithdrawal(*s);
     if (s->fullScreen == on) {
       // Asked again: the head may have grown, moved or gone since.
       if (on) CoverItsHead(id, *s);
       return;
     }
     s->fullScreen = on;
+    Requested(*s);
     if (on) {
       // Full screen is only a request to the window manager; without one
       // nothing would move, so the window first covers its head itself.
@@ -369,13 +406,20 @@ class SdlBackend final : public Backend {
     const bool managed = HiddenByDesktop(*s);
     if (!onX_ || !RequestXFullScreen(s->window, on, managed))
       SDL_SetWindowFullscreen(s->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    if (!on) {
+    if (on) {
+      s->placeOnReturn = false;
+      s->fullScreenWatch.Start(SDL_GetTicks());
+    } else {
+      s->fullScreenWatch.Stop();
+      s->asked = s->windowed;
+      s->placeOnReturn = managed;
       s->leftFullScreenHidden = (SDL_GetWindowFlags(s->window) & SDL_WINDOW_SHOWN) == 0 && !managed;
       // Without a window manager SDL keeps the full-screen size.
       const PlatformRect& r = s->windowed;
       SDL_SetWindowSize(s->window, std::max(1, r.right - r.left), std::max(1, r.bottom - r.top));
       SDL_SetWindowPosition(s->window, r.left, r.top);
     }
+    Requested(*s);
     // The state changes this causes are ours, not the user's.
     SDL_PumpEvents();
     SDL_FilterEvents(&SdlBackend::DropOwnStateChange, &id);
@@ -431,12 +475,120 @@ class SdlBackend final : public Backend {
   static bool Empty(const PlatformRect& r) { return r.right <= r.left || r.bottom <= r.top; }
 
   // Read from the X server as it stands now: SDL's flags tell of the unmap
-  // only after the next pump.
+  // only after the next pump, and some window managers keep a window on
+  // another desktop, or minimized, mapped.
   static bool HiddenByDesktop(const WindowState& s) {
-    if (!s.shown) return false;
-    const XMapState state = XMapStateOf(s.window);
-    if (state != XMapState::NotOnX) return state != XMapState::Viewable;
+    if (!s.shown || s.fullScreenWatch.Withdrawn()) return false;
+    XWindowView view;
+    if (ReadXWindowView(s.window, view)) return IsAway(view);
     return (SDL_GetWindowFlags(s.window) & (SDL_WINDOW_SHOWN | SDL_WINDOW_MINIMIZED)) != SDL_WINDOW_SHOWN;
+  }
+
+  static bool ReadServerRect(WindowState& s, PlatformRect& out) {
+    if (!s.serverRectRead) {
+      if (!ReadXContentRect(s.window, s.serverRect)) return false;
+      s.serverRectRead = true;
+    }
+    out = s.serverRect;
+    return true;
+  }
+
+  // After each request of ours: the server's rectangle is read anew, and
+  // SDL's record left alone while the window manager may still act on it.
+  static void Requested(WindowState& s) {
+    s.serverRectRead = false;
+    s.settledAtMs = SDL_GetTicks() + kSettleMs;
+  }
+
+  // At each pump, without waiting on the window manager: what it has left
+  // undone of our requests is asked again, a bounded number of times.
+  void FollowUp(uint32_t id, WindowState& s) {
+    if (!s.shown) return;
+    const uint32_t now = SDL_GetTicks();
+    if (s.placeOnReturn && !s.fullScreen && !HiddenByDesktop(s)) PlaceAgainOnReturn(s);
+    if (s.fullScreen && s.fullScreenWatch.Due(now)) FollowFullScreen(id, s, now);
+    if (!s.placeOnReturn && !s.fullScreenWatch.Watching() && FullScreenWatch::Reached(now, s.settledAtMs))
+      BringSdlRecordToTheServer(s);
+  }
+
+  void PlaceAgainOnReturn(WindowState& s) {
+    s.placeOnReturn = false;
+    PlatformRect r;
+    if (!ReadServerRect(s, r) || r == s.asked) return;
+    SDL_SetWindowSize(s.window, std::max(1, s.asked.right - s.asked.left), std::max(1, s.asked.bottom - s.asked.top));
+    SDL_SetWindowPosition(s.window, s.asked.left, s.asked.top);
+    Requested(s);
+  }
+
+  void FollowFullScreen(uint32_t id, WindowState& s, uint32_t now) {
+    FullScreenWatch::Seen seen;
+    XWindowView view;
+    const bool read = ReadXWindowView(s.window, view);
+    seen.state = view.fullScreenState;
+    seen.withdrawn = view.withdrawn;
+    if (!s.fullScreenWatch.Withdrawn()) {
+      seen.away = HiddenByDesktop(s);
+      if (!read || !ReadServerRect(s, seen.rect)) {
+        s.fullScreenWatch.Stop();
+        return;
+      }
+      seen.covers = seen.rect == HeadOf(Layout(), seen.rect);
+      seen.managerHandles = XWindowManagerHandlesFullScreen(s.window);
+    }
+    switch (s.fullScreenWatch.Check(now, seen)) {
+      case FullScreenWatch::Action::Nothing:
+        return;
+      case FullScreenWatch::Action::AskAgain:
+        AskXFullScreenAnew(s.window, false);
+        break;
+      case FullScreenWatch::Action::TakeAwayAndAskAgain:
+        AskXFullScreenAnew(s.window, true);
+        break;
+      case FullScreenWatch::Action::Withdraw:
+        SDL_HideWindow(s.window);
+        break;
+      case FullScreenWatch::Action::ShowAgain:
+        ShowAgainInFullScreen(s);
+        break;
+      case FullScreenWatch::Action::Cover:
+        CoverItsHead(id, s);
+        break;
+      case FullScreenWatch::Action::Windowed:
+        s.fullScreen = false;
+        break;
+    }
+    Requested(s);
+  }
+
+  // SDL's own MapNotify marks it shown.
+  static void ShowAgainInFullScreen(WindowState& s) {
+    RequestXFullScreen(s.window, true, false);
+    MapXWindow(s.window, 0);
+  }
+
+  // A window withdrawn to be shown anew in full screen, before a request
+  // of the program's: shown as it now counts.
+  static void EndWithdrawal(WindowState& s) {
+    if (!s.fullScreenWatch.Withdrawn()) return;
+    s.fullScreenWatch.Stop();
+    if (s.fullScreen) RequestXFullScreen(s.window, true, false);
+    MapXWindow(s.window, 0);
+    Requested(s);
+  }
+
+  // SDL drops the pointer's moves beyond the size it keeps for the window:
+  // where the window manager left the window at another size than SDL
+  // asked for, SDL's record is brought to the server's (a request for the
+  // place and size the window already has).
+  void BringSdlRecordToTheServer(WindowState& s) {
+    PlatformRect r;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(s.window, &w, &h);
+    if (!ReadServerRect(s, r) || (r.right - r.left == w && r.bottom - r.top == h) || r == s.syncedTo) return;
+    if (HiddenByDesktop(s)) return;
+    s.syncedTo = r;
+    SDL_SetWindowPosition(s.window, r.left, r.top);
+    SDL_SetWindowSize(s.window, r.right - r.left, r.bottom - r.top);
   }
 
   // A window manager lets a hidden full-screen window go back where it stood
@@ -488,6 +640,8 @@ class SdlBackend final : public Backend {
     const PlatformRect head = HeadOf(Layout(), r);
     if (Empty(head) || r == head) return;
     PlaceXWindow(state.window, head.left, head.top, head.right - head.left, head.bottom - head.top);
+    Requested(state);
+    if (!state.fullScreenWatch.Watching()) state.fullScreenWatch.Start(SDL_GetTicks());
   }
 
   // A full-screen window no longer wholly on a head as the heads now stand

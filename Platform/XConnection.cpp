@@ -77,16 +77,6 @@ int OnXIOError(Display* display) {
   EndForLostDisplay();
 }
 
-// The X window behind an SDL window; false when it is not on X.
-bool XWindowOf(SDL_Window* window, Display** display, Window* id) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
-  *display = info.info.x11.display;
-  *id = info.info.x11.window;
-  return true;
-}
-
 Bool IsMapNotifyOf(Display*, XEvent* event, XPointer window) {
   return event->type == MapNotify && event->xmap.window == *reinterpret_cast<Window*>(window);
 }
@@ -96,6 +86,20 @@ XMapState MapState(Display* display, Window id) {
   if (!XGetWindowAttributes(display, id, &attributes)) return XMapState::Unmapped;
   if (attributes.map_state == IsViewable) return XMapState::Viewable;
   return attributes.map_state == IsUnviewable ? XMapState::Unviewable : XMapState::Unmapped;
+}
+
+// Asks the window manager to add the full-screen state to a window it
+// manages, or to remove it.
+void SendFullScreenMessage(Display* display, Window id, bool on) {
+  XEvent event = {};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = id;
+  event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = on ? 1 : 0;  // _NET_WM_STATE_ADD, _REMOVE
+  event.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False));
+  event.xclient.data.l[3] = 1;  // from an application
+  XSendEvent(display, DefaultRootWindow(display), False, SubstructureNotifyMask | SubstructureRedirectMask, &event);
 }
 
 // SDL puts its own error handler in at each start of video; ours goes over
@@ -109,6 +113,15 @@ void PutHandlersIn() {
 }
 
 }  // namespace
+
+bool XWindowOf(SDL_Window* window, Display** display, Window* id) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  *display = info.info.x11.display;
+  *id = info.info.x11.window;
+  return true;
+}
 
 void SetDisplayLostSave(void (*save)()) { gDisplayLostSave = save; }
 
@@ -183,15 +196,7 @@ bool RequestXFullScreen(SDL_Window* window, bool on, bool managed) {
   }
   XWindowAttributes attributes;
   if (managed || (XGetWindowAttributes(display, id, &attributes) && attributes.map_state != IsUnmapped)) {
-    XEvent event = {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = id;
-    event.xclient.message_type = state;
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = on ? 1 : 0;  // _NET_WM_STATE_ADD, _REMOVE
-    event.xclient.data.l[1] = static_cast<long>(fullScreen);
-    event.xclient.data.l[3] = 1;  // from an application
-    XSendEvent(display, DefaultRootWindow(display), False, SubstructureNotifyMask | SubstructureRedirectMask, &event);
+    SendFullScreenMessage(display, id, on);
   } else {
     // The window manager reads the states a window maps with; it drops them
     // when the window is withdrawn, and reads them only then.
@@ -212,6 +217,16 @@ bool RequestXFullScreen(SDL_Window* window, bool on, bool managed) {
     XChangeProperty(display, id, state, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(states.data()), static_cast<int>(states.size()));
   }
+  XFlush(display);
+  return true;
+}
+
+bool AskXFullScreenAnew(SDL_Window* window, bool removeFirst) {
+  Display* display = nullptr;
+  Window id = 0;
+  if (!XWindowOf(window, &display, &id)) return false;
+  if (removeFirst) SendFullScreenMessage(display, id, false);
+  SendFullScreenMessage(display, id, true);
   XFlush(display);
   return true;
 }

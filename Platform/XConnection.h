@@ -9,6 +9,8 @@
 struct SDL_Window;
 struct _XDisplay;
 
+// The X window behind an SDL window; false when it is not on X.
+bool XWindowOf(SDL_Window* window, _XDisplay** display, unsigned long* id);
 // Puts the handlers in (once SDL's video is up, after its own) and counts the
 // window as ours. Nothing when the window is not on X.
 void WatchXWindow(SDL_Window* window);
@@ -32,6 +34,12 @@ void PlaceXWindow(SDL_Window* window, int x, int y, int width, int height);
 // it at its start, and holds the pointer within that size. False when the
 // window is not on X.
 bool RequestXFullScreen(SDL_Window* window, bool on, bool managed);
+
+// Asks a window manager that manages the window for full screen once more:
+// with removeFirst, the state is taken away and given again, which some
+// window managers need before they move a full-screen window they left
+// elsewhere. False when the window is not on X.
+bool AskXFullScreenAnew(SDL_Window* window, bool removeFirst);
 
 enum class XMapState { NotOnX, Unmapped, Unviewable, Viewable };
 // As the server has it now, not as of SDL's last pump.

@@ -1,0 +1,33 @@
+// Our window as the X server and the window manager have it now, read over
+// SDL's connection: SDL keeps the size it last asked for, which a window
+// manager may never apply, and tells "away" only by the map state, which
+// some window managers keep mapped for windows on other desktops or
+// minimized.
+#pragma once
+
+#include "Backend.h"
+#include "XConnection.h"
+
+struct SDL_Window;
+
+// How the desktop shows a window: read whole, so that each reader sees one moment.
+struct XWindowView {
+  XMapState map = XMapState::NotOnX;
+  bool iconic = false;          // WM_STATE Iconic
+  bool withdrawn = false;       // WM_STATE Withdrawn, or none
+  bool hidden = false;          // _NET_WM_STATE_HIDDEN
+  bool otherDesktop = false;    // _NET_WM_DESKTOP names a desktop but the current one (and not all)
+  bool fullScreenState = false;  // _NET_WM_STATE_FULLSCREEN
+};
+
+// False where the window is not on X.
+bool ReadXWindowView(SDL_Window* window, XWindowView& out);
+// The desktop keeps the window out of sight, whichever way it says so.
+bool IsAway(const XWindowView& view);
+// The content rectangle in root coordinates as the server has it; false
+// where the window is not on X.
+bool ReadXContentRect(SDL_Window* window, PlatformRect& out);
+// A window manager runs that names itself on the root window and lists the
+// full-screen state among those it handles. Without one, nothing but the
+// program sizes a full-screen window, and nothing sets the state.
+bool XWindowManagerHandlesFullScreen(SDL_Window* window);
