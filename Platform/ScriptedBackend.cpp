@@ -296,6 +296,13 @@ void ScriptedBackend::SetHiddenByDesktop(uint32_t window, bool hidden) {
   if (Window* w = Find(window)) w->hiddenByDesktop = hidden && w->visible;
 }
 
+void ScriptedBackend::LeaveWindowed(uint32_t window, const PlatformRect& content) {
+  Window* w = Find(window);
+  if (!w || !w->fullScreen) return;
+  w->fullScreen = false;
+  w->content = content;
+}
+
 void ScriptedBackend::SetWindowTitle(uint32_t id, const char* latin1) {
   Window* w = Find(id);
   if (!w) return;

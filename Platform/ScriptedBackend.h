@@ -58,6 +58,10 @@ class ScriptedBackend : public Backend {
   // another desktop, or minimized it), or shows it again (the player came
   // back). The program hiding or showing it ends the first.
   void SetHiddenByDesktop(uint32_t window, bool hidden);
+  // The window manager leaves a full-screen window windowed, with that
+  // content, however often full screen is asked again: the backend counts
+  // it windowed from now on.
+  void LeaveWindowed(uint32_t window, const PlatformRect& content);
   // Which window has the keyboard focus; by default the frontmost visible one.
   void SetFocus(uint32_t window);
   // Each of these is a change of the screen, for TakeScreenChange.

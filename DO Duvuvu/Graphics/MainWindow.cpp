@@ -242,6 +242,15 @@ void KeepMainWindowInsideItsFrame() {
   // too), and a window is checked as if newly framed; it never grows by
   // itself.
   const bool screenChanged = GetBackend().TakeScreenChange();
+  // The window manager left the window windowed however often full screen
+  // was asked: the game counts it so, saves it so, and places it as a window.
+  const bool leftWindowed = FullScreenFlag && !IsWindowFullScreenStyle(gMainWindow);
+  if (leftWindowed) {
+    FullScreenFlag = 0;
+    gMainPrefs.fullScreen = 0;
+    ShowMenuBarIfHidden();
+    LocalizeMenuBarRect();
+  }
   if (FullScreenFlag) {
     if (screenChanged) {
       const Rect d = MainDeviceRect();
@@ -251,10 +260,11 @@ void KeepMainWindowInsideItsFrame() {
   }
   if (screenChanged) MainDeviceRect();
   NoteFrameSize();
-  if (!gFrameSizeChanged && !screenChanged) return;
+  if (!gFrameSizeChanged && !screenChanged && !leftWindowed) return;
   gFrameSizeChanged = false;
   if (!ChooseAFittingSize()) {
-    SetFullScreen_Displays(1);
+    // Not asked again of a window manager that just refused it.
+    if (!leftWindowed) SetFullScreen_Displays(1);
     return;
   }
   Rect content, frame, area;

@@ -48,7 +48,9 @@ void SetWindowContentSize(SInt16 width, SInt16 height);
 // it was placed, or on the changed screen, leaves the usable area, it is
 // placed again, at the logical size where the stored one no longer fits, or
 // goes to full screen where no window fits. In full screen, the window covers
-// the main device as it stands after the change.
+// the main device as it stands after the change. A full-screen window that
+// the window manager left windowed counts as windowed from then on (the
+// saved preference too), and is placed as a window.
 void KeepMainWindowInsideItsFrame();
 void SetFullScreenWindow(UInt8 on);
 // 255 = the stored preference; stores what it applied.

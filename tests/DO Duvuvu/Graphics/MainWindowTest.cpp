@@ -504,6 +504,53 @@ const HeadsChange kHeadsChanges[] = {
 INSTANTIATE_TEST_SUITE_P(Heads, MainWindowHeadsTest, ::testing::ValuesIn(kHeadsChanges),
                          [](const ::testing::TestParamInfo<HeadsChange>& info) { return info.param.what; });
 
+// The window manager leaves a full-screen window windowed however often it
+// is asked: the game counts it windowed (and would save it so), keeps a
+// window that fits where it was left, places one that does not as its
+// stored size, and asks no more for full screen where no window fits.
+struct LeftWindowed {
+  const char* what;
+  int width, height;  // the display
+  PlatformRect usable;
+  WindowSizePair stored;
+  PlatformRect left;  // where the window manager leaves the window
+  Rect content;       // where the window then stands
+};
+
+void PrintTo(const LeftWindowed& c, std::ostream* out) { *out << c.what; }
+
+class MainWindowLeftWindowedTest : public MainWindowTest, public ::testing::WithParamInterface<LeftWindowed> {};
+
+TEST_P(MainWindowLeftWindowedTest, TheGameFollowsTheWindow) {
+  const LeftWindowed& c = GetParam();
+  backend_.SetDisplaySize(c.width, c.height);
+  backend_.SetUsableArea(c.usable);
+  gWindowSizes[1] = c.stored;
+  gMainPrefs.fullScreen = 1;
+  Start();
+  ASSERT_EQ(FullScreenFlag, 1);
+  const uint32_t id = WindowId(gMainWindow);
+  backend_.LeaveWindowed(id, c.left);
+  const size_t switches = backend_.fullScreenSwitches().size();
+  for (int step = 0; step < 3; ++step) KeepMainWindowInsideItsFrame();
+  EXPECT_EQ(FullScreenFlag, 0);
+  EXPECT_EQ(gMainPrefs.fullScreen, 0);
+  EXPECT_EQ(IsFullScreen_Displays(), 0u);
+  EXPECT_FALSE(backend_.IsFullScreen(id));
+  EXPECT_EQ(backend_.fullScreenSwitches().size(), switches) << "full screen was asked again";
+  ExpectRect(ContentRect(), c.content.top, c.content.left, c.content.bottom, c.content.right);
+}
+
+const LeftWindowed kLeftWindowed[] = {
+    {"LeftAtItsStoredSize", 1280, 1024, {0, 0, 1024, 1280}, {640, 480}, {100, 50, 580, 690}, {100, 50, 580, 690}},
+    {"LeftCoveringTheScreen", 1280, 1024, {0, 0, 1024, 1280}, {1024, 768}, {0, 0, 1024, 1280}, {128, 128, 896, 1152}},
+    {"LeftOffTheUsableArea", 1280, 1024, {0, 0, 994, 1280}, {640, 480}, {700, 900, 1180, 1540}, {272, 320, 752, 960}},
+    {"LeftWhereNoWindowFits", 640, 480, {40, 0, 480, 640}, {640, 480}, {0, 0, 480, 640}, {0, 0, 480, 640}},
+};
+
+INSTANTIATE_TEST_SUITE_P(LeftWindowed, MainWindowLeftWindowedTest, ::testing::ValuesIn(kLeftWindowed),
+                         [](const ::testing::TestParamInfo<LeftWindowed>& info) { return info.param.what; });
+
 // A window manager may give the window another size with no word to the game
 // (full screen on a larger head, a screen made smaller): the next frames fill
 // that size's letterbox all the same.
