@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "ProgramRun.h"
+#include "ProgramWindow.h"
 #include "TestSupport.h"
 #include "ToolRun.h"
 
@@ -33,171 +34,13 @@ using namespace std::chrono_literals;
 
 using Clock = std::chrono::steady_clock;
 
-struct Geometry {
-  int x = -1, y = -1, width = 0, height = 0;
-  bool operator==(const Geometry&) const = default;
-};
+using gametest::Geometry;
+using gametest::kFullScreenPreferences;
+using gametest::ReadGeometry;
+using gametest::Windows;
+using gametest::WindowedAt;
 
-std::ostream& operator<<(std::ostream& out, const Geometry& g) {
-  return out << g.width << " x " << g.height << " at (" << g.x << ", " << g.y << ")";
-}
-
-// Bounded, so a hung X client fails the test instead of hanging it.
-Geometry ReadGeometry(const char* window = "-name Kestrova") {
-  Geometry g;
-  std::istringstream lines(testsupport::ToolOutput(std::string("xwininfo ") + window, 5s));
-  for (std::string line; std::getline(lines, line);) {
-    std::sscanf(line.c_str(), " Absolute upper-left X: %d", &g.x);
-    std::sscanf(line.c_str(), " Absolute upper-left Y: %d", &g.y);
-    std::sscanf(line.c_str(), " Width: %d", &g.width);
-    std::sscanf(line.c_str(), " Height: %d", &g.height);
-  }
-  return g;
-}
-
-
-// Every window on the display, for a failure's message.
-std::string Windows() { return testsupport::ToolOutput("xwininfo -root -tree", 5s, true); }
-
-std::string LastStep(const std::string& path) {
-  std::ifstream in(path);
-  std::string last;
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind("step=", 0) == 0) last = line;
-  return last;
-}
-
-class FullScreenButtonTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-  }
-
-  void TearDown() override {
-    if (child_ > 0) {
-      kill(child_, SIGKILL);
-      waitpid(child_, nullptr, 0);
-    }
-  }
-
-  // Windowed preferences, so the program opens its 640 x 480 window; with
-  // none, it opens with those the last run saved.
-  void Start(const std::string& preferences = "<dict><key>Full Screen</key><false/></dict>") {
-    const std::string program = std::string(DUVUVU_BUNDLE_DIR) + "/Contents/MacOS/Kestrova";
-    ASSERT_EQ(access(program.c_str(), X_OK), 0) << program;
-    if (!preferences.empty()) {
-      ASSERT_TRUE(testsupport::WriteFile(home_ / "Kestrova Preferences.plist", preferences));
-    }
-    trace_ = home_ / "trace.txt";
-    std::remove(trace_.c_str());
-    child_ = testsupport::StartBundleProgram(program, home_.path(), {"KESTROVA_TRACE=" + trace_});
-    ASSERT_GE(child_, 0);
-    // The button only answers once the loop steps with the window shown.
-    ASSERT_TRUE(testsupport::RunsPastFirstFrame(child_, trace_, ""));
-    ASSERT_NO_FATAL_FAILURE(WaitForTheMainScreen());
-  }
-
-  // The logo leaves by itself 5 s after it opens, and a key still held as
-  // the title opens ends that at once: on a loaded machine either can come
-  // and go between two looks at the trace. So a key goes whenever one of
-  // them is up, until the main screen stands at full brightness; the clicks
-  // wait for that, as a screen drops the input queued while it opens. The
-  // keys go to the window under the pointer, which may lie on any head.
-  void WaitForTheMainScreen() {
-    // (A move with --sync to where the pointer already is never ends on some
-    // servers; the key presses below go on until the screen is up in any case.)
-    const Geometry window = ReadGeometry();
-    ASSERT_GT(window.width, 0) << Windows();
-    ASSERT_TRUE(testsupport::RunXdotool("mousemove " + std::to_string(window.x + window.width / 2) + " " +
-                                        std::to_string(window.y + window.height / 2)));
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
-    for (;;) {
-      const std::string step = LastStep(trace_);
-      if (step.find(" screen=MainScreen ") != std::string::npos && step.find(" fade=255 ") != std::string::npos)
-        return;
-      ASSERT_LT(Clock::now(), deadline) << "no main screen at full brightness; last step: " << step;
-      ASSERT_EQ(waitpid(child_, nullptr, WNOHANG), 0) << "the program ended";
-      if (step.find(" screen=QVLogoScreen ") != std::string::npos ||
-          step.find(" screen=TitleScreen ") != std::string::npos) {
-        ASSERT_TRUE(testsupport::RunXdotool("keydown space"));
-        ASSERT_NO_FATAL_FAILURE(WaitForSteps(kStepsThatPoll));
-        ASSERT_TRUE(testsupport::RunXdotool("keyup space"));
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-  }
-
-  // Until the trace shows that many steps more. Each step polls the input:
-  // of two steps that end after an event was sent, the second began after
-  // it, and so met it.
-  static constexpr int kStepsThatPoll = 2;
-  void WaitForSteps(int steps) {
-    const int from = testsupport::CountTraceSteps(trace_);
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (testsupport::CountTraceSteps(trace_) < from + steps) {
-      ASSERT_LT(Clock::now(), deadline) << "the program stopped stepping";
-      ASSERT_EQ(waitpid(child_, nullptr, WNOHANG), 0) << "the program ended";
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  }
-
-  // The pointer's move, the press and the release each meet a poll of their
-  // own: a press and its release polled together make no click. The click
-  // has acted once this returns: where the window looks the same either way
-  // (a 640 x 480 screen with no window manager), nothing else tells.
-  void ClickAt(int x, int y) {
-    ASSERT_TRUE(testsupport::RunXdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y)));
-    ASSERT_NO_FATAL_FAILURE(WaitForSteps(kStepsThatPoll));
-    ASSERT_TRUE(testsupport::RunXdotool("mousedown 1"));
-    ASSERT_NO_FATAL_FAILURE(WaitForSteps(kStepsThatPoll));
-    ASSERT_TRUE(testsupport::RunXdotool("mouseup 1"));
-    ASSERT_NO_FATAL_FAILURE(WaitForSteps(kStepsThatPoll));
-  }
-
-  // A shutdown signal ends the program as Quit does, saving the preferences.
-  void Stop() {
-    ASSERT_EQ(kill(child_, SIGTERM), 0);
-    int status = 0;
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
-    while (waitpid(child_, &status, WNOHANG) == 0) {
-      ASSERT_LT(Clock::now(), deadline) << "the program did not end";
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    child_ = -1;
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  }
-
-  // The window once it stands where wanted (a resize may come in parts), or
-  // as it stands after 30 s.
-  static Geometry WaitForGeometry(const Geometry& wanted) {
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
-    Geometry now = ReadGeometry();
-    while (!(now == wanted) && Clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      now = ReadGeometry();
-    }
-    return now;
-  }
-
-  // The window's content as it stands once two looks some steps apart
-  // agree, the first being `seen`; as it stands after 30 s otherwise. A
-  // click waits for this: the program takes a new size or place in at its
-  // steps, and a window manager may still move a window it has just resized.
-  Geometry Settled(Geometry seen) {
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
-    for (;;) {
-      WaitForSteps(6);
-      if (HasFailure()) return seen;
-      const Geometry now = ReadGeometry();
-      if (now == seen || Clock::now() > deadline) return now;
-      seen = now;
-    }
-  }
-
-  testsupport::TempDir home_;
-  std::string trace_;
-  pid_t child_ = -1;
-};
+class FullScreenButtonTest : public gametest::ProgramWindowTest {};
 
 // The clicks aim at logical (h 625, v 29): inside the button (top -1, bottom
 // 34) only where the picture sits where it should; in full screen a picture
@@ -222,16 +65,6 @@ TEST_F(FullScreenButtonTest, ThreeClicksGoLargerThenFullScreenThenBack) {
   EXPECT_EQ(g, (Geometry{320, 272, 640, 480}));
   EXPECT_EQ(waitpid(child_, nullptr, WNOHANG), 0) << "the program ended";
 }
-
-// The 640 x 480 picture as the frame draws it in a window: as large as the
-// window holds, centred.
-struct Letterbox {
-  explicit Letterbox(const Geometry& g)
-      : scale(std::min(g.width / 640.0, g.height / 480.0)),
-        left((g.width - 640 * scale) / 2),
-        top((g.height - 480 * scale) / 2) {}
-  double scale, left, top;
-};
 
 // On a screen smaller than the larger window, the window and its button stay
 // on the screen at every step of the cycle and at the next start; with a
@@ -285,34 +118,8 @@ class SmallScreenTest : public FullScreenButtonTest {
     const Geometry root = ReadGeometry("-root");
     ASSERT_EQ(root, (Geometry{0, 0, screen_.width, screen_.height}));
     if (screen_.windowManager) {
-      ASSERT_NO_FATAL_FAILURE(StartWindowManager());
-    }
-  }
-
-  void TearDown() override {
-    FullScreenButtonTest::TearDown();
-    if (windowManager_ > 0) {
-      kill(windowManager_, SIGKILL);
-      waitpid(windowManager_, nullptr, 0);
-    }
-  }
-
-  // Openbox, which frames windows and names the frame and the work area, with
-  // a home of its own so that no one's settings reach it; ready once it has
-  // named itself on the root window.
-  void StartWindowManager() {
-    const std::string openbox = "/usr/bin/openbox";
-    if (access(openbox.c_str(), X_OK) != 0) GTEST_SKIP() << "no " << openbox << " (scripts/install-deps installs it)";
-    windowManager_ = testsupport::StartBundleProgram(openbox, wmHome_.path(), {}, wmHome_ / "openbox.log");
-    ASSERT_GT(windowManager_, 0);
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
-    for (;;) {
-      const std::string line = testsupport::ToolOutput("xprop -root _NET_SUPPORTING_WM_CHECK", 5s);
-      if (line.substr(0, line.find('\n')).find("window id") != std::string::npos) return;
-      ASSERT_EQ(waitpid(windowManager_, nullptr, WNOHANG), 0)
-          << "openbox ended: " << testsupport::ReadFile(wmHome_ / "openbox.log");
-      ASSERT_LT(Clock::now(), deadline) << "openbox did not start";
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      // Openbox, which frames windows and names the frame and the work area.
+      ASSERT_NO_FATAL_FAILURE(StartWindowManager("/usr/bin/openbox"));
     }
   }
 
@@ -347,134 +154,6 @@ class SmallScreenTest : public FullScreenButtonTest {
         << when << ": " << p << ", wanted " << (fullScreen ? "full screen" : "the 640 x 480 window") << "\n"
         << Windows();
     return p;
-  }
-
-  // The button's logical point (625, 29) in the window once it has stopped
-  // moving (openbox centres a window after it has seen it resized).
-  void ClickTheButton(const Geometry& seen) { ClickPoint(Settled(seen), 625, 29); }
-
-  // A logical point in the window as it stands, the letterbox as the frame
-  // draws it.
-  void ClickPoint(const Geometry& g, int h, int v) {
-    const Letterbox box(g);
-    ClickAt(g.x + static_cast<int>(box.left + h * box.scale), g.y + static_cast<int>(box.top + v * box.scale));
-  }
-
-  // Play, clicked where it is drawn in the window as it stands, starts a game.
-  void ExpectPlayToStartAGame() {
-    const Geometry g = ReadGeometry();
-    ASSERT_NO_FATAL_FAILURE(ClickPoint(g, 112, 125));
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
-    for (;;) {
-      const std::string step = LastStep(trace_);
-      if (step.find(" game=1 ") != std::string::npos) return;
-      ASSERT_LT(Clock::now(), deadline) << "no game after a click on Play in " << g << "; last step: " << step;
-      ASSERT_EQ(waitpid(child_, nullptr, WNOHANG), 0) << "the program ended";
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-  }
-
-  // The main screen's bright parts (its title, and the panels' edges that
-  // reach nearly to its sides and foot) lie in the window's letterbox and
-  // span most of it, and the bars beside it stay dark: a picture drawn for
-  // another size than the window's falls elsewhere. Where a picture of the
-  // same screen seen before is given, the two agree, cell by cell. Read until
-  // the window shows it, as the first frames after a change may have the old
-  // size, and the window manager may still move the window. What it showed,
-  // as LetterboxCells gives it; empty when it did not.
-  std::vector<double> ExpectThePictureInTheLetterbox(const std::vector<double>& before = {}) {
-    // The pointer, drawn into the screen, over the picture's middle, off the
-    // bars. (A move with --sync to where the pointer already is never ends
-    // on some servers; the reads below wait for the picture in any case.)
-    const Geometry first = ReadGeometry();
-    if (!testsupport::RunXdotool("mousemove " + std::to_string(first.x + first.width / 2) + " " +
-                                 std::to_string(first.y + first.height / 2))) {
-      ADD_FAILURE() << "xdotool failed";
-      return {};
-    }
-    const std::string ppm = home_ / "window.ppm";
-    std::string seen;
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
-    do {
-      const Geometry g = ReadGeometry();
-      const Letterbox box(g);
-      const testsupport::Picture picture = testsupport::CaptureScreenRect(g.x, g.y, g.width, g.height, ppm)
-                                               ? testsupport::ReadPpm(ppm)
-                                               : testsupport::Picture{};
-      if (picture.width != g.width || picture.height != g.height) {
-        ADD_FAILURE() << "the window's " << g << " could not be read";
-        return {};
-      }
-      int left = g.width, top = g.height, right = 0, bottom = 0;
-      for (int y = 0; y < picture.height; ++y) {
-        for (int x = 0; x < picture.width; ++x) {
-          if (picture.Brightness(x, y) < 160) continue;
-          left = std::min(left, x);
-          top = std::min(top, y);
-          right = std::max(right, x + 1);
-          bottom = std::max(bottom, y + 1);
-        }
-      }
-      const double width = 640 * box.scale, height = 480 * box.scale;
-      const bool inside = left >= box.left - 1 && top >= box.top - 1 && right <= box.left + width + 1 &&
-                          bottom <= box.top + height + 1;
-      const std::vector<double> cells = LetterboxCells(picture, box);
-      const double agreement = before.empty() ? 1 : Correlation(before, cells);
-      if (inside && right - left >= 0.85 * width && bottom - top >= 0.85 * height && agreement >= 0.9) return cells;
-      std::ostringstream text;
-      text << "in " << g << " the picture's letterbox is " << width << " x " << height << " at (" << box.left << ", "
-           << box.top << "), but what is bright lies from (" << left << ", " << top << ") to (" << right << ", "
-           << bottom << ")";
-      if (!before.empty()) text << ", agreeing with the picture before by " << agreement;
-      seen = text.str();
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    } while (Clock::now() < deadline);
-    ADD_FAILURE() << seen << "; last step: " << LastStep(trace_) << "\n" << Windows();
-    return {};
-  }
-
-  // The mean brightness of each cell of a 32 x 24 grid over the logical
-  // picture, as it shows in the letterbox: the same screen gives nearly the
-  // same cells at any scale.
-  static std::vector<double> LetterboxCells(const testsupport::Picture& picture, const Letterbox& box) {
-    constexpr int kColumns = 32, kRows = 24;
-    std::vector<double> cells(kColumns * kRows, 0.0);
-    std::vector<int> counts(cells.size(), 0);
-    for (int y = 0; y < picture.height; ++y) {
-      for (int x = 0; x < picture.width; ++x) {
-        const int column = static_cast<int>((x + 0.5 - box.left) / box.scale * kColumns / 640);
-        const int row = static_cast<int>((y + 0.5 - box.top) / box.scale * kRows / 480);
-        if (x + 0.5 < box.left || y + 0.5 < box.top || column >= kColumns || row >= kRows) continue;
-        cells[row * kColumns + column] += picture.Brightness(x, y);
-        ++counts[row * kColumns + column];
-      }
-    }
-    for (size_t i = 0; i < cells.size(); ++i) cells[i] /= std::max(1, counts[i]);
-    return cells;
-  }
-
-  static double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
-    if (a.size() != b.size() || a.empty()) return 0;
-    const double n = static_cast<double>(a.size());
-    double meanA = 0, meanB = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-      meanA += a[i] / n;
-      meanB += b[i] / n;
-    }
-    double ab = 0, aa = 0, bb = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-      ab += (a[i] - meanA) * (b[i] - meanB);
-      aa += (a[i] - meanA) * (a[i] - meanA);
-      bb += (b[i] - meanB) * (b[i] - meanB);
-    }
-    return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
-  }
-
-  // The saved preferences as plistlib reads them (the Python expression's text).
-  std::string Saved(const std::string& expression) {
-    const testsupport::PlistlibResult r =
-        testsupport::ReadWithPlistlib(home_ / "Kestrova Preferences.plist", expression);
-    return r.available && r.status == 0 ? r.out : "(unread: " + r.out + ")";
   }
 
   // Where the window stands once it has settled, the run ended and the next
@@ -518,8 +197,6 @@ class SmallScreenTest : public FullScreenButtonTest {
   }
 
   SmallScreen screen_;
-  testsupport::TempDir wmHome_;
-  pid_t windowManager_ = -1;
 };
 
 class SmallScreen800Test : public SmallScreenTest {
@@ -565,8 +242,6 @@ std::string Heads() {
                std::to_string(x) + "," + std::to_string(y);
   return heads;
 }
-
-const char kFullScreenPreferences[] = "<dict><key>Full Screen</key><true/></dict>";
 
 // Two heads of different sizes over each other, as a laptop mirrored to a
 // projector, the smaller first: SDL's display 0 is the smaller, and openbox
@@ -678,12 +353,6 @@ class ScreenLayoutCheck : public SmallScreenTest {
       ASSERT_LT(Clock::now(), deadline) << "the work area stays " << named;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-  }
-
-  static std::string WindowedAt(int width, int height) {
-    return "<dict><key>Full Screen</key><false/><key>Window Size</key><dict><key>H</key><integer>" +
-           std::to_string(width) + "</integer><key>V</key><integer>" + std::to_string(height) +
-           "</integer></dict></dict>";
   }
 };
 

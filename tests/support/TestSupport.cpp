@@ -261,7 +261,8 @@ bool SendDeleteWindowTo(unsigned long window) {
 }  // namespace
 
 pid_t StartBundleProgram(const std::string& program, const std::string& home, const std::vector<std::string>& extra,
-                         const std::string& stderrPath, const std::function<void()>& beforeStart) {
+                         const std::string& stderrPath, const std::function<void()>& beforeStart,
+                         const std::vector<std::string>& args) {
   std::vector<std::string> env = {"AppData=" + home,        "XDG_DATA_HOME=" + home, "HOME=" + home,
                                   "ALSOFT_DRIVERS=null",    "ALSOFT_LOGLEVEL=0",     "DUVUVU_MESSAGE_BOX=stderr"};
   if (const char* display = std::getenv("DISPLAY"))
@@ -279,6 +280,9 @@ pid_t StartBundleProgram(const std::string& program, const std::string& home, co
   std::vector<char*> envp;
   for (std::string& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
+  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
   const pid_t child = fork();
   if (child == 0) {
     if (!stderrPath.empty()) {
@@ -286,8 +290,7 @@ pid_t StartBundleProgram(const std::string& program, const std::string& home, co
       if (fd < 0 || dup2(fd, STDERR_FILENO) < 0) _exit(126);
     }
     if (beforeStart) beforeStart();
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    execve(program.c_str(), argv, envp.data());
+    execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   return child;

@@ -108,9 +108,11 @@ std::string FindAndFocusXWindow(const std::string& title);
 // of any entry of that name. Its stderr goes to the file `stderrPath` names,
 // when one does. beforeStart runs in the child just before the program starts
 // (to give it a root of its own, say); it may call only what is safe after a
-// fork, and ends the child itself when it fails. The child's process id, or -1.
+// fork, and ends the child itself when it fails. args follow the program's
+// name on its command line. The child's process id, or -1.
 pid_t StartBundleProgram(const std::string& program, const std::string& home, const std::vector<std::string>& extra,
-                         const std::string& stderrPath = "", const std::function<void()>& beforeStart = {});
+                         const std::string& stderrPath = "", const std::function<void()>& beforeStart = {},
+                         const std::vector<std::string>& args = {});
 // How many "step=" lines the program's trace file holds (0 when it has none).
 int CountTraceSteps(const std::string& tracePath);
 // Whether the program's trace shows its first frame presented (the start-up

@@ -1,0 +1,224 @@
+// Full screen as a window manager answers it, on an Xvfb of 1280 x 1024 with
+// the tests' stand-in window manager (tests/support/StandInWindowManager.cpp):
+// one that honours it, one that loses the first request of a window (as
+// kwin_x11 did when it handled the window's withdraw after the game had
+// written the state for the next map), and one that never grants it. The
+// window ends in full screen where the manager lets it; where it does not,
+// the game's record follows the window, for the size button's next press
+// and for the preferences it saves.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <thread>
+
+#include "ProgramWindow.h"
+#include "TestSupport.h"
+#include "ToolRun.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using gametest::Geometry;
+
+const Geometry kScreen{0, 0, 1280, 1024};
+
+// The window as the X server has it, and whether it carries the full-screen
+// state.
+struct Shown {
+  Geometry window;
+  bool fullScreenState = false;
+  bool operator==(const Shown&) const = default;
+  bool FullScreen() const { return window == kScreen && fullScreenState; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Shown& s) {
+  return out << s.window << (s.fullScreenState ? " with" : " without") << " the full-screen state";
+}
+
+Shown ReadShown() {
+  Shown s;
+  s.window = gametest::ReadGeometry();
+  const std::string state = testsupport::ToolOutput("xprop -name Kestrova _NET_WM_STATE", 5s);
+  s.fullScreenState = state.find("_NET_WM_STATE_FULLSCREEN") != std::string::npos;
+  return s;
+}
+
+enum class Begin {
+  FirstStart,       // no preferences file: full screen
+  SavedFullScreen,  // preferences that say full screen
+  ButtonFrom1024,   // a 1024 x 768 window, whose button's next size is full screen
+};
+
+struct Row {
+  const char* mode;  // the stand-in's
+  Begin begin;
+};
+
+// Where the game gives up on full screen: whether the button is pressed
+// before the game ends.
+struct RefusedRow {
+  bool press;
+};
+
+class WindowManagerFullScreenTest : public gametest::ProgramWindowTest {
+ public:
+  void FullScreenHoldsAndTheButtonLeavesIt(const Row& row);
+  void TheGameFollowsTheWindowLeftWindowed(const RefusedRow& row);
+
+ protected:
+  void SetUp() override {
+    ProgramWindowTest::SetUp();
+    if (IsSkipped()) return;
+    const char* screen = std::getenv("DUVUVU_XVFB_SCREEN");
+    if (!screen || std::string(screen) != "1280x1024x24")
+      GTEST_SKIP() << "runs on its ctest entry's Xvfb of 1280 x 1024";
+    ASSERT_EQ(gametest::ReadGeometry("-root"), kScreen);
+  }
+
+  void StartTheStandIn(const char* mode) {
+    ASSERT_NO_FATAL_FAILURE(StartWindowManager(DUVUVU_STAND_IN_WINDOW_MANAGER, {mode}));
+  }
+
+  // What the window manager did, and how far the program got, for a failure.
+  std::string Told() {
+    return "\nthe window manager:\n" + testsupport::ReadFile(wmLog_) + "last step: " + gametest::LastStep(trace_);
+  }
+
+  // The window once it shows what is wanted, or as it stands after 30 s.
+  Shown WaitFor(const std::function<bool(const Shown&)>& wanted) {
+    const auto deadline = Clock::now() + 30s;
+    Shown s = ReadShown();
+    while (!wanted(s) && Clock::now() < deadline) {
+      std::this_thread::sleep_for(100ms);
+      s = ReadShown();
+    }
+    return s;
+  }
+
+  // Where full screen did not hold, the game may ask again, a few times,
+  // over its steps, once the window has stood wrong for a while (up to three
+  // seconds before it gives up): the window is judged once neither it nor
+  // what the window manager was asked has changed for six seconds of steps.
+  Shown Quiet() {
+    constexpr int kQuietSteps = 360;
+    const auto deadline = Clock::now() + 90s;
+    Shown seen = ReadShown();
+    std::string asked = testsupport::ReadFile(wmLog_);
+    for (;;) {
+      WaitForSteps(kQuietSteps);
+      if (HasFatalFailure()) return seen;
+      const Shown now = ReadShown();
+      const std::string askedNow = testsupport::ReadFile(wmLog_);
+      if (now == seen && askedNow == asked) return now;
+      if (Clock::now() > deadline) {
+        ADD_FAILURE() << "the window and the requests never settled: " << now << Told();
+        return now;
+      }
+      seen = now;
+      asked = askedNow;
+    }
+  }
+
+  // The program ended by SIGTERM, then the stand-in, which ends as cleanly;
+  // it still ran, so what it did held to the end.
+  void StopBoth() {
+    if (waitpid(windowManager_, nullptr, WNOHANG) != 0) {
+      windowManager_ = -1;
+      FAIL() << "the window manager ended" << Told();
+    }
+    ASSERT_NO_FATAL_FAILURE(Stop());
+    ASSERT_EQ(kill(windowManager_, SIGTERM), 0);
+    int status = 0;
+    const auto deadline = Clock::now() + 20s;
+    while (waitpid(windowManager_, &status, WNOHANG) == 0) {
+      ASSERT_LT(Clock::now(), deadline) << "the window manager did not end";
+      std::this_thread::sleep_for(50ms);
+    }
+    windowManager_ = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << Told();
+  }
+};
+
+// The window covers the screen with the state, whether the window manager
+// honoured the first request or only a later one, and shows the picture in
+// its letterbox; the button then takes it to the 640 x 480 window, and that
+// is what is saved.
+void WindowManagerFullScreenTest::FullScreenHoldsAndTheButtonLeavesIt(const Row& row) {
+  ASSERT_NO_FATAL_FAILURE(StartTheStandIn(row.mode));
+  switch (row.begin) {
+    case Begin::FirstStart:
+      ASSERT_NO_FATAL_FAILURE(Start(""));
+      break;
+    case Begin::SavedFullScreen:
+      ASSERT_NO_FATAL_FAILURE(Start(gametest::kFullScreenPreferences));
+      break;
+    case Begin::ButtonFrom1024: {
+      ASSERT_NO_FATAL_FAILURE(Start(gametest::WindowedAt(1024, 768)));
+      const Shown windowed = WaitFor([](const Shown& s) { return s.window == Geometry{128, 128, 1024, 768}; });
+      ASSERT_EQ(windowed.window, (Geometry{128, 128, 1024, 768})) << Told();
+      ASSERT_NO_FATAL_FAILURE(ClickTheButton(windowed.window));
+      break;
+    }
+  }
+  const Shown full = WaitFor([](const Shown& s) { return s.FullScreen(); });
+  ASSERT_TRUE(full.FullScreen()) << full << Told();
+  ASSERT_FALSE(ExpectThePictureInTheLetterbox().empty());
+  const Shown settled = Quiet();
+  ASSERT_TRUE(settled.FullScreen()) << "full screen did not last: " << settled << Told();
+
+  ASSERT_NO_FATAL_FAILURE(ClickTheButton(settled.window));
+  const Shown after =
+      WaitFor([](const Shown& s) { return s.window == Geometry{320, 272, 640, 480} && !s.fullScreenState; });
+  ASSERT_EQ(after, (Shown{{320, 272, 640, 480}, false})) << "after the button" << Told();
+  ASSERT_NO_FATAL_FAILURE(StopBoth());
+  EXPECT_EQ(Saved("(d['Full Screen'], d['Window Size'])"), "(False, {'H': 640, 'V': 480})");
+}
+
+// A window manager that never grants full screen: the window stays a window,
+// and the game counts itself windowed. Its button's next press goes to the
+// next size up, not back to the smallest; what it saves says windowed, at
+// the size shown.
+void WindowManagerFullScreenTest::TheGameFollowsTheWindowLeftWindowed(const RefusedRow& row) {
+  ASSERT_NO_FATAL_FAILURE(StartTheStandIn("ignore"));
+  ASSERT_NO_FATAL_FAILURE(Start(""));
+  const Shown settled = Quiet();
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(!settled.fullScreenState && !(settled.window == kScreen)) << settled << Told();
+  Geometry shown = settled.window;
+  if (row.press) {
+    ASSERT_NO_FATAL_FAILURE(ClickTheButton(settled.window));
+    const Shown after =
+        WaitFor([](const Shown& s) { return s.window == Geometry{128, 128, 1024, 768} && !s.fullScreenState; });
+    ASSERT_EQ(after, (Shown{{128, 128, 1024, 768}, false})) << "after the button" << Told();
+    shown = after.window;
+  }
+  ASSERT_NO_FATAL_FAILURE(StopBoth());
+  EXPECT_EQ(Saved("(d['Full Screen'], d['Window Size'])"),
+            "(False, {'H': " + std::to_string(shown.width) + ", 'V': " + std::to_string(shown.height) + "})");
+}
+
+[[maybe_unused]] const bool kHoldingRows = testsupport::RegisterRowCases<WindowManagerFullScreenTest, Row>(
+    "WindowManagerFullScreenTest", "FullScreenHoldsAndTheButtonLeavesIt",
+    {{"a first start, its first request lost", {"drop-first", Begin::FirstStart}},
+     {"a start saved in full screen, its first request lost", {"drop-first", Begin::SavedFullScreen}},
+     {"the button from 1024 x 768, its request lost", {"drop-first", Begin::ButtonFrom1024}},
+     {"a first start, honoured", {"honour", Begin::FirstStart}},
+     {"a start saved in full screen, honoured", {"honour", Begin::SavedFullScreen}},
+     {"the button from 1024 x 768, honoured", {"honour", Begin::ButtonFrom1024}}},
+    &WindowManagerFullScreenTest::FullScreenHoldsAndTheButtonLeavesIt, __FILE__, __LINE__);
+
+[[maybe_unused]] const bool kRefusedRows = testsupport::RegisterRowCases<WindowManagerFullScreenTest, RefusedRow>(
+    "WindowManagerFullScreenTest", "TheGameFollowsTheWindowLeftWindowed",
+    {{"a first start ended at once", {false}}, {"a first start, then the button", {true}}},
+    &WindowManagerFullScreenTest::TheGameFollowsTheWindowLeftWindowed, __FILE__, __LINE__);
+
+}  // namespace
