@@ -31,11 +31,13 @@ FullScreenWatch::Action FullScreenWatch::Check(uint32_t now, const Seen& seen) {
     watching_ = false;
     return seen.covers ? Action::Nothing : Action::Cover;
   }
-  if (!(seen.rect == seenRect_) || seen.state != seenState_) {
-    // A manager still working through a backlog of requests.
+  if (!looked_ || !(seen.rect == seenRect_) || seen.state != seenState_) {
+    // A manager still working through a backlog of requests. The first look
+    // shows the window as it has stood since the request, for all we know.
+    if (looked_) standingSinceMs_ = now;
+    looked_ = true;
     seenRect_ = seen.rect;
     seenState_ = seen.state;
-    standingSinceMs_ = now;
   }
   if (seen.state && seen.covers) {
     if (Reached(now, watchUntilMs_)) watching_ = false;

@@ -63,6 +63,7 @@ class FullScreenWatch {
   uint32_t watchUntilMs_ = 0;
   uint32_t standingSinceMs_ = 0;  // since the window last changed, or was last asked
   uint32_t withdrawnAtMs_ = 0;
+  bool looked_ = false;  // seenRect_ and seenState_ hold the last look
   PlatformRect seenRect_;
   bool seenState_ = false;
 };

@@ -100,22 +100,15 @@ struct WindowState {
   bool placeOnReturn = false;
   PlatformRect asked;
   FullScreenWatch fullScreenWatch;
-  // No request of ours can still be on its way before this (SDL_GetTicks).
-  uint32_t settledAtMs = 0;
   // The server's rectangle, read at most once a pump.
   bool serverRectRead = false;
   PlatformRect serverRect;
-  // What SDL's record was last brought to, so that it is done once a change.
-  PlatformRect syncedTo;
 };
 
 // How long ShowWindow waits for the window manager to map a window: one that
 // shows it maps it well within that, even on a busy machine.
 constexpr uint32_t kMapWaitMs = 1000;
 
-// A window manager has acted on a request of ours within this, on a busy
-// machine too.
-constexpr uint32_t kSettleMs = 1000;
 
 // Joystick and controller events stay in SDL's queue for the joystick layer,
 // so the shell reads only the types below them.
@@ -363,9 +356,7 @@ class SdlBackend final : public Backend {
     if (!s->fullScreen) s->windowed = content;
     s->asked = content;
     s->placeOnReturn = !s->fullScreen && HiddenByDesktop(*s);
-    SDL_SetWindowSize(s->window, std::max(1, content.right - content.left), std::max(1, content.bottom - content.top));
-    SDL_SetWindowPosition(s->window, content.left, content.top);
-    Requested(*s);
+    Place(*s, content);
   }
 
   PlatformRect Borders(uint32_t id) override {
@@ -394,8 +385,7 @@ class SdlBackend final : public Backend {
       if (GetContentRect(id, r)) {
         const PlatformRect head = HeadOf(Layout(), r);
         if (!Empty(head)) {
-          SDL_SetWindowSize(s->window, head.right - head.left, head.bottom - head.top);
-          SDL_SetWindowPosition(s->window, head.left, head.top);
+          Place(*s, head);
         }
       }
     }
@@ -415,9 +405,7 @@ class SdlBackend final : public Backend {
       s->placeOnReturn = managed;
       s->leftFullScreenHidden = (SDL_GetWindowFlags(s->window) & SDL_WINDOW_SHOWN) == 0 && !managed;
       // Without a window manager SDL keeps the full-screen size.
-      const PlatformRect& r = s->windowed;
-      SDL_SetWindowSize(s->window, std::max(1, r.right - r.left), std::max(1, r.bottom - r.top));
-      SDL_SetWindowPosition(s->window, r.left, r.top);
+      Place(*s, s->windowed);
     }
     Requested(*s);
     // The state changes this causes are ours, not the user's.
@@ -493,11 +481,27 @@ class SdlBackend final : public Backend {
     return true;
   }
 
-  // After each request of ours: the server's rectangle is read anew, and
-  // SDL's record left alone while the window manager may still act on it.
-  static void Requested(WindowState& s) {
-    s.serverRectRead = false;
-    s.settledAtMs = SDL_GetTicks() + kSettleMs;
+  // After each request of ours, the server's rectangle is read anew.
+  static void Requested(WindowState& s) { s.serverRectRead = false; }
+
+  // On X the window is asked for its place and size directly: SDL raises
+  // the window with a new size, which some window managers take for the
+  // player's call to bring a window on another desktop, or minimized, into
+  // view; it waits for the window manager's answer; and it keeps the size
+  // asked for as the window's, answered or not (and drops the pointer's
+  // moves beyond it). Its record follows the server's events instead.
+  static void Place(WindowState& s, const PlatformRect& content) {
+    const int width = std::max(1, content.right - content.left);
+    const int height = std::max(1, content.bottom - content.top);
+    int top = 0, left = 0;
+    SDL_GetWindowBordersSize(s.window, &top, &left, nullptr, nullptr);
+    if (!AskXWindowPlace(s.window, content.left - left, content.top - top, width, height)) {
+      SDL_SetWindowSize(s.window, width, height);
+      SDL_SetWindowPosition(s.window, content.left, content.top);
+    }
+    // SDL's record as the server's events tell it.
+    SDL_PumpEvents();
+    Requested(s);
   }
 
   // At each pump, without waiting on the window manager: what it has left
@@ -507,17 +511,13 @@ class SdlBackend final : public Backend {
     const uint32_t now = SDL_GetTicks();
     if (s.placeOnReturn && !s.fullScreen && !HiddenByDesktop(s)) PlaceAgainOnReturn(s);
     if (s.fullScreen && s.fullScreenWatch.Due(now)) FollowFullScreen(id, s, now);
-    if (!s.placeOnReturn && !s.fullScreenWatch.Watching() && FullScreenWatch::Reached(now, s.settledAtMs))
-      BringSdlRecordToTheServer(s);
   }
 
   void PlaceAgainOnReturn(WindowState& s) {
     s.placeOnReturn = false;
     PlatformRect r;
     if (!ReadServerRect(s, r) || r == s.asked) return;
-    SDL_SetWindowSize(s.window, std::max(1, s.asked.right - s.asked.left), std::max(1, s.asked.bottom - s.asked.top));
-    SDL_SetWindowPosition(s.window, s.asked.left, s.asked.top);
-    Requested(s);
+    Place(s, s.asked);
   }
 
   void FollowFullScreen(uint32_t id, WindowState& s, uint32_t now) {
@@ -576,30 +576,12 @@ class SdlBackend final : public Backend {
     Requested(s);
   }
 
-  // SDL drops the pointer's moves beyond the size it keeps for the window:
-  // where the window manager left the window at another size than SDL
-  // asked for, SDL's record is brought to the server's (a request for the
-  // place and size the window already has).
-  void BringSdlRecordToTheServer(WindowState& s) {
-    PlatformRect r;
-    int w = 0, h = 0;
-    SDL_GetWindowSize(s.window, &w, &h);
-    if (!ReadServerRect(s, r) || (r.right - r.left == w && r.bottom - r.top == h) || r == s.syncedTo) return;
-    if (HiddenByDesktop(s)) return;
-    s.syncedTo = r;
-    SDL_SetWindowPosition(s.window, r.left, r.top);
-    SDL_SetWindowSize(s.window, r.right - r.left, r.bottom - r.top);
-  }
-
   // A window manager lets a hidden full-screen window go back where it stood
   // before full screen, after the place it was asked to since: once managed
   // again, the window is asked there once more.
   void PlaceAgainOnceShown(WindowState& s) {
     if (s.leftFullScreenHidden && !s.fullScreen) {
-      const PlatformRect& r = s.windowed;
-      SDL_SetWindowSize(s.window, std::max(1, r.right - r.left), std::max(1, r.bottom - r.top));
-      SDL_SetWindowPosition(s.window, r.left, r.top);
-      SDL_PumpEvents();
+      Place(s, s.windowed);
     }
     s.leftFullScreenHidden = false;
   }

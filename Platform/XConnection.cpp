@@ -176,6 +176,26 @@ void PlaceXWindow(SDL_Window* window, int x, int y, int width, int height) {
   XFlush(display);
 }
 
+bool AskXWindowPlace(SDL_Window* window, int x, int y, int width, int height) {
+  Display* display = nullptr;
+  Window id = 0;
+  if (!XWindowOf(window, &display, &id)) return false;
+  if (XSizeHints* hints = XAllocSizeHints()) {
+    long supplied = 0;
+    XGetWMNormalHints(display, id, hints, &supplied);
+    hints->min_width = hints->max_width = width;
+    hints->min_height = hints->max_height = height;
+    hints->flags |= PMinSize | PMaxSize;
+    XSetWMNormalHints(display, id, hints);
+    XFree(hints);
+  }
+  XMoveResizeWindow(display, id, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  // What the server does at once (no window manager, or one that lets a
+  // withdrawn window be) is in the queue for the next pump.
+  XSync(display, False);
+  return true;
+}
+
 bool RequestXFullScreen(SDL_Window* window, bool on, bool managed) {
   Display* display = nullptr;
   Window id = 0;

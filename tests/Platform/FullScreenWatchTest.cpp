@@ -164,9 +164,8 @@ TEST(FullScreenWatchTest, EachManagerIsAskedAsLittleAsItNeeds) {
 TEST(FullScreenWatchTest, RequestsWaitForTheWindowToStandWrong) {
   const Followed never = Follow([](uint32_t, const std::vector<Done>&) { return Window(kHead, false); }, 60000);
   ASSERT_EQ(never.done.size(), 4u);
-  // From the first look, half a second after the request.
-  EXPECT_GE(never.done[0].at, FullScreenWatch::kCheckMs + FullScreenWatch::kStandingMs);
-  EXPECT_LT(never.done[0].at, 2 * FullScreenWatch::kCheckMs + FullScreenWatch::kStandingMs + 16);
+  EXPECT_GE(never.done[0].at, FullScreenWatch::kStandingMs);
+  EXPECT_LT(never.done[0].at, FullScreenWatch::kStandingMs + FullScreenWatch::kCheckMs + 16);
   for (size_t i = 1; i < 3; ++i) {
     EXPECT_GE(never.done[i].at - never.done[i - 1].at, FullScreenWatch::kStandingMs);
     EXPECT_LT(never.done[i].at - never.done[i - 1].at, FullScreenWatch::kStandingMs + FullScreenWatch::kCheckMs + 16);

@@ -42,6 +42,7 @@ class Desk {
 
   bool Open() const { return display_ != nullptr; }
   Window Root() const { return DefaultRootWindow(display_); }
+  int restacks = 0;
 
   void WmState(Window w, long state) {
     const long value[2] = {state, None};
@@ -77,7 +78,8 @@ class Desk {
   }
 
   // Answers what has come: maps each window asked, and applies the
-  // configure requests where `apply`, else drops them.
+  // configure requests where `apply`, else drops them; counts those that
+  // would raise or lower a window.
   void Answer(bool apply) {
     XSync(display_, False);
     while (XPending(display_) > 0) {
@@ -85,8 +87,10 @@ class Desk {
       XNextEvent(display_, &event);
       if (event.type == MapRequest) {
         XMapWindow(display_, event.xmaprequest.window);
-      } else if (event.type == ConfigureRequest && apply) {
+      } else if (event.type == ConfigureRequest) {
         const XConfigureRequestEvent& r = event.xconfigurerequest;
+        if (r.value_mask & CWStackMode) ++restacks;
+        if (!apply) continue;
         XWindowChanges changes = {};
         changes.x = r.x;
         changes.y = r.y;
@@ -131,6 +135,21 @@ Backend* StartBackend() {
   setenv("SDL_VIDEODRIVER", "x11", 1);
   Backend* backend = NewSdlBackend();
   return backend->InitVideo() ? backend : nullptr;
+}
+
+// A 1024 x 768 window at (100, 100), shown with the desk as its manager;
+// the child ends where it cannot be.
+uint32_t ShowManaged(Desk& desk, Backend* backend) {
+  if (!desk.Open() || !backend) std::_Exit(20);
+  const uint32_t id = backend->CreateWindow({100, 100, 868, 1124});
+  if (!id) std::_Exit(21);
+  desk.Manage();
+  // The show gives up on the map the manager makes only after it.
+  backend->ShowWindow(id);
+  desk.Answer(true);
+  desk.WmState(XWindowOf(backend, id), kNormalState);
+  if (!PumpUntil(backend, [&] { return backend->IsWindowVisible(id); })) std::_Exit(22);
+  return id;
 }
 
 }  // namespace
@@ -200,16 +219,8 @@ TEST(SdlWindowManagerTest, ASizeHeldBackWhileAwayIsAskedAgainOnceInSight) {
       [] {
         Desk desk;
         Backend* backend = StartBackend();
-        if (!desk.Open() || !backend) std::_Exit(20);
-        const uint32_t id = backend->CreateWindow({100, 100, 868, 1124});
-        if (!id) std::_Exit(21);
-        desk.Manage();
-        // The show gives up on the map the manager makes only after it.
-        backend->ShowWindow(id);
-        desk.Answer(true);
+        const uint32_t id = ShowManaged(desk, backend);
         const Window w = XWindowOf(backend, id);
-        desk.WmState(w, kNormalState);
-        if (!PumpUntil(backend, [&] { return backend->IsWindowVisible(id); })) std::_Exit(22);
 
         desk.WmState(w, kIconicState);
         const PlatformRect asked{272, 320, 752, 960};
@@ -220,12 +231,12 @@ TEST(SdlWindowManagerTest, ASizeHeldBackWhileAwayIsAskedAgainOnceInSight) {
         backend->GetContentRect(id, now);
         std::printf("held back: %s\n", Text(now).c_str());
         desk.WmState(w, kNormalState);
+        int width = 0, height = 0;
         const bool taken = PumpUntil(backend, [&] {
           desk.Answer(true);
-          return backend->GetContentRect(id, now) && now == asked;
+          SDL_GetWindowSize(static_cast<SDL_Window*>(backend->NativeWindow(id)), &width, &height);
+          return backend->GetContentRect(id, now) && now == asked && width == 640 && height == 480;
         });
-        int width = 0, height = 0;
-        SDL_GetWindowSize(static_cast<SDL_Window*>(backend->NativeWindow(id)), &width, &height);
         std::printf("in sight: %s, %s; SDL %dx%d\n", taken ? "taken" : "not taken", Text(now).c_str(), width, height);
         std::fflush(stdout);
         std::_Exit(0);
@@ -239,40 +250,35 @@ TEST(SdlWindowManagerTest, ASizeHeldBackWhileAwayIsAskedAgainOnceInSight) {
 }
 
 // A manager that never applies a size: the window keeps the one it has, and
-// SDL's own record, by which it drops the pointer's moves beyond the window,
-// comes to it once the manager has had its time.
+// so does SDL's own record, by which it drops the pointer's moves beyond the
+// window. Asking for a size raises nothing: some managers take a raise for
+// the player's call to bring the window into view.
 TEST(SdlWindowManagerTest, ASizeNeverAppliedLeavesTheWindowAndSdlAtTheServers) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
   const testsupport::ChildResult r = testsupport::RunInChild(
       [] {
         Desk desk;
         Backend* backend = StartBackend();
-        if (!desk.Open() || !backend) std::_Exit(20);
-        const uint32_t id = backend->CreateWindow({100, 100, 868, 1124});
-        if (!id) std::_Exit(21);
-        desk.Manage();
-        backend->ShowWindow(id);
-        desk.Answer(true);
-        desk.WmState(XWindowOf(backend, id), kNormalState);
-        if (!PumpUntil(backend, [&] { return backend->IsWindowVisible(id); })) std::_Exit(22);
+        const uint32_t id = ShowManaged(desk, backend);
+        desk.restacks = 0;  // the show's own raise
 
         backend->SetContentRect(id, {272, 320, 752, 960});
-        SDL_Window* window = static_cast<SDL_Window*>(backend->NativeWindow(id));
-        int width = 0, height = 0;
-        const bool followed = PumpUntil(backend, [&] {
+        // A minute of the game's pumps, the manager refusing all it is asked.
+        for (int pump = 0; pump < 3600; ++pump) {
           desk.Answer(false);
-          SDL_GetWindowSize(window, &width, &height);
-          return width == 1024 && height == 768;
-        });
+          backend->Pump();
+        }
+        int width = 0, height = 0;
+        SDL_GetWindowSize(static_cast<SDL_Window*>(backend->NativeWindow(id)), &width, &height);
         PlatformRect now;
         backend->GetContentRect(id, now);
-        std::printf("%s: %s; SDL %dx%d\n", followed ? "followed" : "not followed", Text(now).c_str(), width, height);
+        std::printf("%s; SDL %dx%d; raised %d times\n", Text(now).c_str(), width, height, desk.restacks);
         std::fflush(stdout);
         std::_Exit(0);
       },
       60000);
   EXPECT_EQ(r.exitStatus, 0) << "signal " << r.signal << "\n" << r.stderrText;
-  EXPECT_EQ(r.stdoutText, "followed: 1024x768+100+100; SDL 1024x768\n") << r.stderrText;
+  EXPECT_EQ(r.stdoutText, "1024x768+100+100; SDL 1024x768; raised 0 times\n") << r.stderrText;
 }
 
 // Full screen that nobody grants: where a window manager names itself and
