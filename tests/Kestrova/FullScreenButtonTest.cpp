@@ -18,15 +18,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "GameWindow.h"
 #include "ProgramRun.h"
-#include "ProgramWindow.h"
 #include "TestSupport.h"
 #include "ToolRun.h"
+#include "WindowManagers.h"
 
 namespace {
 
@@ -34,13 +36,80 @@ using namespace std::chrono_literals;
 
 using Clock = std::chrono::steady_clock;
 
-using gametest::Geometry;
-using gametest::kFullScreenPreferences;
-using gametest::ReadGeometry;
-using gametest::Windows;
-using gametest::WindowedAt;
+using testsupport::Geometry;
+using testsupport::Place;
+using testsupport::ReadGeometry;
+using testsupport::ReadPlace;
+using testsupport::Windows;
+using testsupport::WindowedAt;
 
-class FullScreenButtonTest : public gametest::ProgramWindowTest {};
+class FullScreenButtonTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+  }
+
+  void TearDown() override {
+    if (child_ > 0) {
+      kill(child_, SIGKILL);
+      waitpid(child_, nullptr, 0);
+    }
+  }
+
+  // Windowed preferences, so the program opens its 640 x 480 window; with
+  // none, it opens with those the last run saved.
+  void Start(const std::string& preferences = "<dict><key>Full Screen</key><false/></dict>") {
+    const std::string program = std::string(DUVUVU_BUNDLE_DIR) + "/Contents/MacOS/Kestrova";
+    ASSERT_EQ(access(program.c_str(), X_OK), 0) << program;
+    if (!preferences.empty()) {
+      ASSERT_TRUE(testsupport::WriteFile(home_ / "Kestrova Preferences.plist", preferences));
+    }
+    trace_ = home_ / "trace.txt";
+    std::remove(trace_.c_str());
+    child_ = testsupport::StartBundleProgram(program, home_.path(), {"KESTROVA_TRACE=" + trace_});
+    ASSERT_GE(child_, 0);
+    // The button only answers once the loop steps with the window shown.
+    ASSERT_TRUE(testsupport::RunsPastFirstFrame(child_, trace_, ""));
+    ASSERT_NO_FATAL_FAILURE(WaitForTheMainScreen());
+  }
+
+  // Keys past the logo and the title, until the main screen answers clicks.
+  void WaitForTheMainScreen() { player_.WaitForTheMainScreen(); }
+  void WaitForSteps(int steps) { player_.WaitForSteps(steps); }
+  void ClickAt(int x, int y) { player_.ClickAt(x, y); }
+
+  // A shutdown signal ends the program as Quit does, saving the preferences.
+  void Stop() {
+    ASSERT_EQ(kill(child_, SIGTERM), 0);
+    int status = 0;
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (waitpid(child_, &status, WNOHANG) == 0) {
+      ASSERT_LT(Clock::now(), deadline) << "the program did not end";
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    child_ = -1;
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+
+  // The window once it stands where wanted (a resize may come in parts), or
+  // as it stands after 30 s.
+  static Geometry WaitForGeometry(const Geometry& wanted) {
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    Geometry now = ReadGeometry();
+    while (!(now == wanted) && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      now = ReadGeometry();
+    }
+    return now;
+  }
+
+  Geometry Settled(Geometry seen) { return player_.Settled(seen); }
+
+  testsupport::TempDir home_;
+  std::string trace_;
+  pid_t child_ = -1;
+  testsupport::PlayerAtTheScreen player_{child_, trace_, home_.path()};
+};
 
 // The clicks aim at logical (h 625, v 29): inside the button (top -1, bottom
 // 34) only where the picture sits where it should; in full screen a picture
@@ -82,28 +151,6 @@ struct SmallScreen {
   Geometry window;
 };
 
-// The window's content, and round it the frame the window manager drew (as
-// it names it on the window; none without a manager, nor in full screen).
-struct Place {
-  Geometry content;
-  Geometry frame;
-};
-
-std::ostream& operator<<(std::ostream& out, const Place& p) {
-  return out << p.content << " in a frame of " << p.frame;
-}
-
-Place ReadPlace() {
-  Place p;
-  p.content = p.frame = ReadGeometry();
-  const std::string line = testsupport::ToolOutput("xprop -name Kestrova _NET_FRAME_EXTENTS", 5s);
-  int left = 0, right = 0, top = 0, bottom = 0;
-  if (std::sscanf(line.c_str(), "_NET_FRAME_EXTENTS(CARDINAL) = %d, %d, %d, %d", &left, &right, &top, &bottom) == 4)
-    p.frame = Geometry{p.content.x - left, p.content.y - top, p.content.width + left + right,
-                       p.content.height + top + bottom};
-  return p;
-}
-
 class SmallScreenTest : public FullScreenButtonTest {
  protected:
   explicit SmallScreenTest(const SmallScreen& screen) : screen_(screen) {}
@@ -118,9 +165,19 @@ class SmallScreenTest : public FullScreenButtonTest {
     const Geometry root = ReadGeometry("-root");
     ASSERT_EQ(root, (Geometry{0, 0, screen_.width, screen_.height}));
     if (screen_.windowManager) {
-      // Openbox, which frames windows and names the frame and the work area.
-      ASSERT_NO_FATAL_FAILURE(StartWindowManager("/usr/bin/openbox"));
+      ASSERT_NO_FATAL_FAILURE(StartWindowManager());
     }
+  }
+
+  void TearDown() override {
+    FullScreenButtonTest::TearDown();
+    windowManager_.Stop();
+  }
+
+  // Openbox, which frames windows and names the frame and the work area.
+  void StartWindowManager() {
+    if (const std::string missing = windowManager_.Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    ASSERT_TRUE(windowManager_.Start({.desktops = 0, .panel = false}));
   }
 
   Geometry FullScreen() const { return Geometry{0, 0, screen_.width, screen_.height}; }
@@ -128,7 +185,9 @@ class SmallScreenTest : public FullScreenButtonTest {
   // The window at the wanted size and its frame on the screen; exactly where
   // wanted too, but for a window a window manager placed.
   bool Stands(const Place& p, const Geometry& wanted, bool fullScreen) const {
-    const Geometry& f = p.frame;
+    // (Some managers leave the frame's extents named on a full-screen window,
+    // which has no frame.)
+    const Geometry& f = fullScreen ? p.content : p.frame;
     const bool onScreen = f.x >= 0 && f.y >= 0 && f.x + f.width <= screen_.width && f.y + f.height <= screen_.height;
     const bool placed = (screen_.windowManager && !fullScreen) || (p.content.x == wanted.x && p.content.y == wanted.y);
     return onScreen && placed && p.content.width == wanted.width && p.content.height == wanted.height;
@@ -154,6 +213,20 @@ class SmallScreenTest : public FullScreenButtonTest {
         << when << ": " << p << ", wanted " << (fullScreen ? "full screen" : "the 640 x 480 window") << "\n"
         << Windows();
     return p;
+  }
+
+  // The button's logical point (625, 29) in the window once it has stopped
+  // moving (openbox centres a window after it has seen it resized).
+  void ClickTheButton(const Geometry& seen) { ClickPoint(Settled(seen), 625, 29); }
+
+  void ClickPoint(const Geometry& g, int h, int v) { player_.ClickPoint(g, h, v); }
+  void ExpectPlayToStartAGame() { player_.ExpectPlayToStartAGame(); }
+  std::vector<double> ExpectThePictureInTheLetterbox(const std::vector<double>& before = {}) {
+    return player_.ExpectThePictureInTheLetterbox(before);
+  }
+
+  std::string Saved(const std::string& expression) {
+    return testsupport::SavedPreferences(home_ / "Kestrova Preferences.plist", expression);
   }
 
   // Where the window stands once it has settled, the run ended and the next
@@ -197,6 +270,7 @@ class SmallScreenTest : public FullScreenButtonTest {
   }
 
   SmallScreen screen_;
+  testsupport::WindowManager windowManager_{testsupport::WindowManagerKind::Openbox};
 };
 
 class SmallScreen800Test : public SmallScreenTest {
@@ -242,6 +316,8 @@ std::string Heads() {
                std::to_string(x) + "," + std::to_string(y);
   return heads;
 }
+
+using testsupport::kFullScreenPreferences;
 
 // Two heads of different sizes over each other, as a laptop mirrored to a
 // projector, the smaller first: SDL's display 0 is the smaller, and openbox
@@ -354,6 +430,28 @@ class ScreenLayoutCheck : public SmallScreenTest {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
   }
+
+  // The game in full screen on the primary head, which is then unplugged:
+  // within `seconds` the window comes to the head that is left, over the
+  // whole of it, showing the picture and answering clicks there.
+  void CheckTheUnplug(int seconds) {
+    ASSERT_NO_FATAL_FAILURE(AddTheSecondHead("--right-of DUMMY0 --primary", 2304, 1024));
+    ASSERT_EQ(Heads(), "1024x768 @ 1280,0; 1280x1024 @ 0,0");
+    // The player at the primary head: some managers put a new window on the
+    // head under the pointer.
+    ASSERT_TRUE(testsupport::RunXdotool("mousemove --sync 1792 384"));
+    ASSERT_NO_FATAL_FAILURE(Start(kFullScreenPreferences));
+    ExpectAt({1280, 0, 1024, 768}, true, "at the start");
+    const std::vector<double> picture = ExpectThePictureInTheLetterbox();
+    ASSERT_FALSE(picture.empty());
+    ASSERT_NO_FATAL_FAILURE(ChangeTheScreen("--output DUMMY1 --off", 1280, 1024));
+    const Place p = WaitFor(FullScreen(), true, seconds);
+    ASSERT_TRUE(Stands(p, FullScreen(), true))
+        << seconds << " s after the unplug: " << p << ", wanted " << FullScreen() << "\n"
+        << Windows();
+    ExpectThePictureInTheLetterbox(picture);
+    ExpectPlayToStartAGame();
+  }
 };
 
 // Without a window manager, nothing but the game puts a full-screen window
@@ -465,21 +563,7 @@ class SecondHeadTest : public ScreenLayoutCheck {
   SecondHeadTest() : ScreenLayoutCheck("xorg:1280x1024x24", 1280, 1024, false) {}
 };
 
-// The game in full screen on the primary head, which is then unplugged: the
-// window comes to the head that is left, over the whole of it, showing the
-// picture and answering clicks there.
-TEST_F(SecondHeadTest, AFullScreenGameOnAHeadUnpluggedComesToTheHeadLeft) {
-  ASSERT_NO_FATAL_FAILURE(AddTheSecondHead("--right-of DUMMY0 --primary", 2304, 1024));
-  ASSERT_EQ(Heads(), "1024x768 @ 1280,0; 1280x1024 @ 0,0");
-  ASSERT_NO_FATAL_FAILURE(Start(kFullScreenPreferences));
-  ExpectAt({1280, 0, 1024, 768}, true, "at the start");
-  const std::vector<double> picture = ExpectThePictureInTheLetterbox();
-  ASSERT_FALSE(picture.empty());
-  ASSERT_NO_FATAL_FAILURE(ChangeTheScreen("--output DUMMY1 --off", 1280, 1024));
-  ExpectAt(FullScreen(), true, "after the unplug");
-  ExpectThePictureInTheLetterbox(picture);
-  ExpectPlayToStartAGame();
-}
+TEST_F(SecondHeadTest, AFullScreenGameOnAHeadUnpluggedComesToTheHeadLeft) { CheckTheUnplug(30); }
 
 // The main window opens centred on the primary head wherever it lies, and
 // clicks reach it there.
@@ -505,5 +589,39 @@ TEST_F(SecondHeadTest, TheWindowOpensCentredOnAPrimaryHeadAwayFromTheOrigin) {
     ASSERT_NO_FATAL_FAILURE(Stop());
   }
 }
+
+// The unplug under the window managers players run, each with a panel. Left
+// out: mutter, which lays the heads out anew by its own monitor settings
+// whenever RandR changes them, turning on every head that is connected; and
+// xfwm4, which puts a full-screen window on the first head whichever is
+// primary, so the game never stands on the head that is unplugged.
+class WindowManagerUnplugTest : public ScreenLayoutCheck {
+ public:
+  WindowManagerUnplugTest() : ScreenLayoutCheck("xorg:1280x1024x24", 1280, 1024, false) {}
+
+  void TheFullScreenWindowCoversTheHeadLeftWithinThreeSeconds(const testsupport::WindowManagerKind& kind) {
+    manager_.emplace(kind);
+    if (const std::string missing = manager_->Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    ASSERT_TRUE(manager_->Start({.desktops = 0}));
+    CheckTheUnplug(3);
+  }
+
+ protected:
+  void TearDown() override {
+    ScreenLayoutCheck::TearDown();
+    manager_.reset();
+  }
+
+  std::optional<testsupport::WindowManager> manager_;
+};
+
+[[maybe_unused]] const bool kUnplugRows =
+    testsupport::RegisterRowCases<WindowManagerUnplugTest, testsupport::WindowManagerKind>(
+        "WindowManagerUnplugTest", "TheFullScreenWindowCoversTheHeadLeftWithinThreeSeconds",
+        {{"icewm", testsupport::WindowManagerKind::IceWM},
+         {"fluxbox", testsupport::WindowManagerKind::Fluxbox},
+         {"metacity", testsupport::WindowManagerKind::Metacity},
+         {"openbox", testsupport::WindowManagerKind::Openbox}},
+        &WindowManagerUnplugTest::TheFullScreenWindowCoversTheHeadLeftWithinThreeSeconds, __FILE__, __LINE__);
 
 }  // namespace

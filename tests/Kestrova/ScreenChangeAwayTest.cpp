@@ -1,9 +1,11 @@
 // The screen or the desktop's work area changes while the player has left
 // the game's window: on another desktop, or minimized. On an Xorg of its own
-// (tests/xorg-wrap) with openbox and two desktops, a row per start of the
-// real program: the game steps on, the window takes its new size and place
-// where the player left it, shows with them once the player comes back, and
-// a shutdown signal ends the game in the usual time while the player is away.
+// (tests/xorg-wrap) with two desktops, under openbox and under the other
+// window managers players run (tests/support/WindowManagers.h), a row per
+// start of the real program: the game steps on, the window takes its new
+// size and place where the player left it, shows with them once the player
+// comes back, and a shutdown signal ends the game in the usual time while the
+// player is away.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -14,14 +16,17 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
 
+#include "GameWindow.h"
 #include "ProgramRun.h"
 #include "TestSupport.h"
 #include "ToolRun.h"
+#include "WindowManagers.h"
 
 namespace {
 
@@ -31,69 +36,32 @@ using Clock = std::chrono::steady_clock;
 constexpr int kScreenWidth = 1280;
 constexpr int kScreenHeight = 1024;
 
-struct Rectangle {
-  int x = 0, y = 0, width = 0, height = 0;
-  bool operator==(const Rectangle&) const = default;
-  bool Holds(const Rectangle& r) const {
-    return r.x >= x && r.y >= y && r.x + r.width <= x + width && r.y + r.height <= y + height;
-  }
-};
+using testsupport::Geometry;
+using testsupport::Look;
+using testsupport::Seen;
 
-std::ostream& operator<<(std::ostream& out, const Rectangle& r) {
-  return out << r.width << " x " << r.height << " at (" << r.x << ", " << r.y << ")";
+// The player on another desktop than the window's, the window sent to
+// another desktop than the player's, or the window minimized.
+enum class Away { OnAnotherDesktop, WindowOnAnotherDesktop, Minimized };
+
+constexpr const char* kEveryDesktop = "4294967295";
+
+// The desktop the player is on, as the window manager names it.
+std::string PlayersDesktop() { return testsupport::PropertyValue("-root", "_NET_CURRENT_DESKTOP"); }
+
+// Out of the player's sight as the window manager shows it: some unmap the
+// window, others (mutter) keep it mapped and say so in WM_STATE, in
+// _NET_WM_STATE and in its desktop.
+bool IsAway(const Seen& s, Away away, const std::string& playersDesktop) {
+  const bool hidden = !s.viewable || s.wmState == "Iconic";
+  if (away == Away::Minimized) return s.minimized && hidden;
+  return hidden && !s.desktop.empty() && s.desktop != playersDesktop && s.desktop != kEveryDesktop;
 }
 
-// The game's window as xwininfo and xprop read it: its content, the frame
-// round it, whether it is viewable, and where the window manager keeps it.
-struct Seen {
-  Rectangle content, frame;
-  bool viewable = false;
-  std::string desktop;  // _NET_WM_DESKTOP's value
-  bool minimized = false;
-};
-
-std::ostream& operator<<(std::ostream& out, const Seen& s) {
-  return out << s.content << " in a frame of " << s.frame << (s.viewable ? ", viewable" : ", not viewable")
-             << ", desktop " << s.desktop << (s.minimized ? ", minimized" : "");
+bool ShownToThePlayer(const Seen& s, const std::string& playersDesktop) {
+  return s.viewable && s.wmState == "Normal" && !s.minimized &&
+         (s.desktop == playersDesktop || s.desktop == kEveryDesktop);
 }
-
-// What is after the '=' of xprop's one-line answer; empty when unset.
-std::string PropertyValue(const std::string& window, const std::string& property) {
-  const std::string line = testsupport::ToolOutput("xprop -id " + window + " " + property, 5s);
-  const size_t equals = line.find(" = ");
-  return equals == std::string::npos ? "" : line.substr(equals + 3, line.find('\n') - equals - 3);
-}
-
-// Bounded, so a hung X client fails the test instead of hanging it.
-Seen Look(const std::string& window) {
-  Seen s;
-  std::istringstream lines(testsupport::ToolOutput("xwininfo -id " + window, 5s));
-  for (std::string line; std::getline(lines, line);) {
-    std::sscanf(line.c_str(), " Absolute upper-left X: %d", &s.content.x);
-    std::sscanf(line.c_str(), " Absolute upper-left Y: %d", &s.content.y);
-    std::sscanf(line.c_str(), " Width: %d", &s.content.width);
-    std::sscanf(line.c_str(), " Height: %d", &s.content.height);
-    if (line.find("Map State: IsViewable") != std::string::npos) s.viewable = true;
-  }
-  s.frame = s.content;
-  int left = 0, right = 0, top = 0, bottom = 0;
-  if (std::sscanf(PropertyValue(window, "_NET_FRAME_EXTENTS").c_str(), "%d, %d, %d, %d", &left, &right, &top,
-                  &bottom) == 4)
-    s.frame = Rectangle{s.content.x - left, s.content.y - top, s.content.width + left + right,
-                        s.content.height + top + bottom};
-  s.desktop = PropertyValue(window, "_NET_WM_DESKTOP");
-  s.minimized = PropertyValue(window, "_NET_WM_STATE").find("_NET_WM_STATE_HIDDEN") != std::string::npos;
-  return s;
-}
-
-// Which file is at the path: a save renames a new one over it.
-std::pair<ino_t, long> FileIdentity(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return {0, 0};
-  return {st.st_ino, st.st_mtim.tv_nsec};
-}
-
-enum class Away { OnAnotherDesktop, Minimized };
 
 struct AwayCase {
   int width, height;  // the window's size at the start, on the whole screen
@@ -101,7 +69,7 @@ struct AwayCase {
   // xrandr's -s size for a smaller screen, else empty and the work area
   // set by hand (x, y, width, height).
   std::string screen;
-  Rectangle workArea;
+  Geometry workArea;
   // The window after the change, anywhere inside the new screen or work
   // area; full screen where it is the whole of the smaller screen.
   int widthAfter, heightAfter;
@@ -121,33 +89,20 @@ class ScreenChangeAwayFramedTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    for (pid_t* pid : {&child_, &windowManager_}) {
-      if (*pid <= 0) continue;
-      kill(*pid, SIGKILL);
-      waitpid(*pid, nullptr, 0);
+    if (child_ > 0) {
+      kill(child_, SIGKILL);
+      waitpid(child_, nullptr, 0);
     }
+    windowManager_.reset();
   }
 
-  // Openbox, with a home of its own so that no one's settings reach it, and
-  // two desktops.
-  void StartWindowManager() {
-    const std::string openbox = "/usr/bin/openbox";
-    if (access(openbox.c_str(), X_OK) != 0) GTEST_SKIP() << "no " << openbox << " (scripts/install-deps installs it)";
-    windowManager_ = testsupport::StartBundleProgram(openbox, wmHome_.path(), {}, wmHome_ / "openbox.log");
-    ASSERT_GT(windowManager_, 0);
-    ASSERT_TRUE(WaitUntil("openbox named itself", [] {
-      const std::string line = testsupport::ToolOutput("xprop -root _NET_SUPPORTING_WM_CHECK", 5s);
-      return line.substr(0, line.find('\n')).find("window id") != std::string::npos;
-    }));
-    // Asked again until it holds: openbox names itself before it has set
-    // the desktops of its settings, which would undo an earlier request.
-    ASSERT_TRUE(WaitUntil("two desktops", [] {
-      if (testsupport::ToolOutput("xprop -root _NET_NUMBER_OF_DESKTOPS", 5s).find(" = 2") != std::string::npos)
-        return true;
-      testsupport::RunXdotool("set_num_desktops 2");
-      std::this_thread::sleep_for(200ms);
-      return false;
-    }));
+  // Openbox, with two desktops.
+  virtual void StartWindowManager() { StartManager(testsupport::WindowManagerKind::Openbox, false); }
+
+  void StartManager(testsupport::WindowManagerKind kind, bool panel) {
+    windowManager_.emplace(kind);
+    if (const std::string missing = windowManager_->Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    ASSERT_TRUE(windowManager_->Start({.desktops = 2, .panel = panel}));
   }
 
   // Windowed at that size; the leak check is left out, so that the end is
@@ -167,89 +122,48 @@ class ScreenChangeAwayFramedTest : public ::testing::Test {
         home_ / "stderr.txt");
     ASSERT_GT(child_, 0);
     ASSERT_TRUE(testsupport::RunsPastFirstFrame(child_, trace_, home_ / "stderr.txt"));
-    const std::string info = testsupport::ToolOutput("xwininfo -name Kestrova", 5s);
-    const size_t id = info.find("Window id: ");
-    ASSERT_NE(id, std::string::npos) << info;
-    window_ = info.substr(id + 11, info.find(' ', id + 11) - id - 11);
-  }
-
-  // Polls what is wanted for at most 30 s; false when it never came.
-  template <typename Check>
-  bool WaitUntil(const char* what, Check check) {
-    const auto deadline = Clock::now() + 30s;
-    while (!check()) {
-      if (Clock::now() > deadline) {
-        ADD_FAILURE() << "waited 30 s for " << what;
-        return false;
-      }
-      std::this_thread::sleep_for(50ms);
-    }
-    return true;
+    window_ = testsupport::WindowIdNamed("Kestrova");
+    ASSERT_FALSE(window_.empty()) << testsupport::Windows();
   }
 
   // The window as it stands once it matches, or after 30 s.
   template <typename Check>
   Seen WaitForWindow(const char* what, Check check) {
-    Seen s = Look(window_);
+    Seen s = Look("-id " + window_);
     const auto deadline = Clock::now() + 30s;
     while (!check(s) && Clock::now() < deadline) {
       std::this_thread::sleep_for(50ms);
-      s = Look(window_);
+      s = Look("-id " + window_);
     }
     EXPECT_TRUE(check(s)) << what << ": " << s << "\n" << testsupport::ToolOutput("xwininfo -root -tree", 5s, true);
     return s;
   }
 
   void GoAway(Away away) {
-    ASSERT_TRUE(testsupport::RunXdotool(away == Away::Minimized ? "windowminimize " + window_ : "set_desktop 1"));
-    WaitForWindow("the window put away", [](const Seen& s) { return !s.viewable; });
+    ASSERT_TRUE(testsupport::RunXdotool(away == Away::Minimized ? "windowminimize " + window_
+                                        : away == Away::WindowOnAnotherDesktop
+                                            ? "set_desktop_for_window " + window_ + " 1"
+                                            : "set_desktop 1"));
+    WaitForWindow("the window put away", [&](const Seen& s) { return IsAway(s, away, PlayersDesktop()); });
   }
 
+  // To the window's desktop, or the window restored.
   void ComeBack(Away away) {
-    ASSERT_TRUE(testsupport::RunXdotool(away == Away::Minimized ? "windowactivate " + window_ : "set_desktop 0"));
+    ASSERT_TRUE(testsupport::RunXdotool(away == Away::Minimized                ? "windowactivate " + window_
+                                        : away == Away::WindowOnAnotherDesktop ? "set_desktop 1"
+                                                                               : "set_desktop 0"));
   }
 
-  // Half a second's steps more in the trace; the program has not stopped
-  // stepping nor ended. (A show that waits on the window manager stops it
-  // within a few steps of the change.)
-  void ExpectSteps() {
-    const int from = testsupport::CountTraceSteps(trace_);
-    const auto deadline = Clock::now() + 30s;
-    while (testsupport::CountTraceSteps(trace_) < from + 30) {
-      ASSERT_EQ(waitpid(child_, nullptr, WNOHANG), 0) << "the program ended";
-      if (Clock::now() > deadline)
-        FAIL() << "the program stopped stepping: " << testsupport::CountTraceSteps(trace_) - from
-               << " steps in 30 s";
-      std::this_thread::sleep_for(20ms);
-    }
-  }
-
-  // SIGTERM ends the program within 2 s, with status 0 and the preferences
-  // saved. A slow end is still waited for, so a failure tells slow from stuck.
+  void ExpectSteps() { testsupport::ExpectStepsGoOn(child_, trace_); }
   void ExpectEndWithinTwoSecondsOfSigterm() {
-    const auto before = FileIdentity(prefs_);
-    const auto sent = Clock::now();
-    ASSERT_EQ(kill(child_, SIGTERM), 0);
-    int status = 0;
-    while (waitpid(child_, &status, WNOHANG) == 0) {
-      if (Clock::now() > sent + 20s) FAIL() << "the program did not end within 20 s of SIGTERM";
-      std::this_thread::sleep_for(10ms);
-    }
-    const double took = std::chrono::duration<double>(Clock::now() - sent).count();
-    child_ = -1;
-    EXPECT_LE(took, 2.0) << "the program ended " << took << " s after SIGTERM";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "status " << status << "\n"
-        << testsupport::ReadFile(home_ / "stderr.txt");
-    EXPECT_NE(FileIdentity(prefs_), before) << "the preferences were not saved";
+    testsupport::ExpectEndWithinTwoSecondsOfSigterm(child_, prefs_, home_ / "stderr.txt");
   }
 
   testsupport::TempDir home_;
-  testsupport::TempDir wmHome_;
   const std::string trace_ = home_ / "trace.txt";
   const std::string prefs_ = home_ / "Kestrova Preferences.plist";
   pid_t child_ = -1;
-  pid_t windowManager_ = -1;
+  std::optional<testsupport::WindowManager> windowManager_;
   std::string window_;
 };
 
@@ -258,13 +172,13 @@ class ScreenChangeAwayFramedTest : public ::testing::Test {
 void ScreenChangeAwayFramedTest::TheGameStepsOnAndTheWindowStaysAway(const AwayCase& c) {
   ASSERT_NO_FATAL_FAILURE(Start(c.width, c.height));
   const Seen start = WaitForWindow("at the start", [&](const Seen& s) {
-    return s.viewable && s.content.width == c.width && s.content.height == c.height && s.desktop == "0";
+    return s.viewable && s.place.content.width == c.width && s.place.content.height == c.height && s.desktop == "0";
   });
   if (HasFailure()) return;
   ASSERT_NO_FATAL_FAILURE(GoAway(c.away));
   if (HasFailure()) return;
 
-  Rectangle area{0, 0, kScreenWidth, kScreenHeight};
+  Geometry area{0, 0, kScreenWidth, kScreenHeight};
   if (!c.screen.empty()) {
     ASSERT_TRUE(testsupport::ToolSucceeds("xrandr -s " + c.screen, 20s));
     ASSERT_EQ(std::sscanf(c.screen.c_str(), "%dx%d", &area.width, &area.height), 2);
@@ -277,15 +191,15 @@ void ScreenChangeAwayFramedTest::TheGameStepsOnAndTheWindowStaysAway(const AwayC
     ASSERT_TRUE(testsupport::ToolSucceeds("xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA '" + value + "'", 10s));
     area = c.workArea;
   }
-  const Rectangle full = c.screen.empty() ? Rectangle{0, 0, kScreenWidth, kScreenHeight} : Rectangle{0, 0, area.width,
-                                                                                                       area.height};
+  const Geometry full =
+      c.screen.empty() ? Geometry{0, 0, kScreenWidth, kScreenHeight} : Geometry{0, 0, area.width, area.height};
   const auto atTheNewSize = [&](const Seen& s) {
-    return c.fullScreenAfter ? s.content == full
-                             : s.content.width == c.widthAfter && s.content.height == c.heightAfter &&
-                                   area.Holds(s.frame);
+    return c.fullScreenAfter ? s.place.content == full
+                             : s.place.content.width == c.widthAfter && s.place.content.height == c.heightAfter &&
+                                   area.Holds(s.place.frame);
   };
   // The window takes its new size and place where the player left it.
-  WaitForWindow("after the change", [&](const Seen& s) { return !(s.content == start.content); });
+  WaitForWindow("after the change", [&](const Seen& s) { return !(s.place.content == start.place.content); });
   ASSERT_NO_FATAL_FAILURE(ExpectSteps());
   const Seen away = WaitForWindow("after the change", atTheNewSize);
   EXPECT_FALSE(away.viewable) << "the window showed by itself: " << away;
@@ -320,5 +234,111 @@ void ScreenChangeAwayFramedTest::TheGameStepsOnAndTheWindowStaysAway(const AwayC
      {"a minimized 1024 x 768 window, the screen made smaller",
       {1024, 768, Away::Minimized, "800x600", {}, 640, 480, false}}},
     &ScreenChangeAwayFramedTest::TheGameStepsOnAndTheWindowStaysAway, __FILE__, __LINE__);
+
+// Under the window managers players run, each with a panel at the foot of
+// the screen: the game windowed at 1024 x 768 is put away, and the screen
+// made 1024 x 768, where only the 640 x 480 window fits the work area.
+struct ManagerAwayCase {
+  testsupport::WindowManagerKind windowManager;
+  Away away;
+};
+
+class WindowManagerAwayTest : public ScreenChangeAwayFramedTest {
+ public:
+  void TheWindowStaysAwayAndComesBackAtTheNewSize(const ManagerAwayCase& c);
+
+ protected:
+  // The row's, in its body.
+  void StartWindowManager() override {}
+
+  // Watched from the change on: the window stays away while the program
+  // steps on, until the window manager has named the new work area and some
+  // seconds and steps after that.
+  void ExpectAwayWhileTheScreenChanges(Away away, const std::string& workArea) {
+    const auto deadline = Clock::now() + 60s;
+    Clock::time_point named{};
+    int stepsWhenNamed = 0;
+    for (;;) {
+      const Seen s = Look("-id " + window_);
+      const std::string desktop = PlayersDesktop();
+      ASSERT_TRUE(IsAway(s, away, desktop))
+          << "the window came back by itself: " << s << ", the player on desktop " << desktop << "\n"
+          << testsupport::Windows();
+      ASSERT_EQ(waitpid(child_, nullptr, WNOHANG), 0) << "the program ended";
+      const int steps = testsupport::CountTraceSteps(trace_);
+      if (named == Clock::time_point{} &&
+          testsupport::PropertyValue("-root", "_NET_WORKAREA").rfind(workArea, 0) == 0) {
+        named = Clock::now();
+        stepsWhenNamed = steps;
+      }
+      if (named != Clock::time_point{} && Clock::now() > named + 3s && steps >= stepsWhenNamed + 90) return;
+      ASSERT_LT(Clock::now(), deadline) << (named == Clock::time_point{} ? "the work area stays "
+                                                                         : "the program stopped stepping; work area ")
+                                        << testsupport::PropertyValue("-root", "_NET_WORKAREA");
+      std::this_thread::sleep_for(50ms);
+    }
+  }
+
+  testsupport::PlayerAtTheScreen player_{child_, trace_, home_.path()};
+};
+
+void WindowManagerAwayTest::TheWindowStaysAwayAndComesBackAtTheNewSize(const ManagerAwayCase& c) {
+  ASSERT_NO_FATAL_FAILURE(StartManager(c.windowManager, true));
+  ASSERT_NO_FATAL_FAILURE(Start(1024, 768));
+  player_.SetWindow("-id " + window_);
+  WaitForWindow("at the start", [&](const Seen& s) {
+    return ShownToThePlayer(s, "0") && s.place.content.width == 1024 && s.place.content.height == 768;
+  });
+  if (HasFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(player_.WaitForTheMainScreen());
+  const std::vector<double> picture = player_.ExpectThePictureInTheLetterbox();
+  ASSERT_FALSE(picture.empty());
+
+  ASSERT_NO_FATAL_FAILURE(GoAway(c.away));
+  if (HasFailure()) return;
+  ASSERT_TRUE(testsupport::ToolSucceeds("xrandr -s 1024x768", 20s));
+  const Geometry area{0, 0, 1024, 768 - testsupport::kPanelHeight};
+  ASSERT_NO_FATAL_FAILURE(ExpectAwayWhileTheScreenChanges(c.away, "0, 0, 1024, " + std::to_string(area.height)));
+
+  // Back, the window shows at the size that fits, its frame in the work
+  // area, and the picture and the clicks follow it.
+  ASSERT_NO_FATAL_FAILURE(ComeBack(c.away));
+  const Seen back = WaitForWindow("once the player came back", [&](const Seen& s) {
+    return ShownToThePlayer(s, PlayersDesktop()) && s.place.content.width == 640 && s.place.content.height == 480 &&
+           area.Holds(s.place.frame);
+  });
+  if (HasFailure()) return;
+  player_.Settled(back.place.content);
+  const Seen settled = Look("-id " + window_);
+  EXPECT_TRUE(settled.place.content.width == 640 && settled.place.content.height == 480 &&
+              area.Holds(settled.place.frame))
+      << "settled at " << settled;
+  player_.ExpectThePictureInTheLetterbox(picture);
+  ASSERT_NO_FATAL_FAILURE(player_.ExpectPlayToStartAGame());
+
+  ASSERT_NO_FATAL_FAILURE(GoAway(Away::Minimized));
+  ExpectEndWithinTwoSecondsOfSigterm();
+}
+
+using enum testsupport::WindowManagerKind;
+
+[[maybe_unused]] const bool kManagerAwayRows = testsupport::RegisterRowCases<WindowManagerAwayTest, ManagerAwayCase>(
+    "WindowManagerAwayTest", "TheWindowStaysAwayAndComesBackAtTheNewSize",
+    {{"mutter, minimized", {Mutter, Away::Minimized}},
+     {"mutter, the window on another desktop", {Mutter, Away::WindowOnAnotherDesktop}},
+     {"mutter, the player on another desktop", {Mutter, Away::OnAnotherDesktop}},
+     {"fluxbox, minimized", {Fluxbox, Away::Minimized}},
+     {"fluxbox, the window on another desktop", {Fluxbox, Away::WindowOnAnotherDesktop}},
+     {"fluxbox, the player on another desktop", {Fluxbox, Away::OnAnotherDesktop}},
+     {"icewm, minimized", {IceWM, Away::Minimized}},
+     {"icewm, the window on another desktop", {IceWM, Away::WindowOnAnotherDesktop}},
+     {"icewm, the player on another desktop", {IceWM, Away::OnAnotherDesktop}},
+     {"metacity, minimized", {Metacity, Away::Minimized}},
+     {"metacity, the window on another desktop", {Metacity, Away::WindowOnAnotherDesktop}},
+     {"metacity, the player on another desktop", {Metacity, Away::OnAnotherDesktop}},
+     {"xfwm4, minimized", {Xfwm4, Away::Minimized}},
+     {"xfwm4, the window on another desktop", {Xfwm4, Away::WindowOnAnotherDesktop}},
+     {"xfwm4, the player on another desktop", {Xfwm4, Away::OnAnotherDesktop}}},
+    &WindowManagerAwayTest::TheWindowStaysAwayAndComesBackAtTheNewSize, __FILE__, __LINE__);
 
 }  // namespace

@@ -19,7 +19,8 @@
 #include <string>
 #include <thread>
 
-#include "ProgramWindow.h"
+#include "GameWindow.h"
+#include "ProgramRun.h"
 #include "TestSupport.h"
 #include "ToolRun.h"
 
@@ -27,7 +28,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-using gametest::Geometry;
+using testsupport::Geometry;
 
 const Geometry kScreen{0, 0, 1280, 1024};
 
@@ -46,7 +47,7 @@ std::ostream& operator<<(std::ostream& out, const Shown& s) {
 
 Shown ReadShown() {
   Shown s;
-  s.window = gametest::ReadGeometry();
+  s.window = testsupport::ReadGeometry();
   const std::string state = testsupport::ToolOutput("xprop -name Kestrova _NET_WM_STATE", 5s);
   s.fullScreenState = state.find("_NET_WM_STATE_FULLSCREEN") != std::string::npos;
   return s;
@@ -69,28 +70,64 @@ struct RefusedRow {
   bool press;
 };
 
-class WindowManagerFullScreenTest : public gametest::ProgramWindowTest {
+class WindowManagerFullScreenTest : public ::testing::Test {
  public:
   void FullScreenHoldsAndTheButtonLeavesIt(const Row& row);
   void TheGameFollowsTheWindowLeftWindowed(const RefusedRow& row);
 
  protected:
   void SetUp() override {
-    ProgramWindowTest::SetUp();
-    if (IsSkipped()) return;
     const char* screen = std::getenv("DUVUVU_XVFB_SCREEN");
-    if (!screen || std::string(screen) != "1280x1024x24")
+    if (!std::getenv("DISPLAY") || !screen || std::string(screen) != "1280x1024x24")
       GTEST_SKIP() << "runs on its ctest entry's Xvfb of 1280 x 1024";
-    ASSERT_EQ(gametest::ReadGeometry("-root"), kScreen);
+    ASSERT_EQ(testsupport::ReadGeometry("-root"), kScreen);
   }
 
-  void StartTheStandIn(const char* mode) {
-    ASSERT_NO_FATAL_FAILURE(StartWindowManager(DUVUVU_STAND_IN_WINDOW_MANAGER, {mode}));
+  void TearDown() override {
+    for (pid_t* pid : {&child_, &windowManager_}) {
+      if (*pid <= 0) continue;
+      kill(*pid, SIGKILL);
+      waitpid(*pid, nullptr, 0);
+    }
   }
+
+  // The stand-in, with a home of its own; ready once it has named itself on
+  // the root window (one that ended before leaves its name there).
+  void StartTheStandIn(const char* mode) {
+    const std::string program = DUVUVU_STAND_IN_WINDOW_MANAGER;
+    ASSERT_EQ(access(program.c_str(), X_OK), 0) << program;
+    ASSERT_TRUE(testsupport::ToolSucceeds("xprop -root -remove _NET_SUPPORTING_WM_CHECK", 5s));
+    windowManager_ = testsupport::StartBundleProgram(program, wmHome_.path(), {}, wmLog_, {}, {mode});
+    ASSERT_GT(windowManager_, 0);
+    const auto deadline = Clock::now() + 30s;
+    for (;;) {
+      const std::string line = testsupport::ToolOutput("xprop -root _NET_SUPPORTING_WM_CHECK", 5s);
+      if (line.substr(0, line.find('\n')).find("window id") != std::string::npos) return;
+      ASSERT_EQ(waitpid(windowManager_, nullptr, WNOHANG), 0) << "the stand-in ended: " << Told();
+      ASSERT_LT(Clock::now(), deadline) << "the stand-in did not start";
+      std::this_thread::sleep_for(100ms);
+    }
+  }
+
+  // The program with these preferences (none: a first start), on its main
+  // screen.
+  void Start(const std::string& preferences) {
+    const std::string program = std::string(DUVUVU_BUNDLE_DIR) + "/Contents/MacOS/Kestrova";
+    if (!preferences.empty()) {
+      ASSERT_TRUE(testsupport::WriteFile(prefs_, preferences));
+    }
+    child_ = testsupport::StartBundleProgram(program, home_.path(), {"KESTROVA_TRACE=" + trace_});
+    ASSERT_GT(child_, 0);
+    ASSERT_TRUE(testsupport::RunsPastFirstFrame(child_, trace_, ""));
+    ASSERT_NO_FATAL_FAILURE(player_.WaitForTheMainScreen());
+  }
+
+  // The button's logical point once the window has stopped moving.
+  void ClickTheButton(const Geometry& seen) { player_.ClickPoint(player_.Settled(seen), 625, 29); }
 
   // What the window manager did, and how far the program got, for a failure.
   std::string Told() {
-    return "\nthe window manager:\n" + testsupport::ReadFile(wmLog_) + "last step: " + gametest::LastStep(trace_);
+    return "\nthe window manager:\n" + testsupport::ReadFile(wmLog_) + "last step: " + testsupport::LastStep(trace_);
   }
 
   // The window once it shows what is wanted, or as it stands after 30 s.
@@ -114,7 +151,7 @@ class WindowManagerFullScreenTest : public gametest::ProgramWindowTest {
     Shown seen = ReadShown();
     std::string asked = testsupport::ReadFile(wmLog_);
     for (;;) {
-      WaitForSteps(kQuietSteps);
+      player_.WaitForSteps(kQuietSteps);
       if (HasFatalFailure()) return seen;
       const Shown now = ReadShown();
       const std::string askedNow = testsupport::ReadFile(wmLog_);
@@ -128,24 +165,36 @@ class WindowManagerFullScreenTest : public gametest::ProgramWindowTest {
     }
   }
 
-  // The program ended by SIGTERM, then the stand-in, which ends as cleanly;
-  // it still ran, so what it did held to the end.
+  // The program ended by SIGTERM, as quitting ends it, then the stand-in,
+  // which ends as cleanly; it still ran, so what it did held to the end.
   void StopBoth() {
     if (waitpid(windowManager_, nullptr, WNOHANG) != 0) {
       windowManager_ = -1;
       FAIL() << "the window manager ended" << Told();
     }
-    ASSERT_NO_FATAL_FAILURE(Stop());
-    ASSERT_EQ(kill(windowManager_, SIGTERM), 0);
-    int status = 0;
-    const auto deadline = Clock::now() + 20s;
-    while (waitpid(windowManager_, &status, WNOHANG) == 0) {
-      ASSERT_LT(Clock::now(), deadline) << "the window manager did not end";
-      std::this_thread::sleep_for(50ms);
+    for (pid_t* pid : {&child_, &windowManager_}) {
+      ASSERT_EQ(kill(*pid, SIGTERM), 0);
+      int status = 0;
+      const auto deadline = Clock::now() + 20s;
+      while (waitpid(*pid, &status, WNOHANG) == 0) {
+        ASSERT_LT(Clock::now(), deadline) << "it did not end" << Told();
+        std::this_thread::sleep_for(50ms);
+      }
+      *pid = -1;
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << Told();
     }
-    windowManager_ = -1;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << Told();
   }
+
+  std::string Saved(const std::string& expression) { return testsupport::SavedPreferences(prefs_, expression); }
+
+  testsupport::TempDir home_;
+  testsupport::TempDir wmHome_;
+  const std::string trace_ = home_ / "trace.txt";
+  const std::string prefs_ = home_ / "Kestrova Preferences.plist";
+  const std::string wmLog_ = wmHome_ / "window-manager.log";
+  pid_t child_ = -1;
+  pid_t windowManager_ = -1;
+  testsupport::PlayerAtTheScreen player_{child_, trace_, home_.path()};
 };
 
 // The window covers the screen with the state, whether the window manager
@@ -159,10 +208,10 @@ void WindowManagerFullScreenTest::FullScreenHoldsAndTheButtonLeavesIt(const Row&
       ASSERT_NO_FATAL_FAILURE(Start(""));
       break;
     case Begin::SavedFullScreen:
-      ASSERT_NO_FATAL_FAILURE(Start(gametest::kFullScreenPreferences));
+      ASSERT_NO_FATAL_FAILURE(Start(testsupport::kFullScreenPreferences));
       break;
     case Begin::ButtonFrom1024: {
-      ASSERT_NO_FATAL_FAILURE(Start(gametest::WindowedAt(1024, 768)));
+      ASSERT_NO_FATAL_FAILURE(Start(testsupport::WindowedAt(1024, 768)));
       const Shown windowed = WaitFor([](const Shown& s) { return s.window == Geometry{128, 128, 1024, 768}; });
       ASSERT_EQ(windowed.window, (Geometry{128, 128, 1024, 768})) << Told();
       ASSERT_NO_FATAL_FAILURE(ClickTheButton(windowed.window));
@@ -171,7 +220,7 @@ void WindowManagerFullScreenTest::FullScreenHoldsAndTheButtonLeavesIt(const Row&
   }
   const Shown full = WaitFor([](const Shown& s) { return s.FullScreen(); });
   ASSERT_TRUE(full.FullScreen()) << full << Told();
-  ASSERT_FALSE(ExpectThePictureInTheLetterbox().empty());
+  ASSERT_FALSE(player_.ExpectThePictureInTheLetterbox().empty());
   const Shown settled = Quiet();
   ASSERT_TRUE(settled.FullScreen()) << "full screen did not last: " << settled << Told();
 

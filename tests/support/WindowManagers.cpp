@@ -1,0 +1,296 @@
+#include "WindowManagers.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "GameWindow.h"
+#include "ToolRun.h"
+
+namespace testsupport {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Program {
+  const char* name;
+  const char* path;
+  std::vector<std::string> arguments;
+  // GNOME's and Xfce's managers and their settings services talk over a
+  // session bus: each gets one of its own.
+  bool sessionBus;
+};
+
+Program ProgramOf(WindowManagerKind kind) {
+  switch (kind) {
+    case WindowManagerKind::Openbox: return {"openbox", "/usr/bin/openbox", {}, false};
+    case WindowManagerKind::Mutter: return {"mutter", "/usr/bin/mutter", {"--x11", "--replace"}, true};
+    case WindowManagerKind::Fluxbox: return {"fluxbox", "/usr/bin/fluxbox", {}, false};
+    case WindowManagerKind::IceWM: return {"icewm", "/usr/bin/icewm", {}, false};
+    case WindowManagerKind::Metacity: return {"metacity", "/usr/bin/metacity", {"--replace"}, true};
+    case WindowManagerKind::Xfwm4: return {"xfwm4", "/usr/bin/xfwm4", {"--replace"}, true};
+  }
+  return {"?", "", {}, false};
+}
+
+constexpr const char* kDbusRunSession = "/usr/bin/dbus-run-session";
+constexpr const char* kTint2 = "/usr/bin/tint2";
+
+// The first line of what xprop tells of a property; empty when it fails.
+std::string Property(const std::string& where, const std::string& property) {
+  const std::string out = ToolOutput("xprop " + where + " " + property, 5s);
+  return out.substr(0, out.find('\n'));
+}
+
+// The numbers after " = " in xprop's line, or after "# " for a window.
+std::vector<long> Numbers(const std::string& line) {
+  std::vector<long> numbers;
+  size_t at = line.find(" = ");
+  if (at == std::string::npos) at = line.find("# ");
+  if (at == std::string::npos) return numbers;
+  const char* p = line.c_str() + at + 2;
+  while (*p) {
+    char* end = nullptr;
+    const long n = std::strtol(p, &end, 0);
+    if (end == p) {
+      ++p;
+      continue;
+    }
+    numbers.push_back(n);
+    p = end;
+  }
+  return numbers;
+}
+
+// The threads of every process of a process group.
+std::vector<pid_t> ThreadsOfGroup(pid_t group) {
+  std::vector<pid_t> found;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    // The fields after the command's closing parenthesis: state, parent, group.
+    const std::string stat = ReadFile(it->path().string() + "/stat");
+    const size_t close = stat.rfind(')');
+    char state = 0;
+    int parent = 0, processGroup = 0;
+    if (close == std::string::npos ||
+        std::sscanf(stat.c_str() + close + 1, " %c %d %d", &state, &parent, &processGroup) != 3 ||
+        processGroup != group)
+      continue;
+    std::error_code taskError;
+    for (std::filesystem::directory_iterator task(it->path() / "task", taskError); !taskError && task != end;
+         task.increment(taskError))
+      found.push_back(static_cast<pid_t>(std::strtol(task->path().filename().c_str(), nullptr, 10)));
+  }
+  return found;
+}
+
+}  // namespace
+
+const char* WindowManagerName(WindowManagerKind kind) { return ProgramOf(kind).name; }
+
+int SomeAllowedCpu() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 0;
+  const int count = CPU_COUNT(&set);
+  if (count == 0) return 0;
+  int skip = static_cast<int>(getpid() % count);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &set) && skip-- == 0) return cpu;
+  return 0;
+}
+
+WindowManager::WindowManager(WindowManagerKind kind) : kind_(kind) {}
+
+WindowManager::~WindowManager() { Stop(); }
+
+std::string WindowManager::Missing() const {
+  const Program program = ProgramOf(kind_);
+  std::vector<std::string> needed = {program.path, kTint2};
+  if (program.sessionBus) needed.emplace_back(kDbusRunSession);
+  for (const std::string& path : needed)
+    if (access(path.c_str(), X_OK) != 0) return "no " + path + " (scripts/install-deps installs it)";
+  return "";
+}
+
+pid_t WindowManager::Spawn(const std::vector<std::string>& argv, const std::string& log) {
+  // Its own home and folders: no one's settings reach it, and what it saves
+  // goes with the test. No session bus but the one it may be given.
+  std::vector<std::string> env = {"HOME=" + home_.path(),
+                                  "XDG_CONFIG_HOME=" + home_ / "config",
+                                  "XDG_DATA_HOME=" + home_ / "data",
+                                  "XDG_CACHE_HOME=" + home_ / "cache",
+                                  "XDG_RUNTIME_DIR=" + home_ / "run",
+                                  "XDG_CONFIG_DIRS=/etc/xdg",
+                                  "XDG_DATA_DIRS=/usr/share",
+                                  "GSETTINGS_BACKEND=memory",
+                                  "NO_AT_BRIDGE=1",
+                                  "LANG=C.UTF-8"};
+  for (const char* name : {"DISPLAY", "PATH"})
+    if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    // Only calls that are safe after a fork from here on.
+    setsid();
+    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || null < 0 || dup2(fd, STDOUT_FILENO) < 0 || dup2(fd, STDERR_FILENO) < 0 ||
+        dup2(null, STDIN_FILENO) < 0)
+      _exit(126);
+    execve(args[0], args.data(), envp.data());
+    _exit(127);
+  }
+  if (child > 0) groups_.push_back(child);
+  return child;
+}
+
+void WindowManager::WriteSettings(int desktops) {
+  mkdir((home_ / "run").c_str(), 0700);
+  // Their own panels off: the strut in the work area is the tint2 panel's.
+  const std::string count = std::to_string(desktops);
+  if (kind_ == WindowManagerKind::Fluxbox) {
+    mkdir((home_ / ".fluxbox").c_str(), 0700);
+    WriteFile(home_ / ".fluxbox/init", "session.screen0.toolbar.visible: false\n" +
+                                           (desktops > 0 ? "session.screen0.workspaces: " + count + "\n" : ""));
+  } else if (kind_ == WindowManagerKind::IceWM) {
+    mkdir((home_ / ".icewm").c_str(), 0700);
+    std::string names;
+    for (int i = 1; i <= desktops; ++i) names += (i > 1 ? ", \"" : "WorkspaceNames=\"") + std::to_string(i) + "\"";
+    WriteFile(home_ / ".icewm/preferences", "ShowTaskBar=0\n" + names + "\n");
+  }
+  WriteFile(home_ / "tint2rc", "panel_size = 100% " + std::to_string(kPanelHeight) +
+                                   "\n"
+                                   "panel_items = T\n"
+                                   "panel_position = bottom center horizontal\n"
+                                   "panel_layer = bottom\n"
+                                   "panel_monitor = all\n"
+                                   "strut_policy = follow_size\n"
+                                   "autohide = 0\n"
+                                   "taskbar_mode = single_desktop\n");
+}
+
+::testing::AssertionResult WindowManager::WaitFor(const char* what, const std::function<bool()>& ready) {
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (!ready()) {
+    if (!Running()) return ::testing::AssertionFailure() << name() << " ended before " << what << ":\n" << Log();
+    if (std::chrono::steady_clock::now() > deadline)
+      return ::testing::AssertionFailure() << "waited 60 s for " << what << " under " << name() << ":\n" << Log();
+    std::this_thread::sleep_for(100ms);
+  }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult WindowManager::Start(const WindowManagerSettings& settings) {
+  Stop();
+  WriteSettings(settings.desktops);
+  const Program program = ProgramOf(kind_);
+  std::vector<std::string> argv = {program.path};
+  argv.insert(argv.end(), program.arguments.begin(), program.arguments.end());
+  if (kind_ == WindowManagerKind::Fluxbox) argv.insert(argv.end(), {"-rc", home_ / ".fluxbox/init"});
+  if (program.sessionBus) argv.insert(argv.begin(), {kDbusRunSession, "--"});
+  windowManager_ = Spawn(argv, home_ / "wm.log");
+  if (windowManager_ <= 0) return ::testing::AssertionFailure() << "cannot start " << name();
+
+  // Named on the root by a window that names itself too: a live one.
+  ::testing::AssertionResult named = WaitFor("it named itself on the root window", [] {
+    const std::vector<long> root = Numbers(Property("-root", "_NET_SUPPORTING_WM_CHECK"));
+    if (root.size() != 1) return false;
+    const std::vector<long> own = Numbers(Property("-id " + std::to_string(root[0]), "_NET_SUPPORTING_WM_CHECK"));
+    return own.size() == 1 && own[0] == root[0];
+  });
+  if (!named) return named;
+
+  const Geometry screen = ReadGeometry("-root");
+  if (settings.panel) {
+    if (Spawn({kTint2, "-c", home_ / "tint2rc"}, home_ / "tint2.log") <= 0)
+      return ::testing::AssertionFailure() << "cannot start tint2";
+    const std::vector<long> area = {0, 0, screen.width, screen.height - kPanelHeight};
+    ::testing::AssertionResult strut = WaitFor("the panel's strut in the work area", [&] {
+      const std::vector<long> named = Numbers(Property("-root", "_NET_WORKAREA"));
+      return named.size() >= 4 && std::vector<long>(named.begin(), named.begin() + 4) == area;
+    });
+    if (!strut) return strut;
+  }
+  // Asked again until it holds: some managers set the count of their
+  // settings after they have named themselves, undoing an earlier request.
+  if (settings.desktops > 0) {
+    const std::string count = std::to_string(settings.desktops);
+    ::testing::AssertionResult desktops = WaitFor("the desktops asked for", [&] {
+      const std::vector<long> named = Numbers(Property("-root", "_NET_NUMBER_OF_DESKTOPS"));
+      if (named.size() == 1 && named[0] == settings.desktops) return true;
+      RunXdotool("set_num_desktops " + count);
+      std::this_thread::sleep_for(200ms);
+      return false;
+    });
+    if (!desktops) return desktops;
+  }
+  // Only once it is ready: started so, it might take minutes to be.
+  if (settings.cpu >= 0 || settings.niceness != 0) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (settings.cpu >= 0) CPU_SET(settings.cpu, &set);
+    // (A thread that ended meanwhile is no failure.)
+    for (const pid_t thread : ThreadsOfGroup(windowManager_)) {
+      if (settings.cpu >= 0 && sched_setaffinity(thread, sizeof set, &set) != 0 && errno != ESRCH)
+        return ::testing::AssertionFailure() << "cannot pin " << name() << " to CPU " << settings.cpu;
+      if (settings.niceness != 0 && setpriority(PRIO_PROCESS, thread, settings.niceness) != 0 && errno != ESRCH)
+        return ::testing::AssertionFailure() << "cannot set " << name() << "'s niceness";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+void WindowManager::Hold(bool held) {
+  if (windowManager_ > 0) kill(-windowManager_, held ? SIGSTOP : SIGCONT);
+}
+
+bool WindowManager::Running() {
+  if (windowManager_ <= 0) return false;
+  if (waitpid(windowManager_, nullptr, WNOHANG) == 0) return true;
+  windowManager_ = -1;
+  return false;
+}
+
+void WindowManager::Stop() {
+  for (const pid_t group : groups_) kill(-group, SIGKILL);
+  // Its helpers left behind (a bus, a settings service) are in the groups
+  // too; those whose parent ended are the init process's to reap.
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  for (const pid_t group : groups_) {
+    while (std::chrono::steady_clock::now() < deadline) {
+      while (waitpid(-group, nullptr, WNOHANG) > 0) {
+      }
+      if (kill(-group, 0) != 0 && errno == ESRCH) break;
+      kill(-group, SIGKILL);
+      std::this_thread::sleep_for(10ms);
+    }
+  }
+  groups_.clear();
+  windowManager_ = -1;
+}
+
+std::string WindowManager::Log() const {
+  return ReadFile(home_ / "wm.log").substr(0, 4000) + ReadFile(home_ / "tint2.log").substr(0, 2000);
+}
+
+}  // namespace testsupport

@@ -1,0 +1,77 @@
+// Real window managers on the test's X display, each as a player runs it:
+// with a panel that reserves a strip of the screen, a number of desktops, and
+// no one's settings but its own.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+
+namespace testsupport {
+
+enum class WindowManagerKind { Openbox, Mutter, Fluxbox, IceWM, Metacity, Xfwm4 };
+
+// Rows of a table name their window manager by its program's name.
+const char* WindowManagerName(WindowManagerKind kind);
+
+struct WindowManagerSettings {
+  // As many as the manager's settings give, for 0.
+  int desktops = 2;
+  // tint2 along the foot of the screen, kPanelHeight rows high.
+  bool panel = true;
+  // The one CPU the window manager runs on once it is ready, when not
+  // negative, and its niceness.
+  int cpu = -1;
+  int niceness = 0;
+};
+
+// The panel's strut: the work area is the screen less these rows at its foot.
+constexpr int kPanelHeight = 30;
+
+class WindowManager {
+ public:
+  explicit WindowManager(WindowManagerKind kind);
+  ~WindowManager();
+  WindowManager(const WindowManager&) = delete;
+  WindowManager& operator=(const WindowManager&) = delete;
+
+  const char* name() const { return WindowManagerName(kind_); }
+  // Why it cannot run here, for a skip; empty when it can.
+  std::string Missing() const;
+  // Started on $DISPLAY and ready: it names itself on the root window, the
+  // panel's strut is in the work area and the desktops are as many as asked.
+  // A failure tells what never came, with what it wrote.
+  ::testing::AssertionResult Start(const WindowManagerSettings& settings = {});
+  // Kills every process it started, its helpers too, and reaps them.
+  void Stop();
+  // Holds the window manager, as a machine that gives it no time would, or
+  // lets it go on: what it is asked meanwhile waits for it.
+  void Hold(bool held);
+  // Whether the window manager itself still runs.
+  bool Running();
+  // What the window manager and the panel wrote.
+  std::string Log() const;
+
+ private:
+  pid_t Spawn(const std::vector<std::string>& argv, const std::string& log);
+  ::testing::AssertionResult WaitFor(const char* what, const std::function<bool()>& ready);
+  void WriteSettings(int desktops);
+
+  WindowManagerKind kind_;
+  TempDir home_;
+  pid_t windowManager_ = -1;
+  // Each process started leads a process group of its own, with whatever it
+  // starts in turn.
+  std::vector<pid_t> groups_;
+};
+
+// The first CPU this process may run on, counting from the one its id picks:
+// tests that pin their programs spread over the machine.
+int SomeAllowedCpu();
+
+}  // namespace testsupport
