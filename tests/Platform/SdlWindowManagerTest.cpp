@@ -137,6 +137,16 @@ Backend* StartBackend() {
   return backend->InitVideo() ? backend : nullptr;
 }
 
+// A 640 x 480 window at (100, 100), shown with no manager; the child ends
+// where it cannot be.
+uint32_t ShowUnmanaged(Desk& desk, Backend* backend) {
+  if (!desk.Open() || !backend) std::_Exit(20);
+  const uint32_t id = backend->CreateWindow({100, 100, 580, 740});
+  if (!id) std::_Exit(21);
+  backend->ShowWindow(id);
+  return id;
+}
+
 // A 1024 x 768 window at (100, 100), shown with the desk as its manager;
 // the child ends where it cannot be.
 uint32_t ShowManaged(Desk& desk, Backend* backend) {
@@ -180,10 +190,7 @@ TEST(SdlWindowManagerTest, AMappedWindowCountsAsAwayAsTheDesktopSaysIt) {
       [&rows] {
         Desk desk;
         Backend* backend = StartBackend();
-        if (!desk.Open() || !backend) std::_Exit(20);
-        const uint32_t id = backend->CreateWindow({100, 100, 580, 740});
-        if (!id) std::_Exit(21);
-        backend->ShowWindow(id);
+        const uint32_t id = ShowUnmanaged(desk, backend);
         const Window w = XWindowOf(backend, id);
         for (const Row& row : rows) {
           row.wmState ? desk.WmState(w, row.wmState) : desk.Delete(w, "WM_STATE");
@@ -304,10 +311,7 @@ TEST(SdlWindowManagerTest, FullScreenNeverGrantedCountsAsWindowedOnlyUnderAManag
       [&rows] {
         Desk desk;
         Backend* backend = StartBackend();
-        if (!desk.Open() || !backend) std::_Exit(20);
-        const uint32_t id = backend->CreateWindow({100, 100, 580, 740});
-        if (!id) std::_Exit(21);
-        backend->ShowWindow(id);
+        const uint32_t id = ShowUnmanaged(desk, backend);
         const Window w = XWindowOf(backend, id);
         Display* own = XOpenDisplay(nullptr);
         if (!own) std::_Exit(22);
