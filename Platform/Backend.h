@@ -134,8 +134,10 @@ class Backend {
   virtual void RaiseWindow(uint32_t id) = 0;
   virtual bool IsWindowVisible(uint32_t id) = 0;
   // A window the program showed and has not hidden since, which the desktop
-  // keeps out of sight: on another desktop, or minimized. It takes a new size
-  // and place unseen, and shows with them when the player comes back to it.
+  // keeps out of sight: on another desktop, or minimized, whichever way the
+  // window manager says so (some keep such a window mapped). It takes a new
+  // size and place unseen, or once back in view where the window manager
+  // holds them back, and shows with them when the player comes back to it.
   virtual bool IsWindowHiddenByDesktop(uint32_t id) = 0;
   // The title in Latin-1; shown as UTF-8.
   virtual void SetWindowTitle(uint32_t id, const char* latin1) = 0;

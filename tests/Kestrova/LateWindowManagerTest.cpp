@@ -138,10 +138,11 @@ class LateWindowManagerTest : public ::testing::Test {
   }
 
   // Empty when the window settles covering the screen in full screen: the
-  // same look for 6 s and 180 steps, with the window manager naming it full
-  // screen (the game asks again only once the window has stood wrong for a
-  // second, and gives up three seconds after its last request). Else how it
-  // settled, or how it stood after 60 s.
+  // same look for 4 s and 120 steps, with the window manager naming it full
+  // screen. (The game asks again once the window has stood wrong for a
+  // second, looked at every half second; a request that changes nothing to
+  // be seen is followed by the next as soon.) Else how it settled, or how it
+  // stood after 60 s.
   std::string WatchTheWindow(const std::string& trace) {
     const std::string id = testsupport::WindowIdNamed("Kestrova");
     if (id.empty()) return "no window named Kestrova";
@@ -163,7 +164,7 @@ class LateWindowManagerTest : public ::testing::Test {
         last = s;
         since = Clock::now();
         stepsSince = steps;
-      } else if (Clock::now() >= since + 6s && steps >= stepsSince + 180) {
+      } else if (Clock::now() >= since + 4s && steps >= stepsSince + 120) {
         if (s.place.content == testsupport::Geometry{0, 0, 1280, 1024}) return "";
         text << "settled at " << s;
         return text.str();

@@ -142,11 +142,12 @@ class WindowManagerFullScreenTest : public ::testing::Test {
   }
 
   // Where full screen did not hold, the game may ask again, a few times,
-  // over its steps, once the window has stood wrong for a while (up to three
-  // seconds before it gives up): the window is judged once neither it nor
-  // what the window manager was asked has changed for six seconds of steps.
+  // over its steps, once the window has stood wrong for a while (three
+  // seconds after its last request, it gives up): the window is judged once
+  // neither it nor what the window manager was asked has changed for five
+  // seconds of steps.
   Shown Quiet() {
-    constexpr int kQuietSteps = 360;
+    constexpr int kQuietSteps = 300;
     const auto deadline = Clock::now() + 90s;
     Shown seen = ReadShown();
     std::string asked = testsupport::ReadFile(wmLog_);
