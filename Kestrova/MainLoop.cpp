@@ -281,12 +281,15 @@ int RunLoopPass() {
   // Where each step takes longer than a step's time (a starved machine) the
   // steps would never catch up: the pass draws once it has stepped that long,
   // and the next pass drops what is still behind.
+  // A game that is ending neither catches up nor draws: the signal is read
+  // between passes, and a starved machine leaves the ending little time.
   const double passStart = now;
   int steps = 0;
   do {
     if (!RunGameStep()) break;
     ++steps;
     NextStepTime += kStepMicroseconds;
+    if (ShutdownSignal() != 0) return steps;
     now = ElapsedMicroseconds();
   } while (now >= NextStepTime && now - passStart <= kMaxCatchUpMicroseconds);
   if (steps > 0) {

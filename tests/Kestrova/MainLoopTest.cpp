@@ -2,6 +2,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <csignal>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "GameGlobals.h"
 #include "MainLoop.h"
 #include "Random.h"
+#include "Sys.h"
 #include "TestSupport.h"
 
 namespace {
@@ -114,6 +117,34 @@ TEST(MainLoopTest, AQuitDuringTheFirstStepDrawsNothing) {
   EXPECT_EQ(AnimationPhase, phase);
   EXPECT_EQ(GameFlags.level, level);
   QuitRequested = 0;
+}
+
+TEST(MainLoopTest, AShutdownSignalEndsThePassAtTheEndOfItsStep) {
+  // A starved game is up to 250 ms of steps behind, and its frame is slow to
+  // draw: an ending game does neither, as the loop reads the signal only
+  // between passes. Rows: how far behind the pass starts.
+  GameDriver driver(1);
+  driver.startGame();
+  driver.pass(0);
+  const testsupport::ChildResult r = testsupport::RunInChild([&] {
+    CatchShutdownSignals();
+    raise(SIGTERM);
+    for (const uint64_t behind : {16667, 100000, 249999}) {
+      const int frames = driver.framesDrawn();
+      const int steps = driver.pass(behind);
+      std::printf("%llu us behind: %d steps, %d frames\n", static_cast<unsigned long long>(behind), steps,
+                  driver.framesDrawn() - frames);
+    }
+    std::fflush(stdout);
+    // The audio threads were not forked: the parent's exit handlers would
+    // wait on them.
+    std::_Exit(0);
+  });
+  ASSERT_TRUE(r.exited) << r.stderrText;
+  EXPECT_EQ(r.stdoutText,
+            "16667 us behind: 1 steps, 0 frames\n"
+            "100000 us behind: 1 steps, 0 frames\n"
+            "249999 us behind: 1 steps, 0 frames\n");
 }
 
 TEST(MainLoopTest, TheQuoteKeyWaitsThreeTicksBeforeEachPass) {
