@@ -7,7 +7,6 @@
 // whole screen, with the window manager saying so.
 #include <gtest/gtest.h>
 
-#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,17 +65,7 @@ class LateWindowManagerTest : public ::testing::Test {
     testsupport::TempDir home;
     const std::string trace = home / "trace.txt";
     const std::string program = std::string(DUVUVU_BUNDLE_DIR) + "/Contents/MacOS/Kestrova";
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (cpu >= 0) CPU_SET(cpu, &set);
-    const char* options = std::getenv("ASAN_OPTIONS");
-    child_ = testsupport::StartBundleProgram(
-        program, home.path(),
-        {"KESTROVA_TRACE=" + trace,
-         std::string("ASAN_OPTIONS=") + (options && *options ? std::string(options) + ":" : "") + "detect_leaks=0"},
-        home / "stderr.txt", [set, cpu] {
-          if (cpu >= 0 && sched_setaffinity(0, sizeof set, &set) != 0) _exit(125);
-        });
+    child_ = testsupport::StartProgramToBeEnded(program, home.path(), trace, home / "stderr.txt", cpu);
     EXPECT_GT(child_, 0);
     if (child_ <= 0) return "not started";
     std::string what = late == Late::Held ? AnswerTheMapLate() : "";

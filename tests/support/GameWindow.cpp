@@ -1,13 +1,16 @@
 #include "GameWindow.h"
 
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -180,6 +183,21 @@ std::pair<ino_t, long> FileIdentity(const std::string& path) {
 }
 
 }  // namespace
+
+pid_t StartProgramToBeEnded(const std::string& program, const std::string& home, const std::string& trace,
+                            const std::string& stderrPath, int cpu) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (cpu >= 0) CPU_SET(cpu, &set);
+  const char* options = std::getenv("ASAN_OPTIONS");
+  return StartBundleProgram(
+      program, home,
+      {"KESTROVA_TRACE=" + trace,
+       std::string("ASAN_OPTIONS=") + (options && *options ? std::string(options) + ":" : "") + "detect_leaks=0"},
+      stderrPath, [set, cpu] {
+        if (cpu >= 0 && sched_setaffinity(0, sizeof set, &set) != 0) _exit(125);
+      });
+}
 
 void ExpectEndWithinTwoSecondsOfSigterm(pid_t& program, const std::string& preferences, const std::string& stderrPath) {
   const auto before = FileIdentity(preferences);

@@ -96,6 +96,13 @@ double Correlation(const std::vector<double>& a, const std::vector<double>& b);
 // the steps within a few of a change.)
 void ExpectStepsGoOn(pid_t program, const std::string& trace, int steps = 30);
 
+// The program at that path, as a player starts it with the data folder
+// `home`: its trace to `trace`, its stderr to `stderrPath`, on that CPU
+// alone where one is given (not negative), and with the sanitizers' leak
+// check left out, so that its end is its own time. Its id, or -1.
+pid_t StartProgramToBeEnded(const std::string& program, const std::string& home, const std::string& trace,
+                            const std::string& stderrPath, int cpu = -1);
+
 // SIGTERM ends the program within 2 s, with status 0 and the preferences
 // saved; the program is reaped (and its id set to -1) either way. A slow end
 // is still waited for, so a failure tells slow from stuck. The leak check is

@@ -8,7 +8,11 @@
 //               the state deleted (kwin_x11 when it handles the withdraw
 //               after the client has written the state for the next map);
 //               later maps and requests are honoured;
-//   ignore      names full screen as supported but never applies it.
+//   ignore      names full screen as supported but never applies it;
+//   hold MS     full screen honoured, but a window withdrawn is let go only
+//               MS milliseconds later: a map or a configure request of it
+//               that comes meanwhile is dropped, and a window mapped takes
+//               the size its hints name (icewm starved of the processor).
 // Each thing it does goes to stderr, a line each. It ends on SIGTERM.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -20,8 +24,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -29,7 +35,9 @@
 
 namespace {
 
-enum class Mode { Honour, DropFirst, Ignore };
+enum class Mode { Honour, DropFirst, Ignore, Hold };
+
+using Clock = std::chrono::steady_clock;
 
 struct Rect {
   int x = 0, y = 0, width = 0, height = 0;
@@ -41,6 +49,9 @@ struct Client {
   bool managed = false;       // mapped by us and not withdrawn since
   bool fullScreen = false;    // shown by us over the screen
   int fullScreenMaps = 0;     // maps that carried the full-screen state
+  bool held = false;          // withdrawn, not yet let go (hold)
+  Clock::time_point letGoAt;
+  bool stateWritten = false;  // _NET_WM_STATE written since the withdraw
 };
 
 enum AtomIndex {
@@ -82,6 +93,7 @@ Display* gDisplay = nullptr;
 Window gRoot = 0;
 Atom gAtoms[kAtomCount];
 Mode gMode = Mode::Honour;
+std::chrono::milliseconds gHold{0};
 std::map<Window, Client> gClients;
 bool gOtherManager = false;
 int gStopPipe[2] = {-1, -1};
@@ -195,15 +207,39 @@ void SendConfigureNotify(Window window) {
 // Properties, so that a withdraw can tell a state written after it.
 void Watch(Window window) { XSelectInput(gDisplay, window, PropertyChangeMask); }
 
+// As many window managers do at a map: the size held within the least and
+// the most the window names.
+void SizeByHints(Window window, Rect& r) {
+  XSizeHints hints = {};
+  long supplied = 0;
+  if (!XGetWMNormalHints(gDisplay, window, &hints, &supplied)) return;
+  if (hints.flags & PMinSize) {
+    r.width = std::max(r.width, hints.min_width);
+    r.height = std::max(r.height, hints.min_height);
+  }
+  if ((hints.flags & PMaxSize) && hints.max_width > 0 && hints.max_height > 0) {
+    r.width = std::min(r.width, hints.max_width);
+    r.height = std::min(r.height, hints.max_height);
+  }
+}
+
 void OnMapRequest(Window window) {
   Client& c = gClients[window];
   Watch(window);
+  if (c.held) {
+    Log("map 0x%lx while held: dropped", window);
+    return;
+  }
   Rect now;
   if (!Geometry(window, now)) return;
+  if (gMode == Mode::Hold) {
+    SizeByHints(window, now);
+    Place(window, now);
+  }
   const bool asked = HasFullScreenState(window);
   if (asked) ++c.fullScreenMaps;
-  const bool honoured =
-      asked && (gMode == Mode::Honour || (gMode == Mode::DropFirst && c.fullScreenMaps > 1));
+  const bool honoured = asked && (gMode == Mode::Honour || gMode == Mode::Hold ||
+                                  (gMode == Mode::DropFirst && c.fullScreenMaps > 1));
   if (!c.known) {
     c.windowed = now;
     c.known = true;
@@ -246,6 +282,15 @@ void OnWithdraw(Window window) {
   auto it = gClients.find(window);
   if (it == gClients.end()) return;
   Client& c = it->second;
+  // The server's unmap and the client's synthetic one are one withdraw.
+  if (gMode == Mode::Hold && (c.managed || c.held)) {
+    if (c.held) return;
+    c.held = true;
+    c.stateWritten = false;
+    c.letGoAt = Clock::now() + gHold;
+    Log("withdraw 0x%lx: held for %lld ms", window, static_cast<long long>(gHold.count()));
+    return;
+  }
   const bool wasManaged = c.managed;
   c.managed = false;
   c.fullScreen = false;
@@ -260,9 +305,41 @@ void OnWithdraw(Window window) {
   if (wasManaged) Log("withdraw 0x%lx%s", window, look.second ? ", a state written since kept" : "");
 }
 
+// The withdraw, done late: the state goes unless the client wrote it since,
+// for its next map.
+void LetGo(Window window, Client& c) {
+  c.held = false;
+  c.managed = false;
+  c.fullScreen = false;
+  if (!c.stateWritten) XDeleteProperty(gDisplay, window, gAtoms[kNetWmState]);
+  SetWmState(window, WithdrawnState);
+  Log("let go of 0x%lx%s", window, c.stateWritten ? ", a state written since kept" : "");
+}
+
+// The time until the next held window is let go; -1 for none.
+int LetGoDue() {
+  int due = -1;
+  const Clock::time_point now = Clock::now();
+  for (auto& [window, c] : gClients) {
+    if (!c.held) continue;
+    if (c.letGoAt <= now) {
+      LetGo(window, c);
+      continue;
+    }
+    const int ms =
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(c.letGoAt - now).count()) + 1;
+    due = due < 0 ? ms : std::min(due, ms);
+  }
+  return due;
+}
+
 void OnConfigureRequest(const XConfigureRequestEvent& e) {
   auto it = gClients.find(e.window);
   Client* c = it == gClients.end() ? nullptr : &it->second;
+  if (c && c->held) {
+    Log("configure 0x%lx while held: dropped", e.window);
+    return;
+  }
   if (c && c->managed && c->fullScreen) {
     // It stays over the screen; ICCCM: tell it where it stands.
     SendConfigureNotify(e.window);
@@ -350,6 +427,12 @@ void Handle(XEvent& event) {
     case DestroyNotify:
       gClients.erase(event.xdestroywindow.window);
       break;
+    case PropertyNotify:
+      if (event.xproperty.atom == gAtoms[kNetWmState] && event.xproperty.state == PropertyNewValue) {
+        auto it = gClients.find(event.xproperty.window);
+        if (it != gClients.end() && it->second.held) it->second.stateWritten = true;
+      }
+      break;
     case ConfigureRequest:
       OnConfigureRequest(event.xconfigurerequest);
       break;
@@ -408,15 +491,22 @@ void AdoptShownWindows() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string mode = argc == 2 ? argv[1] : "";
-  if (mode == "honour") {
+  const std::string mode = argc >= 2 ? argv[1] : "";
+  if (mode == "hold" && argc == 3) {
+    gMode = Mode::Hold;
+    gHold = std::chrono::milliseconds(std::strtol(argv[2], nullptr, 10));
+  } else if (argc != 2) {
+    gMode = Mode::Honour;
+    std::fprintf(stderr, "usage: %s honour|drop-first|ignore|hold MS\n", argv[0]);
+    return 2;
+  } else if (mode == "honour") {
     gMode = Mode::Honour;
   } else if (mode == "drop-first") {
     gMode = Mode::DropFirst;
   } else if (mode == "ignore") {
     gMode = Mode::Ignore;
   } else {
-    std::fprintf(stderr, "usage: %s honour|drop-first|ignore\n", argv[0]);
+    std::fprintf(stderr, "usage: %s honour|drop-first|ignore|hold MS\n", argv[0]);
     return 2;
   }
   setvbuf(stderr, nullptr, _IOLBF, 0);
@@ -466,7 +556,9 @@ int main(int argc, char** argv) {
       XNextEvent(gDisplay, &event);
       Handle(event);
     }
-    if (poll(fds, 2, -1) < 0 && errno != EINTR) {
+    const int due = LetGoDue();
+    XFlush(gDisplay);
+    if (poll(fds, 2, due) < 0 && errno != EINTR) {
       std::perror("StandInWindowManager: poll");
       break;
     }

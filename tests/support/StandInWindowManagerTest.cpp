@@ -5,6 +5,7 @@
 // After gtest: Xlib's macros (None, Bool) clash with its names.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -108,10 +109,13 @@ class StandInWindowManagerTest : public ::testing::Test {
   }
 
   // One that ended before leaves its name on the root.
-  void StartStandIn(const char* mode) {
+  void StartStandIn(const char* mode, const std::vector<std::string>& more = {}) {
     XDeleteProperty(display_, root_, check_);
     XSync(display_, False);
-    manager_ = testsupport::StartBundleProgram(DUVUVU_STAND_IN_WINDOW_MANAGER, home_.path(), {}, log_, {}, {mode});
+    std::vector<std::string> arguments = {mode};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    manager_ =
+        testsupport::StartBundleProgram(DUVUVU_STAND_IN_WINDOW_MANAGER, home_.path(), {}, log_, {}, arguments);
     ASSERT_GT(manager_, 0);
     ASSERT_TRUE(Eventually("the stand-in to name itself", [&] {
       return RootNamesAManager() || waitpid(manager_, nullptr, WNOHANG) != 0;
@@ -335,6 +339,41 @@ TEST_F(StandInWindowManagerTest, IgnoreNeverGrantsFullScreen) {
       EXPECT_EQ(Look(w), (Seen{kWindowed, false})) << "action " << action << Log();
     }
   }
+}
+
+// A window withdrawn is held a while: its map and its moves asked meanwhile
+// are dropped, as icewm starved of the processor drops them; once let go, a
+// map is honoured, the window sized by the least and most its hints name.
+TEST_F(StandInWindowManagerTest, HoldDropsWhatComesBeforeItLetsAWithdrawnWindowGo) {
+  ASSERT_NO_FATAL_FAILURE(StartStandIn("hold", {"1500"}));
+  const Atom wmState = XInternAtom(display_, "WM_STATE", False);
+  const Window w = NewWindow(kWindowed);
+  ASSERT_NO_FATAL_FAILURE(Map(w));
+  EXPECT_EQ(Property(w, wmState).value_or(std::vector<long>{}).at(0), NormalState);
+
+  const Box asked{400, 300, 200, 100};
+  const auto withdrawn = Clock::now();
+  ASSERT_NO_FATAL_FAILURE(Withdraw(w));
+  XSizeHints hints = {};
+  hints.flags = PMinSize | PMaxSize;
+  hints.min_width = hints.max_width = asked.width;
+  hints.min_height = hints.max_height = asked.height;
+  XSetWMNormalHints(display_, w, &hints);
+  Place(w, asked);
+  XMapWindow(display_, w);
+  ASSERT_NO_FATAL_FAILURE(Handled(w));
+  EXPECT_EQ(MapState(w), IsUnmapped) << Log();
+  EXPECT_EQ(Look(w).box, kWindowed) << Log();
+  ASSERT_TRUE(Eventually("the window let go", [&] {
+    const auto state = Property(w, wmState);
+    return state && !state->empty() && state->at(0) == WithdrawnState;
+  })) << Log();
+  EXPECT_GE(Clock::now() - withdrawn, 1500ms) << Log();
+  EXPECT_EQ(MapState(w), IsUnmapped) << "a dropped map stays dropped" << Log();
+
+  // Mapped again at the old corner: the size its hints name.
+  ASSERT_NO_FATAL_FAILURE(Map(w));
+  EXPECT_EQ(Look(w), (Seen{{kWindowed.x, kWindowed.y, asked.width, asked.height}, false})) << Log();
 }
 
 // A second window manager on the display says why it does not start; the
