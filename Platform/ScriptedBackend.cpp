@@ -303,6 +303,13 @@ void ScriptedBackend::LeaveWindowed(uint32_t window, const PlatformRect& content
   w->content = content;
 }
 
+void ScriptedBackend::EnterFullScreenByDesktop(uint32_t window, const PlatformRect& content) {
+  Window* w = Find(window);
+  if (!w || w->fullScreen) return;
+  w->fullScreen = true;
+  w->content = content;
+}
+
 void ScriptedBackend::SetWindowTitle(uint32_t id, const char* latin1) {
   Window* w = Find(id);
   if (!w) return;

@@ -62,6 +62,10 @@ class ScriptedBackend : public Backend {
   // content, however often full screen is asked again: the backend counts
   // it windowed from now on.
   void LeaveWindowed(uint32_t window, const PlatformRect& content);
+  // The player takes a windowed window into full screen through the window
+  // manager, which gives it that content: the backend counts it in full
+  // screen from now on.
+  void EnterFullScreenByDesktop(uint32_t window, const PlatformRect& content);
   // Which window has the keyboard focus; by default the frontmost visible one.
   void SetFocus(uint32_t window);
   // Each of these is a change of the screen, for TakeScreenChange.

@@ -14,6 +14,7 @@
 #include "FullScreenWatch.h"
 #include "KeyTranslation.h"
 #include "ScreenLayout.h"
+#include "ShowWatch.h"
 #include "Sys.h"
 #include "XConnection.h"
 #include "XScreens.h"
@@ -99,15 +100,29 @@ struct WindowState {
   // once the window is in view, where it is not there.
   bool placeOnReturn = false;
   PlatformRect asked;
+  // What the server was last asked for the window itself (the frame's place
+  // where a manager frames it), and the frame's thickness as last named: a
+  // manager names none for a window it has let go.
+  PlatformRect sent;
+  int frameTop = 0, frameLeft = 0;
   FullScreenWatch fullScreenWatch;
+  ShowWatch showWatch;
+  // The window manager's full-screen state has matched the program's since
+  // its last request: a change of it after that is the player's, made
+  // through the window manager, and stands.
+  bool stateAgreed = false;
+  uint32_t stateLookAtMs = 0;
   // The server's rectangle, read at most once a pump.
   bool serverRectRead = false;
   PlatformRect serverRect;
 };
 
-// How long ShowWindow waits for the window manager to map a window: one that
-// shows it maps it well within that, even on a busy machine.
+// How long ShowWindow waits for the window manager to let go of a window
+// the program hid and to map it again: one that shows it does both well
+// within that, even on a busy machine.
 constexpr uint32_t kMapWaitMs = 1000;
+// Between two looks at the full-screen state, outside a request's watch.
+constexpr uint32_t kStateLookMs = 250;
 
 
 // Joystick and controller events stay in SDL's queue for the joystick layer,
@@ -160,7 +175,12 @@ class SdlBackend final : public Backend {
     // queue from filling with them.
     SDL_FlushEvents(SDL_FINGERDOWN, SDL_DROPCOMPLETE);
     for (auto& [id, state] : windows_) state.serverRectRead = false;
-    if (TakeXScreenChange()) NoteScreenChange();
+    const bool screenChange = TakeXScreenChange();
+    // Before a screen change asks full screen again: a window manager that
+    // changes its work area as the player leaves full screen (kwin_x11)
+    // would otherwise have the game ask it back.
+    for (auto& [id, state] : windows_) FollowPlayersFullScreen(state, screenChange);
+    if (screenChange) NoteScreenChange();
     if (fullScreenToCheck_) {
       fullScreenToCheck_ = false;
       KeepFullScreenWindowsOnTheScreen();
@@ -269,6 +289,8 @@ class SdlBackend final : public Backend {
     WindowState state;
     state.window = window;
     state.windowed = content;
+    state.asked = content;
+    state.sent = content;
     windows_[id] = state;
     AddToOrder(id);
     return id;
@@ -287,14 +309,28 @@ class SdlBackend final : public Backend {
     WindowState* s = Find(id);
     if (!s) return;
     s->fullScreenWatch.Stop();
+    s->showWatch.Stop();
+    s->stateAgreed = false;
+    const uint32_t start = SDL_GetTicks();
+    // A window manager still letting go of a window the program hid drops a
+    // map or a place asked meanwhile (icewm): the show waits for it, within
+    // its one bound, and what was asked since the hide is asked again.
+    if (onX_ && !s->shown && XMapStateOf(s->window) == XMapState::Unmapped)
+      WaitUntilXWindowLetGo(s->window, kMapWaitMs);
     // A window manager forgets a window's full screen when it is hidden.
     if (s->fullScreen && onX_) RequestXFullScreen(s->window, true, HiddenByDesktop(*s));
     s->shown = true;
     Requested(*s);
+    PlatformRect standing;
+    if (!s->fullScreen && onX_ && ReadServerRect(*s, standing) && !(standing == s->sent)) Place(*s, s->asked);
     if (s->fullScreen) s->fullScreenWatch.Start(SDL_GetTicks());
+    const uint32_t waited = SDL_GetTicks() - start;
     // SDL would wait for the map without a bound. A window mapped later is
     // marked shown by SDL's own MapNotify.
-    if (MapXWindow(s->window, kMapWaitMs) == XMapState::Unmapped) return;
+    const XMapState mapped = MapXWindow(s->window, waited < kMapWaitMs ? kMapWaitMs - waited : 0);
+    s->showWatch.Shown(SDL_GetTicks());
+    if (!s->fullScreen) s->showWatch.Placed(SDL_GetTicks(), s->asked);
+    if (mapped == XMapState::Unmapped) return;
     SDL_ShowWindow(s->window);
     // SDL reads the frame a window manager named while mapping the window
     // only with the events queued since.
@@ -309,6 +345,8 @@ class SdlBackend final : public Backend {
     s->shown = false;
     s->placeOnReturn = false;
     s->fullScreenWatch.Stop();
+    s->showWatch.Stop();
+    s->stateAgreed = false;
     Requested(*s);
     SDL_HideWindow(s->window);
   }
@@ -357,6 +395,7 @@ class SdlBackend final : public Backend {
     s->asked = content;
     s->placeOnReturn = !s->fullScreen && HiddenByDesktop(*s);
     Place(*s, content);
+    if (!s->fullScreen) s->showWatch.Placed(SDL_GetTicks(), content);
   }
 
   PlatformRect Borders(uint32_t id) override {
@@ -377,10 +416,16 @@ class SdlBackend final : public Backend {
       return;
     }
     s->fullScreen = on;
+    s->stateAgreed = false;
+    s->showWatch.Stop();
     Requested(*s);
-    if (on) {
-      // Full screen is only a request to the window manager; without one
-      // nothing would move, so the window first covers its head itself.
+    // Full screen is only a request to the window manager; without one
+    // nothing would move, so the window first covers its head itself. One
+    // that handles full screen places the window itself, and gives back the
+    // size it had before when full screen ends: sized to its head, the
+    // window would come back with its frame off the screen.
+    const bool managerPlaces = onX_ && XWindowManagerHandlesFullScreen(s->window);
+    if (on && !managerPlaces) {
       PlatformRect r;
       if (GetContentRect(id, r)) {
         const PlatformRect head = HeadOf(Layout(), r);
@@ -406,6 +451,7 @@ class SdlBackend final : public Backend {
       s->leftFullScreenHidden = (SDL_GetWindowFlags(s->window) & SDL_WINDOW_SHOWN) == 0 && !managed;
       // Without a window manager SDL keeps the full-screen size.
       Place(*s, s->windowed);
+      s->showWatch.Placed(SDL_GetTicks(), s->windowed);
     }
     Requested(*s);
     // The state changes this causes are ours, not the user's.
@@ -495,6 +541,15 @@ class SdlBackend final : public Backend {
     const int height = std::max(1, content.bottom - content.top);
     int top = 0, left = 0;
     SDL_GetWindowBordersSize(s.window, &top, &left, nullptr, nullptr);
+    if (top || left) {
+      s.frameTop = top;
+      s.frameLeft = left;
+    } else if (XWindowManagerRuns(s.window)) {
+      // Let go for a hide, the window is framed again at its show.
+      top = s.frameTop;
+      left = s.frameLeft;
+    }
+    s.sent = PlatformRect{content.top - top, content.left - left, content.top - top + height, content.left - left + width};
     if (!AskXWindowPlace(s.window, content.left - left, content.top - top, width, height)) {
       SDL_SetWindowSize(s.window, width, height);
       SDL_SetWindowPosition(s.window, content.left, content.top);
@@ -511,6 +566,62 @@ class SdlBackend final : public Backend {
     const uint32_t now = SDL_GetTicks();
     if (s.placeOnReturn && !s.fullScreen && !HiddenByDesktop(s)) PlaceAgainOnReturn(s);
     if (s.fullScreen && s.fullScreenWatch.Due(now)) FollowFullScreen(id, s, now);
+    // A window withdrawn to be shown anew in full screen is the full-screen
+    // watch's to map.
+    if (!s.fullScreenWatch.Withdrawn() && s.showWatch.Due(now)) FollowShow(s, now);
+  }
+
+  void FollowShow(WindowState& s, uint32_t now) {
+    XWindowView view;
+    ShowWatch::Seen seen;
+    if (!ReadXWindowView(s.window, view) || !ReadServerRect(s, seen.rect)) {
+      s.showWatch.Stop();
+      return;
+    }
+    seen.mapped = view.map != XMapState::Unmapped;
+    seen.managed = !view.withdrawn;
+    seen.held = view.withdrawn && view.framed;
+    seen.away = IsAway(view);
+    switch (s.showWatch.Check(now, seen)) {
+      case ShowWatch::Action::Nothing:
+        return;
+      case ShowWatch::Action::MapAgain:
+        if (s.fullScreen)
+          RequestXFullScreen(s.window, true, false);
+        else
+          Place(s, s.asked);
+        MapXWindow(s.window, 0);
+        break;
+      case ShowWatch::Action::PlaceAgain:
+        Place(s, s.showWatch.Asked());
+        break;
+    }
+    Requested(s);
+  }
+
+  // Outside the watch of a request of the program's, the full-screen state
+  // the window manager gives the window is the player's choice (its key or
+  // menu): the window counts as it stands, and is never asked back. Looked
+  // at now and then, and at once where a screen change is to be followed.
+  void FollowPlayersFullScreen(WindowState& s, bool atOnce) {
+    const uint32_t ticks = SDL_GetTicks();
+    if (!onX_ || !s.shown || s.fullScreenWatch.Watching()) return;
+    if (!atOnce && !ShowWatch::Reached(ticks, s.stateLookAtMs)) return;
+    s.stateLookAtMs = ticks + kStateLookMs;
+    XWindowView view;
+    if (!ReadXWindowView(s.window, view) || view.withdrawn || view.map != XMapState::Viewable || IsAway(view)) return;
+    if (view.fullScreenState == s.fullScreen) {
+      s.stateAgreed = true;
+      return;
+    }
+    // The program's own request, not carried out yet.
+    if (!s.stateAgreed) return;
+    s.fullScreen = view.fullScreenState;
+    s.showWatch.Stop();
+    s.placeOnReturn = false;
+    PlatformRect r;
+    if (!s.fullScreen && ReadServerRect(s, r)) s.windowed = s.asked = r;
+    Requested(s);
   }
 
   void PlaceAgainOnReturn(WindowState& s) {
@@ -535,7 +646,9 @@ class SdlBackend final : public Backend {
       seen.covers = seen.rect == HeadOf(Layout(), seen.rect);
       seen.managerHandles = XWindowManagerHandlesFullScreen(s.window);
     }
-    switch (s.fullScreenWatch.Check(now, seen)) {
+    const FullScreenWatch::Action action = s.fullScreenWatch.Check(now, seen);
+    if (action != FullScreenWatch::Action::Nothing) s.stateAgreed = false;
+    switch (action) {
       case FullScreenWatch::Action::Nothing:
         return;
       case FullScreenWatch::Action::AskAgain:
@@ -549,6 +662,7 @@ class SdlBackend final : public Backend {
         break;
       case FullScreenWatch::Action::ShowAgain:
         ShowAgainInFullScreen(s);
+        s.showWatch.Shown(now);
         break;
       case FullScreenWatch::Action::Cover:
         CoverItsHead(id, s);
@@ -571,6 +685,7 @@ class SdlBackend final : public Backend {
   static void EndWithdrawal(WindowState& s) {
     if (!s.fullScreenWatch.Withdrawn()) return;
     s.fullScreenWatch.Stop();
+    s.stateAgreed = false;
     if (s.fullScreen) RequestXFullScreen(s.window, true, false);
     MapXWindow(s.window, 0);
     Requested(s);

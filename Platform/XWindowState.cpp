@@ -3,7 +3,11 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <SDL.h>
+
 #include <vector>
+
+#include "Sys.h"
 
 namespace {
 
@@ -45,6 +49,10 @@ bool ReadXWindowView(SDL_Window* window, XWindowView& out) {
   Window id = 0;
   if (!XWindowOf(window, &display, &id)) return false;
   out.map = XMapStateOf(window);
+  Window root = None, parent = None, *children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(display, id, &root, &parent, &children, &count)) out.framed = parent != None && parent != root;
+  if (children) XFree(children);
   const Atom wmState = XInternAtom(display, "WM_STATE", False);
   const std::vector<long> state = ReadLongs(display, id, "WM_STATE", wmState);
   out.iconic = !state.empty() && state[0] == kIconicState;
@@ -62,7 +70,21 @@ bool ReadXWindowView(SDL_Window* window, XWindowView& out) {
 
 bool IsAway(const XWindowView& view) {
   if (view.map == XMapState::NotOnX) return false;
-  return view.map != XMapState::Viewable || view.iconic || view.hidden || view.otherDesktop;
+  if (view.iconic || view.hidden || view.otherDesktop) return true;
+  return view.map != XMapState::Viewable && !(view.map == XMapState::Unmapped && view.withdrawn && !view.framed);
+}
+
+bool IsLetGo(const XWindowView& view) { return view.withdrawn && !view.framed; }
+
+bool WaitUntilXWindowLetGo(SDL_Window* window, uint32_t limitMs) {
+  // Real time, whatever clock a test put in.
+  const Uint32 start = SDL_GetTicks();
+  for (;;) {
+    XWindowView view;
+    if (!ReadXWindowView(window, view) || IsLetGo(view)) return true;
+    if (ShutdownSignal() || SDL_GetTicks() - start >= limitMs) return false;
+    SDL_Delay(2);
+  }
 }
 
 bool ReadXContentRect(SDL_Window* window, PlatformRect& out) {
@@ -79,16 +101,22 @@ bool ReadXContentRect(SDL_Window* window, PlatformRect& out) {
   return true;
 }
 
-bool XWindowManagerHandlesFullScreen(SDL_Window* window) {
+bool XWindowManagerRuns(SDL_Window* window) {
   Display* display = nullptr;
   Window id = 0;
   if (!XWindowOf(window, &display, &id)) return false;
-  const Window root = DefaultRootWindow(display);
   // The check window names itself too while its window manager lives: one
   // left behind by a window manager gone names nothing.
-  const std::vector<long> check = ReadLongs(display, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+  const std::vector<long> check = ReadLongs(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
   if (check.empty() || check[0] == 0) return false;
   const std::vector<long> own = ReadLongs(display, static_cast<Window>(check[0]), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
-  if (own.empty() || own[0] != check[0]) return false;
-  return Holds(ReadLongs(display, root, "_NET_SUPPORTED", XA_ATOM), display, "_NET_WM_STATE_FULLSCREEN");
+  return !own.empty() && own[0] == check[0];
+}
+
+bool XWindowManagerHandlesFullScreen(SDL_Window* window) {
+  Display* display = nullptr;
+  Window id = 0;
+  if (!XWindowManagerRuns(window) || !XWindowOf(window, &display, &id)) return false;
+  return Holds(ReadLongs(display, DefaultRootWindow(display), "_NET_SUPPORTED", XA_ATOM), display,
+               "_NET_WM_STATE_FULLSCREEN");
 }

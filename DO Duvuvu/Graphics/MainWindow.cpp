@@ -51,6 +51,10 @@ Rect gFrameSize = {0, 0, 0, 0};
 // Set when gFrameSize takes a new value: a window placed before that may no
 // longer fit with its frame.
 bool gFrameSizeChanged = false;
+// The window's full-screen style as the game's own last change left it. A
+// window exactly the main display's size is full screen in style though the
+// game counts it windowed: full screen gained is judged against this.
+bool gStyleAsSet = false;
 
 // The main device as the screen now stands: its heads and the primary may
 // have changed since the device was made.
@@ -242,9 +246,21 @@ void KeepMainWindowInsideItsFrame() {
   // too), and a window is checked as if newly framed; it never grows by
   // itself.
   const bool screenChanged = GetBackend().TakeScreenChange();
-  // The window manager left the window windowed however often full screen
-  // was asked: the game counts it so, saves it so, and places it as a window.
-  const bool leftWindowed = FullScreenFlag && !IsWindowFullScreenStyle(gMainWindow);
+  // The window stands as the window manager reports it: left windowed
+  // however often full screen was asked, or taken into or out of full screen
+  // by the player through the window manager. The game counts it so, saves
+  // it so and cycles on from there; a window left is placed as a window.
+  const bool fullScreenStyle = IsWindowFullScreenStyle(gMainWindow) != 0;
+  const bool styleChanged = fullScreenStyle != gStyleAsSet;
+  gStyleAsSet = fullScreenStyle;
+  if (styleChanged && !FullScreenFlag && fullScreenStyle) {
+    FullScreenFlag = 1;
+    FullScreenStateKnown = 1;
+    gMainPrefs.fullScreen = 1;
+    HideMenuBarIfShown();
+    LocalizeMenuBarRect();
+  }
+  const bool leftWindowed = FullScreenFlag && !fullScreenStyle;
   if (leftWindowed) {
     FullScreenFlag = 0;
     gMainPrefs.fullScreen = 0;
@@ -302,6 +318,7 @@ void SetFullScreenWindow(UInt8 on) {
     FullScreenFlag = on;
   }
   FullScreenStateKnown = 1;
+  gStyleAsSet = gMainWindow && IsWindowFullScreenStyle(gMainWindow);
 }
 
 void SetFullScreen_Displays(UInt32 on) {
@@ -422,4 +439,5 @@ void ResetMainWindowForTesting() {
   gCoverWindow = nullptr;
   gFrameSize = Rect{0, 0, 0, 0};
   gFrameSizeChanged = false;
+  gStyleAsSet = false;
 }

@@ -5,7 +5,11 @@
 // written the state for the next map), and one that never grants it. The
 // window ends in full screen where the manager lets it; where it does not,
 // the game's record follows the window, for the size button's next press
-// and for the preferences it saves.
+// and for the preferences it saves. Also a manager that lets go of a window
+// withdrawn only a while later, dropping the map and the moves asked
+// meanwhile (icewm starved of the processor), under the size button's
+// hide-and-show; and the player's own full-screen change through the
+// manager, which stands.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -18,6 +22,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "GameWindow.h"
 #include "ProgramRun.h"
@@ -74,6 +79,8 @@ class WindowManagerFullScreenTest : public ::testing::Test {
  public:
   void FullScreenHoldsAndTheButtonLeavesIt(const Row& row);
   void TheGameFollowsTheWindowLeftWindowed(const RefusedRow& row);
+  void EachSizeShowsWhereAsked(const int& holdMs);
+  void ThePlayersChangeStands(const bool& intoFullScreen);
 
  protected:
   void SetUp() override {
@@ -93,11 +100,13 @@ class WindowManagerFullScreenTest : public ::testing::Test {
 
   // The stand-in, with a home of its own; ready once it has named itself on
   // the root window (one that ended before leaves its name there).
-  void StartTheStandIn(const char* mode) {
+  void StartTheStandIn(const char* mode, const std::vector<std::string>& more = {}) {
     const std::string program = DUVUVU_STAND_IN_WINDOW_MANAGER;
     ASSERT_EQ(access(program.c_str(), X_OK), 0) << program;
     ASSERT_TRUE(testsupport::ToolSucceeds("xprop -root -remove _NET_SUPPORTING_WM_CHECK", 5s));
-    windowManager_ = testsupport::StartBundleProgram(program, wmHome_.path(), {}, wmLog_, {}, {mode});
+    std::vector<std::string> arguments = {mode};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    windowManager_ = testsupport::StartBundleProgram(program, wmHome_.path(), {}, wmLog_, {}, arguments);
     ASSERT_GT(windowManager_, 0);
     const auto deadline = Clock::now() + 30s;
     for (;;) {
@@ -256,6 +265,66 @@ void WindowManagerFullScreenTest::TheGameFollowsTheWindowLeftWindowed(const Refu
             "(False, {'H': " + std::to_string(shown.width) + ", 'V': " + std::to_string(shown.height) + "})");
 }
 
+// Six presses of the button from the 640 x 480 window, twice round the
+// cycle, under a manager that lets go of the withdrawn window late: within
+// the show's wait, or after it. Each size shows, where it was asked.
+void WindowManagerFullScreenTest::EachSizeShowsWhereAsked(const int& holdMs) {
+  ASSERT_NO_FATAL_FAILURE(StartTheStandIn("hold", {std::to_string(holdMs)}));
+  ASSERT_NO_FATAL_FAILURE(Start(testsupport::WindowedAt(640, 480)));
+  const Shown small{{320, 272, 640, 480}, false};
+  const Shown large{{128, 128, 1024, 768}, false};
+  const Shown full{kScreen, true};
+  const auto shownAs = [](const Shown& wanted) {
+    return [wanted](const Shown& s) {
+      return s == wanted && testsupport::Look("-name Kestrova").viewable;
+    };
+  };
+  Shown now = WaitFor(shownAs(small));
+  ASSERT_EQ(now, small) << Told();
+  int press = 0;
+  for (const Shown& next : {large, full, small, large, full, small}) {
+    ++press;
+    ASSERT_NO_FATAL_FAILURE(ClickTheButton(now.window));
+    now = WaitFor(shownAs(next));
+    const testsupport::Seen seen = testsupport::Look("-name Kestrova");
+    ASSERT_TRUE(now == next && seen.viewable)
+        << "press " << press << ": " << now << (seen.viewable ? "" : ", unmapped") << Told();
+  }
+  ASSERT_NO_FATAL_FAILURE(StopBoth());
+  EXPECT_EQ(Saved("(d['Full Screen'], d['Window Size'])"), "(False, {'H': 640, 'V': 480})");
+}
+
+// The player takes the settled game into or out of full screen through the
+// window manager (its key or menu, as wmctrl asks it), and the manager then
+// writes its work area again, a screen change to the game (as kwin_x11 does):
+// the window stays as the player left it, the game asks nothing back, and
+// saves what it is.
+void WindowManagerFullScreenTest::ThePlayersChangeStands(const bool& intoFullScreen) {
+  ASSERT_NO_FATAL_FAILURE(StartTheStandIn("honour"));
+  ASSERT_NO_FATAL_FAILURE(Start(intoFullScreen ? testsupport::WindowedAt(640, 480) : ""));
+  const Shown before = intoFullScreen ? Shown{{320, 272, 640, 480}, false} : Shown{kScreen, true};
+  const Shown after = intoFullScreen ? Shown{kScreen, true} : Shown{{320, 272, 640, 480}, false};
+  ASSERT_EQ(WaitFor([&](const Shown& s) { return s == before; }), before) << Told();
+  // Past the game's own watch of its requests.
+  ASSERT_NO_FATAL_FAILURE(player_.WaitForSteps(400));
+  const std::string id = testsupport::WindowIdNamed("Kestrova");
+  const size_t askedBefore = testsupport::ReadFile(wmLog_).size();
+  ASSERT_TRUE(testsupport::ToolSucceeds(
+      "wmctrl -i -r " + id + " -b " + (intoFullScreen ? "add" : "remove") + ",fullscreen", 10s));
+  ASSERT_EQ(WaitFor([&](const Shown& s) { return s == after; }), after) << Told();
+  ASSERT_NO_FATAL_FAILURE(player_.WaitForSteps(30));
+  ASSERT_TRUE(testsupport::ToolSucceeds("xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA '0, 0, 1280, 1024'", 10s));
+  ASSERT_NO_FATAL_FAILURE(player_.WaitForSteps(300));
+  EXPECT_EQ(ReadShown(), after) << Told();
+  // A line for the player's request, and none of the game's after it.
+  const std::string asked = testsupport::ReadFile(wmLog_).substr(askedBefore);
+  int lines = 0;
+  for (size_t at = 0; (at = asked.find("full screen", at)) != std::string::npos; at = asked.find('\n', at)) ++lines;
+  EXPECT_EQ(lines, 1) << "asked more than the player's own:\n" << asked;
+  ASSERT_NO_FATAL_FAILURE(StopBoth());
+  EXPECT_EQ(Saved("d['Full Screen']"), intoFullScreen ? "True" : "False");
+}
+
 [[maybe_unused]] const bool kHoldingRows = testsupport::RegisterRowCases<WindowManagerFullScreenTest, Row>(
     "WindowManagerFullScreenTest", "FullScreenHoldsAndTheButtonLeavesIt",
     {{"a first start, its first request lost", {"drop-first", Begin::FirstStart}},
@@ -270,5 +339,15 @@ void WindowManagerFullScreenTest::TheGameFollowsTheWindowLeftWindowed(const Refu
     "WindowManagerFullScreenTest", "TheGameFollowsTheWindowLeftWindowed",
     {{"a first start ended at once", {false}}, {"a first start, then the button", {true}}},
     &WindowManagerFullScreenTest::TheGameFollowsTheWindowLeftWindowed, __FILE__, __LINE__);
+
+[[maybe_unused]] const bool kHeldRows = testsupport::RegisterRowCases<WindowManagerFullScreenTest, int>(
+    "WindowManagerFullScreenTest", "EachSizeShowsWhereAsked",
+    {{"let go within the show's wait", 300}, {"let go after the show's wait", 1500}},
+    &WindowManagerFullScreenTest::EachSizeShowsWhereAsked, __FILE__, __LINE__);
+
+[[maybe_unused]] const bool kPlayersRows = testsupport::RegisterRowCases<WindowManagerFullScreenTest, bool>(
+    "WindowManagerFullScreenTest", "ThePlayersChangeStands",
+    {{"into full screen", true}, {"out of full screen", false}},
+    &WindowManagerFullScreenTest::ThePlayersChangeStands, __FILE__, __LINE__);
 
 }  // namespace

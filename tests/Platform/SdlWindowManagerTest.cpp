@@ -71,6 +71,11 @@ class Desk {
     XSync(display_, False);
   }
 
+  void Mapped(Window w, bool mapped) {
+    mapped ? XMapWindow(display_, w) : XUnmapWindow(display_, w);
+    XSync(display_, False);
+  }
+
   // Takes the root's map and configure requests from now on, as a manager.
   void Manage() {
     XSelectInput(display_, Root(), SubstructureRedirectMask);
@@ -165,7 +170,9 @@ uint32_t ShowManaged(Desk& desk, Backend* backend) {
 }  // namespace
 
 // Out of sight whichever way the desktop says so; a window on every desktop,
-// or named on none, is in sight.
+// or named on none, is in sight. Unmapped, it is away only where a manager
+// names a state for it: one that names none has let it go, and the desktop
+// did not put it out of sight.
 TEST(SdlWindowManagerTest, AMappedWindowCountsAsAwayAsTheDesktopSaysIt) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
   struct Row {
@@ -174,6 +181,7 @@ TEST(SdlWindowManagerTest, AMappedWindowCountsAsAwayAsTheDesktopSaysIt) {
     std::vector<const char*> netState;
     long desktop, current;             // -1 for none
     bool away;
+    bool mapped = true;
   };
   const std::vector<Row> rows = {
       {"nothing said", 0, {}, -1, -1, false},
@@ -185,6 +193,9 @@ TEST(SdlWindowManagerTest, AMappedWindowCountsAsAwayAsTheDesktopSaysIt) {
       {"on the desktop in view", kNormalState, {}, 2, 2, false},
       {"on every desktop", kNormalState, {}, static_cast<long>(kAllDesktops), 1, false},
       {"on a desktop, none named in view", kNormalState, {}, 1, -1, false},
+      {"unmapped, no state named", 0, {}, -1, -1, false, false},
+      {"unmapped, normal", kNormalState, {}, 0, 0, true, false},
+      {"unmapped, iconic", kIconicState, {}, 0, 0, true, false},
   };
   const testsupport::ChildResult r = testsupport::RunInChild(
       [&rows] {
@@ -199,6 +210,7 @@ TEST(SdlWindowManagerTest, AMappedWindowCountsAsAwayAsTheDesktopSaysIt) {
                            : desk.Delete(w, "_NET_WM_DESKTOP");
           row.current >= 0 ? desk.Cardinal(desk.Root(), "_NET_CURRENT_DESKTOP", static_cast<unsigned long>(row.current))
                            : desk.Delete(desk.Root(), "_NET_CURRENT_DESKTOP");
+          desk.Mapped(w, row.mapped);
           std::printf("%s: %s\n", row.what, backend->IsWindowHiddenByDesktop(id) ? "away" : "in sight");
         }
         // The program's own hide ends it: a window it hid is not the desktop's.
@@ -289,10 +301,10 @@ TEST(SdlWindowManagerTest, ASizeNeverAppliedLeavesTheWindowAndSdlAtTheServers) {
 }
 
 // Full screen that nobody grants: where a window manager names itself and
-// lists full screen among what it handles, the window counts as windowed
-// once it has been asked a few times (where it goes then is the program's
-// choice); with no manager, or only the check window one left behind when it
-// ended, nothing but the program places the window, and it stays in full
+// lists full screen among what it handles, the window is left for it to
+// place, and counts as windowed, where it stood, once it has been asked a
+// few times; with no manager, or only the check window one left behind when
+// it ended, nothing but the program places the window, and it stays in full
 // screen over its head.
 TEST(SdlWindowManagerTest, FullScreenNeverGrantedCountsAsWindowedOnlyUnderAManagerThatHandlesIt) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
@@ -354,7 +366,8 @@ TEST(SdlWindowManagerTest, FullScreenNeverGrantedCountsAsWindowedOnlyUnderAManag
       120000);
   std::string expected;
   for (const Row& row : rows)
-    expected += std::string(row.what) + ": " + (row.windowed ? "windowed" : "full screen") + ", 1280x1024+0+0\n";
+    expected += std::string(row.what) + ": " + (row.windowed ? "windowed, 640x480+100+100" : "full screen, 1280x1024+0+0") +
+                "\n";
   EXPECT_EQ(r.exitStatus, 0) << "signal " << r.signal << "\n" << r.stderrText;
   EXPECT_EQ(r.stdoutText, expected) << r.stderrText;
 }

@@ -9,18 +9,34 @@
 #include <cstdlib>
 #include <thread>
 
+#include <SDL.h>
+#include <SDL_syswm.h>
+
 #include "SdlBackend.h"
 #include "Sys.h"
 #include "TestSupport.h"
 
 // Last: its macros would clash with the names above.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// Names the window's WM_STATE over the manager's connection.
+void NameState(Display* manager, Backend* backend, uint32_t id, long state) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(static_cast<SDL_Window*>(backend->NativeWindow(id)), &info)) std::_Exit(23);
+  const long value[2] = {state, None};
+  const Atom type = XInternAtom(manager, "WM_STATE", False);
+  XChangeProperty(manager, info.info.x11.window, type, type, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(value), 2);
+  XSync(manager, False);
+}
 
 // Takes the next map request and maps its window, as a manager would once
 // the player comes back to the window's desktop.
@@ -39,8 +55,9 @@ bool MapTheNextRequest(Display* manager) {
 
 // The show gives up after its bound, and at once once a shutdown signal has
 // come: SDL's own waits for the map for ever. A window mapped later reads
-// shown after the next pump; until then it is the program's, kept out of
-// sight.
+// shown after the next pump. Until then it is out of sight by the desktop
+// only where the manager names a state for it (openbox keeps a window on
+// another desktop so); a manager that names none has not taken it.
 TEST(SdlWindowMapTest, AShowTheWindowManagerHoldsBackEndsInABoundedTime) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
   const testsupport::ChildResult r = testsupport::RunInChild(
@@ -62,7 +79,10 @@ TEST(SdlWindowMapTest, AShowTheWindowManagerHoldsBackEndsInABoundedTime) {
         backend->Pump();
         std::printf("held back: within bound %d, visible %d, hidden by the desktop %d\n", held < 10,
                     backend->IsWindowVisible(first), backend->IsWindowHiddenByDesktop(first));
+        NameState(manager, backend, first, IconicState);
+        std::printf("named iconic: hidden by the desktop %d\n", backend->IsWindowHiddenByDesktop(first));
 
+        NameState(manager, backend, first, NormalState);
         MapTheNextRequest(manager);
         start = Clock::now();
         while (!backend->IsWindowVisible(first) && SecondsSince(start) < 10) {
@@ -85,7 +105,8 @@ TEST(SdlWindowMapTest, AShowTheWindowManagerHoldsBackEndsInABoundedTime) {
   EXPECT_FALSE(r.timedOut) << "a show waited for a map the window manager never made\n" << r.stdoutText;
   EXPECT_EQ(r.exitStatus, 0) << "signal " << r.signal << "\n" << r.stderrText;
   EXPECT_EQ(r.stdoutText,
-            "held back: within bound 1, visible 0, hidden by the desktop 1\n"
+            "held back: within bound 1, visible 0, hidden by the desktop 0\n"
+            "named iconic: hidden by the desktop 1\n"
             "mapped: visible 1, hidden by the desktop 0\n"
             "after a signal: at once 1\n")
       << r.stderrText;

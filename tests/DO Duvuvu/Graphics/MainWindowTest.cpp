@@ -551,6 +551,32 @@ const LeftWindowed kLeftWindowed[] = {
 INSTANTIATE_TEST_SUITE_P(LeftWindowed, MainWindowLeftWindowedTest, ::testing::ValuesIn(kLeftWindowed),
                          [](const ::testing::TestParamInfo<LeftWindowed>& info) { return info.param.what; });
 
+// The player takes the window into full screen through the window manager:
+// the game counts it so (and would save it so) and asks nothing of it; the
+// player's way back out through the manager is followed as well.
+TEST_F(MainWindowTest, TheGameFollowsTheWindowThePlayerTookIntoFullScreen) {
+  backend_.SetDisplaySize(1280, 1024);
+  gWindowSizes[1] = WindowSizePair{640, 480};
+  gMainPrefs.fullScreen = 0;
+  Start();
+  ASSERT_EQ(FullScreenFlag, 0);
+  const uint32_t id = WindowId(gMainWindow);
+  const size_t switches = backend_.fullScreenSwitches().size();
+  backend_.EnterFullScreenByDesktop(id, PlatformRect{0, 0, 1024, 1280});
+  for (int step = 0; step < 3; ++step) KeepMainWindowInsideItsFrame();
+  EXPECT_EQ(FullScreenFlag, 1);
+  EXPECT_EQ(gMainPrefs.fullScreen, 1);
+  EXPECT_EQ(IsFullScreen_Displays(), 1u);
+  ExpectRect(ContentRect(), 0, 0, 1024, 1280);
+
+  backend_.LeaveWindowed(id, PlatformRect{272, 320, 752, 960});
+  for (int step = 0; step < 3; ++step) KeepMainWindowInsideItsFrame();
+  EXPECT_EQ(FullScreenFlag, 0);
+  EXPECT_EQ(gMainPrefs.fullScreen, 0);
+  EXPECT_EQ(backend_.fullScreenSwitches().size(), switches) << "the game asked for a change itself";
+  ExpectRect(ContentRect(), 272, 320, 752, 960);
+}
+
 // A window manager may give the window another size with no word to the game
 // (full screen on a larger head, a screen made smaller): the next frames fill
 // that size's letterbox all the same.

@@ -1,0 +1,200 @@
+// The window's changes under the window managers players run, each on an
+// Xorg of its own with a tint2 panel (tests/support/WindowManagers.h), a row
+// per start of the real program: the size button's hide-and-show under an
+// icewm that answers late (at the lowest priority, on the one CPU the game's
+// loop keeps busy), and full screen gained or left through the window
+// manager's own command on a settled game.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "GameWindow.h"
+#include "ProgramRun.h"
+#include "TestSupport.h"
+#include "ToolRun.h"
+#include "WindowManagers.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+using testsupport::Geometry;
+using testsupport::Look;
+using testsupport::Seen;
+using testsupport::WindowManagerKind;
+
+const Geometry kScreen{0, 0, 1280, 1024};
+const Geometry kWorkArea{0, 0, 1280, 1024 - testsupport::kPanelHeight};
+
+class WindowManagerChangesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* screen = std::getenv("DUVUVU_XORG_SCREEN");
+    if (screen == nullptr || std::string(screen) != "1280x1024x24")
+      GTEST_SKIP() << "runs on its ctest entry's Xorg of 1280 x 1024";
+  }
+
+  void TearDown() override {
+    if (child_ > 0) {
+      kill(child_, SIGKILL);
+      waitpid(child_, nullptr, 0);
+    }
+    manager_.reset();
+  }
+
+  void StartManager(WindowManagerKind kind, const testsupport::WindowManagerSettings& settings) {
+    manager_.emplace(kind);
+    if (const std::string missing = manager_->Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    ASSERT_TRUE(manager_->Start(settings));
+  }
+
+  // With these preferences (none: a first start, in full screen), on that
+  // CPU alone where one is given, on its main screen; the leak check left
+  // out, so that the end is the program's own time.
+  void Start(const std::string& preferences, int cpu = -1) {
+    const std::string program = std::string(DUVUVU_BUNDLE_DIR) + "/Contents/MacOS/Kestrova";
+    ASSERT_EQ(access(program.c_str(), X_OK), 0) << program;
+    if (!preferences.empty()) {
+      ASSERT_TRUE(testsupport::WriteFile(prefs_, preferences));
+    }
+    child_ = testsupport::StartProgramToBeEnded(program, home_.path(), trace_, home_ / "stderr.txt", cpu);
+    ASSERT_GT(child_, 0);
+    ASSERT_TRUE(testsupport::RunsPastFirstFrame(child_, trace_, home_ / "stderr.txt"));
+    window_ = testsupport::WindowIdNamed("Kestrova");
+    ASSERT_FALSE(window_.empty()) << testsupport::Windows();
+    player_.SetWindow("-id " + window_);
+    ASSERT_NO_FATAL_FAILURE(player_.WaitForTheMainScreen());
+  }
+
+  // The window once it matches, or as it stands after 30 s.
+  template <typename Check>
+  Seen WaitForWindow(Check check) {
+    Seen s = Look("-id " + window_);
+    const auto deadline = Clock::now() + 30s;
+    while (!check(s) && Clock::now() < deadline) {
+      std::this_thread::sleep_for(50ms);
+      s = Look("-id " + window_);
+    }
+    return s;
+  }
+
+  static bool ShownFullScreen(const Seen& s) { return s.viewable && s.fullScreen && s.place.content == kScreen; }
+  // Windowed at that size, its frame wholly in the work area.
+  static bool ShownWindowed(const Seen& s, int width, int height) {
+    return s.viewable && !s.fullScreen && s.wmState == "Normal" && s.place.content.width == width &&
+           s.place.content.height == height && kWorkArea.Holds(s.place.frame);
+  }
+
+  void ClickTheButton() {
+    ASSERT_NO_FATAL_FAILURE(player_.ClickPoint(player_.Settled(Look("-id " + window_).place.content), 625, 29));
+  }
+
+  std::string Told() {
+    return "\nlast step: " + testsupport::LastStep(trace_) + "\n" + testsupport::Windows() +
+           (manager_ ? "\nthe window manager:\n" + manager_->Log() : "");
+  }
+
+  testsupport::TempDir home_;
+  const std::string trace_ = home_ / "trace.txt";
+  const std::string prefs_ = home_ / "Kestrova Preferences.plist";
+  pid_t child_ = -1;
+  std::string window_;
+  std::optional<testsupport::WindowManager> manager_;
+  testsupport::PlayerAtTheScreen player_{child_, trace_, home_.path()};
+};
+
+// icewm at the lowest priority on the game's CPU lets go of the window the
+// game hides for a size change only some time after the game shows it
+// again, and dropped the map or the move then. Six presses of the size
+// button from the 640 x 480 window, twice round the cycle: each size shows
+// within a few seconds, a window wholly inside the work area, full screen
+// covering the screen.
+class WindowManagerSizeButtonTest : public WindowManagerChangesTest {
+ public:
+  void EachSizeShowsOnTheScreen(const WindowManagerKind& kind) {
+    const int cpu = testsupport::SomeAllowedCpu();
+    ASSERT_NO_FATAL_FAILURE(StartManager(kind, {.desktops = 0, .cpu = cpu, .niceness = 19}));
+    ASSERT_NO_FATAL_FAILURE(Start(testsupport::WindowedAt(640, 480), cpu));
+    Seen s = WaitForWindow([](const Seen& s) { return ShownWindowed(s, 640, 480); });
+    ASSERT_TRUE(ShownWindowed(s, 640, 480)) << s << Told();
+    struct Size {
+      int width, height;  // 0 for full screen
+    };
+    int press = 0;
+    for (const Size next : {Size{1024, 768}, Size{0, 0}, Size{640, 480}, Size{1024, 768}, Size{0, 0}, Size{640, 480}}) {
+      ++press;
+      ASSERT_NO_FATAL_FAILURE(ClickTheButton());
+      const auto shown = [&](const Seen& s) {
+        return next.width ? ShownWindowed(s, next.width, next.height) : ShownFullScreen(s);
+      };
+      s = WaitForWindow(shown);
+      ASSERT_TRUE(shown(s)) << "press " << press << ": " << s << Told();
+    }
+    testsupport::ExpectEndWithinTwoSecondsOfSigterm(child_, prefs_, home_ / "stderr.txt");
+  }
+};
+
+[[maybe_unused]] const bool kSizeButtonRows =
+    testsupport::RegisterRowCases<WindowManagerSizeButtonTest, WindowManagerKind>(
+        "WindowManagerSizeButtonTest", "EachSizeShowsOnTheScreen",
+        {{"icewm starved", WindowManagerKind::IceWM}, {"icewm starved, again", WindowManagerKind::IceWM}},
+        &WindowManagerSizeButtonTest::EachSizeShowsOnTheScreen, __FILE__, __LINE__);
+
+struct PlayersChange {
+  WindowManagerKind windowManager;
+  bool intoFullScreen;
+};
+
+// The player takes a settled game into or out of full screen with the
+// window manager's own command (its key or menu; wmctrl asks it the same
+// way): the window stays as the player left it, a window taken out of full
+// screen lies wholly in the work area, and SIGTERM saves what it is.
+class WindowManagerPlayersFullScreenTest : public WindowManagerChangesTest {
+ public:
+  void TheWindowStaysAndIsSavedSo(const PlayersChange& c) {
+    ASSERT_NO_FATAL_FAILURE(StartManager(c.windowManager, {.desktops = 0}));
+    ASSERT_NO_FATAL_FAILURE(Start(c.intoFullScreen ? testsupport::WindowedAt(640, 480) : ""));
+    const auto before = [&](const Seen& s) { return c.intoFullScreen ? ShownWindowed(s, 640, 480) : ShownFullScreen(s); };
+    const auto after = [&](const Seen& s) { return c.intoFullScreen ? ShownFullScreen(s) : ShownWindowed(s, 640, 480); };
+    Seen s = WaitForWindow(before);
+    ASSERT_TRUE(before(s)) << s << Told();
+    // Past the game's own watch of its requests.
+    ASSERT_NO_FATAL_FAILURE(player_.WaitForSteps(400));
+    ASSERT_TRUE(testsupport::ToolSucceeds(
+        "wmctrl -i -r " + window_ + " -b " + (c.intoFullScreen ? "add" : "remove") + ",fullscreen", 10s));
+    s = WaitForWindow(after);
+    ASSERT_TRUE(after(s)) << s << Told();
+    // Some seconds of the game's steps: it asks nothing back.
+    for (int look = 0; look < 8; ++look) {
+      ASSERT_NO_FATAL_FAILURE(player_.WaitForSteps(30));
+      s = Look("-id " + window_);
+      ASSERT_TRUE(after(s)) << "look " << look << ": " << s << Told();
+    }
+    testsupport::ExpectEndWithinTwoSecondsOfSigterm(child_, prefs_, home_ / "stderr.txt");
+    EXPECT_EQ(testsupport::SavedPreferences(prefs_, "d['Full Screen']"), c.intoFullScreen ? "True" : "False");
+  }
+};
+
+using enum WindowManagerKind;
+
+[[maybe_unused]] const bool kPlayersRows =
+    testsupport::RegisterRowCases<WindowManagerPlayersFullScreenTest, PlayersChange>(
+        "WindowManagerPlayersFullScreenTest", "TheWindowStaysAndIsSavedSo",
+        {{"icewm, into full screen", {IceWM, true}},
+         {"icewm, out of full screen", {IceWM, false}},
+         {"fluxbox, into full screen", {Fluxbox, true}},
+         {"fluxbox, out of full screen", {Fluxbox, false}},
+         {"xfwm4, out of full screen", {Xfwm4, false}}},
+        &WindowManagerPlayersFullScreenTest::TheWindowStaysAndIsSavedSo, __FILE__, __LINE__);
+
+}  // namespace
