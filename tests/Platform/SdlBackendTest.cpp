@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -39,20 +41,29 @@ int ConnectUnix(const std::string& path) {
 // A display that closes its first `drops` connections at once, as an X server
 // resetting while its last clients close does, and relays the later ones to
 // the test's own server. Lives until the process ends; the number of the
-// display, or -1.
+// display, or -1. It listens on the abstract socket that Xlib tries before the
+// file in /tmp/.X11-unix: nothing stays behind however the process ends.
 int StartDroppingDisplay(int drops, std::atomic<int>* accepted) {
   const char* real = std::getenv("DISPLAY");
   if (!real || real[0] != ':') return -1;
   const std::string realPath = XSocketPath(std::atoi(real + 1));
+  int listener = -1;
   int number = 61000 + getpid() % 1000;
-  while (access(XSocketPath(number).c_str(), F_OK) == 0) ++number;
-  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  XSocketPath(number).copy(address.sun_path, sizeof address.sun_path - 1);
-  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(listener, 8) != 0)
-    return -1;
+  for (;; ++number) {
+    listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener < 0) return -1;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string name = XSocketPath(number);
+    name.copy(address.sun_path + 1, sizeof address.sun_path - 2);
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), length) == 0) break;
+    const int error = errno;
+    close(listener);
+    // Another display of that number.
+    if (error != EADDRINUSE || number > 63000) return -1;
+  }
+  if (listen(listener, 8) != 0) return -1;
   std::thread([=] {
     std::vector<pollfd> fds{{listener, POLLIN, 0}};
     std::vector<int> partner{-1};
@@ -462,7 +473,6 @@ TEST(SdlBackendStartUp, ADroppedConnectionIsTriedAgainOnTheSameDisplay) {
     std::printf("up %d, driver %s, dropped %d\n", up, up ? SDL_GetCurrentVideoDriver() : "-",
                 std::min(accepted.load(), 2));
     delete backend;
-    unlink(XSocketPath(number).c_str());
   });
   EXPECT_EQ(r.exitStatus, 0) << "signal " << r.signal << "\n" << r.stderrText;
   EXPECT_EQ(r.stdoutText, "up 1, driver x11, dropped 2\n") << r.stderrText;
