@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -69,7 +70,11 @@ int StartXvfb(pid_t* pid) {
     if (std::memchr(text, '\n', got)) break;
   }
   close(fds[0]);
-  return got > 0 ? std::atoi(text) : -1;
+  const int number = got > 0 ? std::atoi(text) : -1;
+  // For a ctest run's check (tests/test-run): the server's socket lies in /tmp.
+  if (const char* run = std::getenv("DUVUVU_TEST_RUN"); run && number >= 0)
+    std::ofstream(std::string(run) + "/displays", std::ios::app) << number << " " << *pid << "\n";
+  return number;
 }
 
 struct Phase {
@@ -80,8 +85,8 @@ struct Phase {
 struct Home {
   std::string path;
   Home() {
-    char pattern[] = "/tmp/startup_bench.XXXXXX";
-    if (mkdtemp(pattern)) path = pattern;
+    std::string pattern = std::filesystem::temp_directory_path() / "startup_bench.XXXXXX";
+    if (mkdtemp(pattern.data())) path = pattern;
   }
   ~Home() {
     if (!path.empty()) std::system(("rm -rf '" + path + "'").c_str());
@@ -92,7 +97,7 @@ std::vector<std::string> BaseEnvironment(const std::string& display, const std::
   std::vector<std::string> env = {"DISPLAY=:" + display, "HOME=" + home,     "AppData=" + home,
                                   "XDG_DATA_HOME=" + home, "ALSOFT_DRIVERS=null", "ALSOFT_LOGLEVEL=0",
                                   "DUVUVU_MESSAGE_BOX=stderr"};
-  for (const char* name : {"PATH", "XDG_RUNTIME_DIR", "LSAN_OPTIONS", "ASAN_OPTIONS", "UBSAN_OPTIONS"})
+  for (const char* name : {"PATH", "TMPDIR", "XDG_RUNTIME_DIR", "LSAN_OPTIONS", "ASAN_OPTIONS", "UBSAN_OPTIONS"})
     if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
   return env;
 }

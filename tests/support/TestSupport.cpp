@@ -269,7 +269,8 @@ pid_t StartBundleProgram(const std::string& program, const std::string& home, co
     env.push_back(std::string("DISPLAY=") + display);
   else
     env.push_back("SDL_VIDEODRIVER=offscreen");
-  for (const char* name : {"PATH", "XDG_RUNTIME_DIR", "LSAN_OPTIONS", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LP_NUM_THREADS"})
+  for (const char* name :
+       {"PATH", "TMPDIR", "XDG_RUNTIME_DIR", "LSAN_OPTIONS", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LP_NUM_THREADS"})
     if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
   // An extra entry replaces the one of the same name: the first one counts.
   for (const std::string& entry : extra) {

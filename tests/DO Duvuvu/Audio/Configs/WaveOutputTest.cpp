@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,12 +25,14 @@ namespace {
 
 using audiotest::AudioTest;
 
-// One config per process: OpenAL Soft reads it once.
+// One config per process: OpenAL Soft reads it once. Each case removes the
+// file it read; one that failed before that leaves it to the exit.
 const std::string& WavePath() {
   static const std::string path = [] {
-    const std::string wav = "/tmp/duvuvu-wave-" + std::to_string(getpid()) + ".wav";
+    const std::string wav = std::filesystem::temp_directory_path() / ("duvuvu-wave-" + std::to_string(getpid()) + ".wav");
     audiotest::WriteOpenALConfig("[general]\nsample-type = int16\nchannels = stereo\nfrequency = 44100\n"
                                  "hrtf = false\ndither = false\n[wave]\nfile = " + wav + "\n");
+    std::atexit([] { std::remove(WavePath().c_str()); });
     return wav;
   }();
   return path;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <unistd.h>
@@ -147,8 +148,8 @@ void RemoveOpenALConfigs() {
 }  // namespace
 
 std::string WriteOpenALConfig(const std::string& text) {
-  char name[] = "/tmp/duvuvu-alsoft-XXXXXX";
-  const int fd = mkstemp(name);
+  std::string name = std::filesystem::temp_directory_path() / "duvuvu-alsoft-XXXXXX";
+  const int fd = mkstemp(name.data());
   if (fd >= 0 && OpenALConfigs().empty()) std::atexit(RemoveOpenALConfigs);
   if (fd >= 0) OpenALConfigs().push_back({getpid(), name});
   if (fd >= 0) {
@@ -156,7 +157,7 @@ std::string WriteOpenALConfig(const std::string& text) {
     (void)written;
     close(fd);
   }
-  setenv("ALSOFT_CONF", name, 1);
+  setenv("ALSOFT_CONF", name.c_str(), 1);
   return name;
 }
 
