@@ -17,6 +17,11 @@ set(DUVUVU_XVFB_WRAP "${CMAKE_SOURCE_DIR}/tests/xvfb-wrap")
 set(DUVUVU_DISPLAY_WRAP "${CMAKE_SOURCE_DIR}/tests/display-wrap")
 set(DUVUVU_SHARED_DISPLAY_DIR "${CMAKE_BINARY_DIR}/shared-display")
 set(DUVUVU_SHARED_DISPLAY_FIXTURE shared_display)
+# Every test of a ctest run gets the run's own temporary folder through
+# display-wrap, and the run's end checks that nothing was left in it or in
+# /tmp (tests/test-run). The folder's records are kept here.
+set(DUVUVU_TEST_RUN_DIR "${CMAKE_BINARY_DIR}/test-run")
+set(DUVUVU_TEST_RUN_FIXTURE test_run)
 
 # duvuvu_library(<target> DEPS <libs...>)
 # Every .cpp in the calling folder (recursively) makes the library; the folder
@@ -71,6 +76,7 @@ function(duvuvu_discover_tests target)
   set(settings "")
   foreach(pair "EXECUTABLE;$<TARGET_FILE:${target}>" "EMULATOR;${emulator}" "WORKDIR;${CMAKE_CURRENT_BINARY_DIR}"
                "OUTPUT;${base}_suites.cmake" "DISPLAY;${display}" "FIXTURE;${fixture}"
+               "RUN;${DUVUVU_TEST_RUN_DIR}" "RUN_FIXTURE;${DUVUVU_TEST_RUN_FIXTURE}"
                "PRIVATE;${ARG_PRIVATE_DISPLAY}" "SCREENS;${ARG_PRIVATE_SCREENS}")
     list(POP_FRONT pair key)
     string(APPEND settings "set(SUITES_${key} [==[${pair}]==])\n")
@@ -115,14 +121,31 @@ function(duvuvu_benchmark target)
            ${ARG_SMOKE_ARGS})
   set_tests_properties(${target} PROPERTIES ENVIRONMENT "DUVUVU_TEST_DISPLAY=${DUVUVU_SHARED_DISPLAY_DIR}"
                        FIXTURES_REQUIRED ${DUVUVU_SHARED_DISPLAY_FIXTURE})
+  duvuvu_in_test_run(${target})
 endfunction()
 
-# The shared Xvfb servers' start and stop, once per ctest run that needs them.
-function(duvuvu_shared_display_fixture)
+# duvuvu_in_test_run(<tests...>)
+# Tests whose command goes through display-wrap run in the run's own temporary
+# folder, and before its check.
+function(duvuvu_in_test_run)
+  foreach(test IN LISTS ARGN)
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "DUVUVU_TEST_RUN=${DUVUVU_TEST_RUN_DIR}")
+    set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED ${DUVUVU_TEST_RUN_FIXTURE})
+  endforeach()
+endfunction()
+
+# The run's temporary folder and its check, and the shared Xvfb servers' start
+# and stop, once per ctest run that needs them.
+function(duvuvu_test_fixtures)
+  add_test(NAME test_run_start COMMAND "${CMAKE_SOURCE_DIR}/tests/test-run" start "${DUVUVU_TEST_RUN_DIR}")
+  add_test(NAME test_run_stop COMMAND "${CMAKE_SOURCE_DIR}/tests/test-run" stop "${DUVUVU_TEST_RUN_DIR}")
+  set_tests_properties(test_run_start PROPERTIES TIMEOUT 60 FIXTURES_SETUP ${DUVUVU_TEST_RUN_FIXTURE})
+  set_tests_properties(test_run_stop PROPERTIES TIMEOUT 60 FIXTURES_CLEANUP ${DUVUVU_TEST_RUN_FIXTURE})
   add_test(NAME shared_display_start
-           COMMAND "${CMAKE_SOURCE_DIR}/tests/shared-xvfb" start "${DUVUVU_SHARED_DISPLAY_DIR}")
+           COMMAND "${DUVUVU_DISPLAY_WRAP}" "${CMAKE_SOURCE_DIR}/tests/shared-xvfb" start "${DUVUVU_SHARED_DISPLAY_DIR}")
   add_test(NAME shared_display_stop
-           COMMAND "${CMAKE_SOURCE_DIR}/tests/shared-xvfb" stop "${DUVUVU_SHARED_DISPLAY_DIR}")
+           COMMAND "${DUVUVU_DISPLAY_WRAP}" "${CMAKE_SOURCE_DIR}/tests/shared-xvfb" stop "${DUVUVU_SHARED_DISPLAY_DIR}")
   set_tests_properties(shared_display_start PROPERTIES TIMEOUT 60 FIXTURES_SETUP ${DUVUVU_SHARED_DISPLAY_FIXTURE})
   set_tests_properties(shared_display_stop PROPERTIES TIMEOUT 60 FIXTURES_CLEANUP ${DUVUVU_SHARED_DISPLAY_FIXTURE})
+  duvuvu_in_test_run(shared_display_start shared_display_stop)
 endfunction()

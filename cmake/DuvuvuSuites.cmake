@@ -16,7 +16,8 @@
 # SETTINGS sets SUITES_EXECUTABLE, SUITES_EMULATOR (command list in front of
 # it), SUITES_WORKDIR, SUITES_OUTPUT, SUITES_DISPLAY (none or the shared
 # display's folder), SUITES_FIXTURE (empty or the shared display's fixture),
-# SUITES_PRIVATE and SUITES_SCREENS.
+# SUITES_RUN and SUITES_RUN_FIXTURE (the run's temporary folder's records and
+# fixture, tests/test-run), SUITES_PRIVATE and SUITES_SCREENS.
 include("${SETTINGS}")
 
 set(size "[1-9][0-9]*x[1-9][0-9]*x[1-9][0-9]*")
@@ -70,23 +71,27 @@ function(add_entry name filter private screen)
   quoted(q_name "${name}")
   quoted(q_dir "${SUITES_WORKDIR}")
   set(properties "WORKING_DIRECTORY ${q_dir} SKIP_RETURN_CODE ${skip_status} TIMEOUT 300")
+  set(environment "DUVUVU_TEST_RUN=${SUITES_RUN}")
+  set(fixtures "${SUITES_RUN_FIXTURE}")
   if(private)
     if(screen MATCHES "^xorg:(.*)$")
-      set(environment "DUVUVU_TEST_DISPLAY=xorg;DUVUVU_XORG_SCREEN=${CMAKE_MATCH_1}")
+      string(APPEND environment ";DUVUVU_TEST_DISPLAY=xorg;DUVUVU_XORG_SCREEN=${CMAKE_MATCH_1}")
     else()
-      set(environment "DUVUVU_TEST_DISPLAY=private")
+      string(APPEND environment ";DUVUVU_TEST_DISPLAY=private")
       if(screen)
         string(APPEND environment ";DUVUVU_XVFB_SCREEN=${screen}")
       endif()
     endif()
-    string(APPEND properties " ENVIRONMENT [==[${environment}]==] LABELS private_display")
+    string(APPEND properties " LABELS private_display")
   else()
-    quoted(q_display "DUVUVU_TEST_DISPLAY=${SUITES_DISPLAY}")
-    string(APPEND properties " ENVIRONMENT ${q_display}")
+    string(APPEND environment ";DUVUVU_TEST_DISPLAY=${SUITES_DISPLAY}")
     if(SUITES_FIXTURE)
-      string(APPEND properties " FIXTURES_REQUIRED ${SUITES_FIXTURE}")
+      string(APPEND fixtures ";${SUITES_FIXTURE}")
     endif()
   endif()
+  quoted(q_environment "${environment}")
+  quoted(q_fixtures "${fixtures}")
+  string(APPEND properties " ENVIRONMENT ${q_environment} FIXTURES_REQUIRED ${q_fixtures}")
   set(text "${text}add_test(${q_name}${args})\nset_tests_properties(${q_name} PROPERTIES ${properties})\n"
       PARENT_SCOPE)
 endfunction()
