@@ -5,11 +5,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <vector>
 
+#include "DisplayLoss.h"
 #include "Sys.h"
 
 namespace {
@@ -24,7 +23,6 @@ Display* gOwnDisplay = nullptr;
 bool gHandlersIn = false;
 XErrorHandler gPreviousErrorHandler = nullptr;
 XIOErrorHandler gPreviousIOErrorHandler = nullptr;
-void (*gDisplayLostSave)() = nullptr;
 
 Window* FindEntry(XID id) {
   if (id == 0) return nullptr;
@@ -42,18 +40,6 @@ bool WasOurs(XID id) {
 void RememberFormerWindow(Window id) {
   for (int i = 1; i < kWatchedWindows; ++i) gFormerWindows[i - 1] = gFormerWindows[i];
   gFormerWindows[kWatchedWindows - 1] = id;
-}
-
-// The save is a file operation, and _exit rather than exit, since atexit
-// handlers and static destructors (SDL's, Mesa's) would talk to the display.
-[[noreturn]] void EndForLostDisplay() {
-  static bool saving = false;
-  if (!saving && gDisplayLostSave) {
-    saving = true;
-    gDisplayLostSave();
-  }
-  FlushStandardStreams();
-  _exit(0);
 }
 
 // Xlib calls it with the connection locked: no X call here. A request about
@@ -122,8 +108,6 @@ bool XWindowOf(SDL_Window* window, Display** display, Window* id) {
   *id = info.info.x11.window;
   return true;
 }
-
-void SetDisplayLostSave(void (*save)()) { gDisplayLostSave = save; }
 
 void WatchXWindow(SDL_Window* window) {
   Display* display = nullptr;
