@@ -11,11 +11,13 @@
 #include <optional>
 #include <string>
 
+#include "DisplayLoss.h"
 #include "FullScreenWatch.h"
 #include "KeyTranslation.h"
 #include "ScreenLayout.h"
 #include "ShowWatch.h"
 #include "Sys.h"
+#include "WaylandConnection.h"
 #include "XConnection.h"
 #include "XScreens.h"
 #include "XWindowState.h"
@@ -129,6 +131,12 @@ constexpr uint32_t kStateLookMs = 250;
 // so the shell reads only the types below them.
 constexpr Uint32 kLastShellEvent = SDL_JOYAXISMOTION - 1;
 
+// SDL's pump, once the compositor is known to be there still.
+void PumpEventsOf(SDL_Window* window) {
+  EndIfCompositorGone(window);
+  SDL_PumpEvents();
+}
+
 class SdlBackend final : public Backend {
  public:
   ~SdlBackend() override {
@@ -141,6 +149,7 @@ class SdlBackend final : public Backend {
       StopWatchingXConnection();
       SDL_DelEventWatch(&SdlBackend::Watch, this);
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      SDL_ResetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE);
     }
   }
 
@@ -148,6 +157,10 @@ class SdlBackend final : public Backend {
     if (videoUp_) return true;
     // SDL adds no signal handlers: the program's own (CatchShutdownSignals) stay.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Nor a quit after the close of its last window: a close is the
+    // player's request, and an SDL_QUIT then only tells of a display lost
+    // (SDL's Wayland driver says so by nothing else).
+    SDL_SetHintWithPriority(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0", SDL_HINT_OVERRIDE);
     if (!StartSdlVideo()) {
       std::string reason = SDL_GetError();
       if (const std::optional<std::string> display = GetEnvironment("DISPLAY"))
@@ -170,7 +183,7 @@ class SdlBackend final : public Backend {
 
   void Pump() override {
     if (!videoUp_) return;
-    SDL_PumpEvents();
+    PumpEventsOf(AnyWindow());
     // Touch, gesture, clipboard and drop events have no reader; keep the
     // queue from filling with them.
     SDL_FlushEvents(SDL_FINGERDOWN, SDL_DROPCOMPLETE);
@@ -334,7 +347,7 @@ class SdlBackend final : public Backend {
     SDL_ShowWindow(s->window);
     // SDL reads the frame a window manager named while mapping the window
     // only with the events queued since.
-    SDL_PumpEvents();
+    PumpEventsOf(s->window);
     PlaceAgainOnceShown(*s);
     Requested(*s);
   }
@@ -455,7 +468,7 @@ class SdlBackend final : public Backend {
     }
     Requested(*s);
     // The state changes this causes are ours, not the user's.
-    SDL_PumpEvents();
+    PumpEventsOf(s->window);
     SDL_FilterEvents(&SdlBackend::DropOwnStateChange, &id);
   }
 
@@ -506,6 +519,9 @@ class SdlBackend final : public Backend {
     return it == windows_.end() ? nullptr : &it->second;
   }
 
+  // All of them share SDL's one display connection.
+  SDL_Window* AnyWindow() const { return windows_.empty() ? nullptr : windows_.begin()->second.window; }
+
   static bool Empty(const PlatformRect& r) { return r.right <= r.left || r.bottom <= r.top; }
 
   // Read from the X server as it stands now: SDL's flags tell of the unmap
@@ -555,7 +571,7 @@ class SdlBackend final : public Backend {
       SDL_SetWindowPosition(s.window, content.left, content.top);
     }
     // SDL's record as the server's events tell it.
-    SDL_PumpEvents();
+    PumpEventsOf(s.window);
     Requested(s);
   }
 
@@ -754,9 +770,11 @@ class SdlBackend final : public Backend {
   }
 
   // Latches every key down as SDL queues it, so a tap inside one pump is
-  // seen, and notes the changes of SDL's displays.
+  // seen, and notes the changes of SDL's displays. A quit ends the program
+  // wherever SDL pumps: the input box's loop, a request's own pump.
   static int Watch(void* selfPointer, SDL_Event* ev) {
     auto* self = static_cast<SdlBackend*>(selfPointer);
+    if (ev->type == SDL_QUIT) EndForLostDisplay();
     if (ev->type == SDL_KEYDOWN) {
       int sc = ev->key.keysym.scancode;
       if (sc > 0 && sc < kScancodeLimit) self->latched_[sc] = true;
@@ -811,7 +829,7 @@ class SdlBackend final : public Backend {
       case SDL_WINDOWEVENT:
         return ConvertWindowEvent(ev.window, out, remove);
       default:
-        // SDL_QUIT follows a close request, which already made its event.
+        // SDL_QUIT never comes here: Watch ends the program at it.
         return false;
     }
   }

@@ -8,12 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "Backend.h"
+#include "DisplayLoss.h"
 #include "InputBoxHooks.h"
+#include "WaylandConnection.h"
 #include "XConnection.h"
 
 namespace {
@@ -29,9 +30,8 @@ struct Box {
   std::string text;
   bool fieldFocused = false;  // a new window's focus is the window itself
   bool textInputWasOn = false;  // the program's own setting, put back on closing
-  std::optional<std::string> lastWindowQuit;  // SDL's hint as it was, put back on closing
   std::deque<InputBoxMessage> pending;
-  std::vector<SDL_Event> forMainLoop;  // requests to quit or close, pushed back on closing
+  std::vector<SDL_Event> forMainLoop;  // close requests, pushed back on closing
   FT_Library library = nullptr;
   FT_Face face = nullptr;
 };
@@ -118,8 +118,8 @@ void Changed(Box& b) {
 void Handle(Box& b, const SDL_Event& ev) {
   switch (ev.type) {
     case SDL_QUIT:
-      b.forMainLoop.push_back(ev);
-      return;
+      // The backend holds SDL to no quit after a close: the display is gone.
+      EndForLostDisplay();
     case SDL_WINDOWEVENT:
       if (ev.window.windowID != b.windowId) {
         if (ev.window.event == SDL_WINDOWEVENT_CLOSE) b.forMainLoop.push_back(ev);
@@ -214,10 +214,6 @@ uint32_t Backend::OpenInputBox(const PlatformRect& frame, const char* prompt, co
     }
   }
   gBox->textInputWasOn = SDL_IsTextInputActive();
-  // Alone on screen the box is SDL's last window, whose close SDL follows
-  // with a quit of its own: closing the box only answers it.
-  if (const char* hint = SDL_GetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE)) gBox->lastWindowQuit = hint;
-  SDL_SetHintWithPriority(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0", SDL_HINT_OVERRIDE);
   SDL_StartTextInput();
   SDL_RaiseWindow(window);
   Draw(*gBox);
@@ -237,6 +233,7 @@ uint32_t Backend::OpenInputBox(const PlatformRect& frame, const char* prompt, co
 bool Backend::NextInputBoxMessage(uint32_t box, InputBoxMessage& out) {
   if (!gBox || box != gBoxId) return false;
   if (gBox->pending.empty()) {
+    EndIfCompositorGone(gBox->window);
     SDL_PumpEvents();
     SDL_Event ev;
     // Joystick events stay queued for the joystick layer.
@@ -259,10 +256,6 @@ void Backend::CloseInputBox(uint32_t box) {
   if (gBox->library) FT_Done_FreeType(gBox->library);
   UnwatchXWindow(gBox->window);
   SDL_DestroyWindow(gBox->window);
-  SDL_ResetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE);
-  const char* hint = SDL_GetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE);
-  if (gBox->lastWindowQuit && (!hint || *gBox->lastWindowQuit != hint))
-    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, gBox->lastWindowQuit->c_str());
   for (SDL_Event& ev : gBox->forMainLoop) SDL_PushEvent(&ev);
   delete gBox;
   gBox = nullptr;

@@ -256,15 +256,13 @@ TEST_F(SdlBackendTest, ContentRectFullScreenAndBack) {
   testsupport::RunXdotool("windowfocus --sync " + xwindow_);
 }
 
-TEST_F(SdlBackendTest, CloseRequestIsOneEventAndQuitIsDropped) {
+// (SDL's quit ends the program: SdlDisplayLossTest.)
+TEST_F(SdlBackendTest, CloseRequestIsOneEvent) {
   SDL_Event close{};
   close.type = SDL_WINDOWEVENT;
   close.window.event = SDL_WINDOWEVENT_CLOSE;
   close.window.windowID = window_;
   ASSERT_EQ(SDL_PushEvent(&close), 1);
-  SDL_Event quit{};
-  quit.type = SDL_QUIT;
-  ASSERT_EQ(SDL_PushEvent(&quit), 1);
   NativeEvent e;
   ASSERT_TRUE(backend_->NextEvent(e, false));
   EXPECT_EQ(e.kind, NativeEventKind::Close);
@@ -272,7 +270,6 @@ TEST_F(SdlBackendTest, CloseRequestIsOneEventAndQuitIsDropped) {
   EXPECT_EQ(e.kind, NativeEventKind::Close);
   EXPECT_EQ(e.window, window_);
   EXPECT_FALSE(backend_->NextEvent(e, true));
-  EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT), 0);
 }
 
 TEST_F(SdlBackendTest, PostedMessagesComeFirst) {

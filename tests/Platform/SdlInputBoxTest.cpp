@@ -62,40 +62,25 @@ void PushWindowEvent(uint32_t window, Uint8 what) {
   SDL_PushEvent(&e);
 }
 
-TEST(SdlInputBoxTest, TheBoxLeavesTextInputAndTheLastWindowQuitAsItFoundThem) {
+TEST(SdlInputBoxTest, TheBoxLeavesTextInputAsItFoundIt) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
   const std::string out = WithMainWindow([](Backend& sdl, uint32_t) {
-    // SDL's quit on the close of its last window: unset, on or off.
-    const char* const hints[] = {nullptr, "1", "0"};
     for (bool on : {true, false}) {
-      for (const char* hint : hints) {
-        sdl.SetTextInput(on);
-        SDL_ResetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE);
-        if (hint) SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, hint);
-        const uint32_t box = sdl.OpenInputBox(kBoxFrame, "Type:", "", nullptr);
-        if (!box) _exit(5);
-        const bool during = SDL_IsTextInputActive();
-        const bool quitDuring = SDL_GetHintBoolean(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, SDL_TRUE);
-        sdl.CloseInputBox(box);
-        const char* after = SDL_GetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE);
-        std::fprintf(stderr, "[set %d during %d after %d; hint %s during %d after %s]\n", on, during,
-                     SDL_IsTextInputActive() ? 1 : 0, hint ? hint : "unset", quitDuring, after ? after : "unset");
-      }
+      sdl.SetTextInput(on);
+      const uint32_t box = sdl.OpenInputBox(kBoxFrame, "Type:", "", nullptr);
+      if (!box) _exit(5);
+      const bool during = SDL_IsTextInputActive();
+      sdl.CloseInputBox(box);
+      std::fprintf(stderr, "[set %d during %d after %d]\n", on, during, SDL_IsTextInputActive() ? 1 : 0);
     }
   });
-  for (const char* line : {"[set 1 during 1 after 1; hint unset during 0 after unset]",
-                           "[set 1 during 1 after 1; hint 1 during 0 after 1]",
-                           "[set 1 during 1 after 1; hint 0 during 0 after 0]",
-                           "[set 0 during 1 after 0; hint unset during 0 after unset]",
-                           "[set 0 during 1 after 0; hint 1 during 0 after 1]",
-                           "[set 0 during 1 after 0; hint 0 during 0 after 0]"})
+  for (const char* line : {"[set 1 during 1 after 1]", "[set 0 during 1 after 0]"})
     EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
 }
 
-// A quit or a close of the main window while the box waits is the main
-// loop's to act on once the box is gone; the main window's other events are
-// not.
-TEST(SdlInputBoxTest, AQuitOrAMainWindowCloseWaitsForTheMainLoop) {
+// A close of the main window while the box waits is the main loop's to act
+// on once the box is gone; the main window's other events are not.
+TEST(SdlInputBoxTest, AMainWindowCloseWaitsForTheMainLoop) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
   const std::string out = WithMainWindow([](Backend& sdl, uint32_t main) {
     const uint32_t box = sdl.OpenInputBox(kBoxFrame, "Type:", "", nullptr);
@@ -103,9 +88,6 @@ TEST(SdlInputBoxTest, AQuitOrAMainWindowCloseWaitsForTheMainLoop) {
     InputBoxMessage message;
     while (sdl.NextInputBoxMessage(box, message)) {
     }
-    SDL_Event quit{};
-    quit.type = SDL_QUIT;
-    SDL_PushEvent(&quit);
     PushWindowEvent(main, SDL_WINDOWEVENT_CLOSE);
     SDL_Event click{};
     click.type = SDL_MOUSEBUTTONDOWN;
@@ -118,7 +100,6 @@ TEST(SdlInputBoxTest, AQuitOrAMainWindowCloseWaitsForTheMainLoop) {
       while (sdl.NextInputBoxMessage(box, message)) boxCloses += message.kind == InputBoxMessage::Kind::Close;
     sdl.CloseInputBox(box);
 
-    const int quits = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT);
     int closes = 0, clicks = 0;
     sdl.Pump();
     NativeEvent e;
@@ -127,10 +108,30 @@ TEST(SdlInputBoxTest, AQuitOrAMainWindowCloseWaitsForTheMainLoop) {
       closes += e.kind == NativeEventKind::Close;
       clicks += e.kind == NativeEventKind::ButtonDown;
     }
-    std::fprintf(stderr, "[box closes %d; main loop: quits %d closes %d clicks %d]\n", boxCloses, quits, closes,
-                 clicks);
+    std::fprintf(stderr, "[box closes %d; main loop: closes %d clicks %d]\n", boxCloses, closes, clicks);
   });
-  EXPECT_NE(out.find("[box closes 1; main loop: quits 1 closes 1 clicks 0]"), std::string::npos) << out;
+  EXPECT_NE(out.find("[box closes 1; main loop: closes 1 clicks 0]"), std::string::npos) << out;
+}
+
+// SDL's quit while the box waits is the display gone, as in the main loop:
+// the box's own loop ends the program there, the settings saved, status 0.
+// (Queued past the backend's watch, which would end it at once.)
+TEST(SdlInputBoxTest, AQuitWhileTheBoxWaitsEndsTheProgramSaved) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+  const std::string out = WithMainWindow([](Backend& sdl, uint32_t) {
+    SetDisplayLostSave([] { std::fprintf(stderr, "[saved]\n"); });
+    const uint32_t box = sdl.OpenInputBox(kBoxFrame, "Type:", "", nullptr);
+    if (!box) _exit(5);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    if (SDL_PeepEvents(&quit, 1, SDL_ADDEVENT, 0, 0) != 1) _exit(6);
+    InputBoxMessage message;
+    for (int i = 0; i < 20; ++i) sdl.NextInputBoxMessage(box, message);
+    sdl.CloseInputBox(box);
+    std::fprintf(stderr, "[returned]\n");
+  });
+  EXPECT_NE(out.find("[saved]"), std::string::npos) << out;
+  EXPECT_EQ(out.find("[returned]"), std::string::npos) << out;
 }
 
 // The box destroyed by another client ends the program as the main window's

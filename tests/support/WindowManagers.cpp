@@ -1,6 +1,5 @@
 #include "WindowManagers.h"
 
-#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -16,6 +15,7 @@
 #include <thread>
 
 #include "GameWindow.h"
+#include "ProcessGroups.h"
 #include "ToolRun.h"
 
 namespace testsupport {
@@ -130,36 +130,7 @@ std::string WindowManager::Missing() const {
 pid_t WindowManager::Spawn(const std::vector<std::string>& argv, const std::string& log) {
   // Its own home and folders: no one's settings reach it, and what it saves
   // goes with the test. No session bus but the one it may be given.
-  std::vector<std::string> env = {"HOME=" + home_.path(),
-                                  "XDG_CONFIG_HOME=" + home_ / "config",
-                                  "XDG_DATA_HOME=" + home_ / "data",
-                                  "XDG_CACHE_HOME=" + home_ / "cache",
-                                  "XDG_RUNTIME_DIR=" + home_ / "run",
-                                  "XDG_CONFIG_DIRS=/etc/xdg",
-                                  "XDG_DATA_DIRS=/usr/share",
-                                  "GSETTINGS_BACKEND=memory",
-                                  "NO_AT_BRIDGE=1",
-                                  "LANG=C.UTF-8"};
-  for (const char* name : {"DISPLAY", "PATH", "TMPDIR"})
-    if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    // Only calls that are safe after a fork from here on.
-    setsid();
-    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || null < 0 || dup2(fd, STDOUT_FILENO) < 0 || dup2(fd, STDERR_FILENO) < 0 ||
-        dup2(null, STDIN_FILENO) < 0)
-      _exit(126);
-    execve(args[0], args.data(), envp.data());
-    _exit(127);
-  }
+  const pid_t child = SpawnInGroup(argv, DesktopEnvironment(home_.path()), log);
   if (child > 0) groups_.push_back(child);
   return child;
 }
@@ -292,20 +263,8 @@ bool WindowManager::Running() {
 }
 
 void WindowManager::Stop() {
-  for (const pid_t group : groups_) kill(-group, SIGKILL);
-  // Its helpers left behind (a bus, a settings service) are in the groups
-  // too; those whose parent ended are the init process's to reap.
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  for (const pid_t group : groups_) {
-    while (std::chrono::steady_clock::now() < deadline) {
-      while (waitpid(-group, nullptr, WNOHANG) > 0) {
-      }
-      if (kill(-group, 0) != 0 && errno == ESRCH) break;
-      kill(-group, SIGKILL);
-      std::this_thread::sleep_for(10ms);
-    }
-  }
-  groups_.clear();
+  // Its helpers left behind (a bus, a settings service) are in the groups too.
+  KillGroups(groups_);
   windowManager_ = -1;
 }
 

@@ -235,9 +235,6 @@ TEST_F(SdlEndToEndTest, ADesktopCloseIsOneCloseEventCarryingTheWindow) {
   close.window.event = SDL_WINDOWEVENT_CLOSE;
   close.window.windowID = SDL_GetWindowID(sdl);
   ASSERT_EQ(SDL_PushEvent(&close), 1);
-  SDL_Event quit{};
-  quit.type = SDL_QUIT;
-  SDL_PushEvent(&quit);  // dropped: one close is one request
   int closes = 0;
   for (int i = 0; i < 20; ++i) {
     EventRef event = nullptr;

@@ -1,0 +1,71 @@
+#include "ProcessGroups.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace testsupport {
+
+std::vector<std::string> DesktopEnvironment(const std::string& home) {
+  std::vector<std::string> env = {"HOME=" + home,
+                                  "XDG_CONFIG_HOME=" + home + "/config",
+                                  "XDG_DATA_HOME=" + home + "/data",
+                                  "XDG_CACHE_HOME=" + home + "/cache",
+                                  "XDG_RUNTIME_DIR=" + home + "/run",
+                                  "XDG_CONFIG_DIRS=/etc/xdg",
+                                  "XDG_DATA_DIRS=/usr/share",
+                                  "GSETTINGS_BACKEND=memory",
+                                  "NO_AT_BRIDGE=1",
+                                  "LANG=C.UTF-8"};
+  for (const char* name : {"DISPLAY", "PATH", "TMPDIR"})
+    if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+  return env;
+}
+
+pid_t SpawnInGroup(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                   const std::string& log) {
+  std::vector<std::string> entries = env;
+  std::vector<char*> envp;
+  for (std::string& e : entries) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    // Only calls that are safe after a fork from here on.
+    setsid();
+    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || null < 0 || dup2(fd, STDOUT_FILENO) < 0 || dup2(fd, STDERR_FILENO) < 0 ||
+        dup2(null, STDIN_FILENO) < 0)
+      _exit(126);
+    execve(args[0], args.data(), envp.data());
+    _exit(127);
+  }
+  return child;
+}
+
+void KillGroups(std::vector<pid_t>& groups) {
+  using namespace std::chrono_literals;
+  for (const pid_t group : groups) kill(-group, SIGKILL);
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  for (const pid_t group : groups) {
+    while (std::chrono::steady_clock::now() < deadline) {
+      while (waitpid(-group, nullptr, WNOHANG) > 0) {
+      }
+      if (kill(-group, 0) != 0 && errno == ESRCH) break;
+      kill(-group, SIGKILL);
+      std::this_thread::sleep_for(10ms);
+    }
+  }
+  groups.clear();
+}
+
+}  // namespace testsupport

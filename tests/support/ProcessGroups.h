@@ -1,0 +1,28 @@
+// Programs a test starts in the background and ends itself: window managers,
+// panels, compositors. Each leads a process group of its own, with whatever
+// it starts in turn (a bus, a settings service, a shell).
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A desktop program's environment: a home and folders of its own under
+// `home` (its runtime folder `home`/run), so that no one's settings reach it
+// and what it saves goes with the test; no session bus; the test's DISPLAY
+// and PATH.
+std::vector<std::string> DesktopEnvironment(const std::string& home);
+
+// Started with exactly that environment ("NAME=value" entries), stdin from
+// /dev/null and stdout and stderr appended to `log`; -1 when it cannot fork.
+pid_t SpawnInGroup(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                   const std::string& log);
+
+// Kills every process of the groups and reaps them; those whose parent ended
+// are the init process's to reap. Empties the list.
+void KillGroups(std::vector<pid_t>& groups);
+
+}  // namespace testsupport

@@ -1,0 +1,176 @@
+#include "WaylandCompositors.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <sstream>
+#include <thread>
+
+#include "GameWindow.h"
+#include "ProcessGroups.h"
+#include "ToolRun.h"
+
+namespace testsupport {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kWeston = "/usr/bin/weston";
+constexpr const char* kMutter = "/usr/bin/mutter";
+constexpr const char* kDbusRunSession = "/usr/bin/dbus-run-session";
+constexpr const char* kSocket = "wayland-test";
+
+// The session bus mutter talks over, listening in a folder of the test's
+// own: the system's session configuration puts its socket in /tmp.
+std::string BusConfiguration(const std::string& folder) {
+  return "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+         " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+         "<busconfig>\n"
+         "  <type>session</type>\n"
+         "  <listen>unix:dir=" +
+         folder +
+         "</listen>\n"
+         "  <auth>EXTERNAL</auth>\n"
+         "  <policy context=\"default\">\n"
+         "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+         "    <allow eavesdrop=\"true\"/>\n"
+         "    <allow own=\"*\"/>\n"
+         "  </policy>\n"
+         "</busconfig>\n";
+}
+
+// The command of a process, as /proc names it.
+std::string CommandOf(pid_t process) {
+  std::string command = ReadFile("/proc/" + std::to_string(process) + "/comm");
+  if (!command.empty() && command.back() == '\n') command.pop_back();
+  return command;
+}
+
+}  // namespace
+
+const char* CompositorName(CompositorKind kind) { return kind == CompositorKind::Weston ? "weston" : "mutter"; }
+
+NestedCompositor::NestedCompositor(CompositorKind kind) : kind_(kind) {}
+
+NestedCompositor::~NestedCompositor() { Stop(); }
+
+std::string NestedCompositor::Missing() const {
+  std::vector<std::string> needed = {kind_ == CompositorKind::Weston ? kWeston : kMutter};
+  if (kind_ == CompositorKind::Mutter) needed.emplace_back(kDbusRunSession);
+  for (const std::string& path : needed)
+    if (access(path.c_str(), X_OK) != 0) return "no " + path + " (scripts/install-deps installs it)";
+  return "";
+}
+
+std::vector<std::string> NestedCompositor::ClientEnvironment() const {
+  return {"XDG_RUNTIME_DIR=" + home_ / "run", std::string("WAYLAND_DISPLAY=") + kSocket};
+}
+
+::testing::AssertionResult NestedCompositor::WaitFor(const char* what, const std::function<bool()>& ready) {
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (!ready()) {
+    if (!Running()) return ::testing::AssertionFailure() << name() << " ended before " << what << ":\n" << Log();
+    if (std::chrono::steady_clock::now() > deadline)
+      return ::testing::AssertionFailure() << "waited 60 s for " << what << " under " << name() << ":\n" << Log();
+    std::this_thread::sleep_for(100ms);
+  }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult NestedCompositor::Start(int width, int height) {
+  Stop();
+  // Wayland asks the runtime folder to be the user's alone.
+  mkdir((home_ / "run").c_str(), 0700);
+  mkdir((home_ / "bus").c_str(), 0700);
+  std::vector<std::string> env = DesktopEnvironment(home_.path());
+  std::vector<std::string> argv;
+  const std::string size = std::to_string(width) + "x" + std::to_string(height);
+  std::string title;
+  if (kind_ == CompositorKind::Weston) {
+    // Drawn with pixman: an Xvfb has no GL of its own to share.
+    argv = {kWeston,
+            "--backend=x11-backend.so",
+            std::string("--socket=") + kSocket,
+            "--width=" + std::to_string(width),
+            "--height=" + std::to_string(height),
+            "--use-pixman",
+            "--no-config",
+            "--idle-time=0"};
+    title = "Weston Compositor - screen0";
+  } else {
+    if (!WriteFile(home_ / "bus.conf", BusConfiguration(home_ / "bus")))
+      return ::testing::AssertionFailure() << "cannot write the bus's configuration";
+    env.push_back("MUTTER_DEBUG_DUMMY_MODE_SPECS=" + size);
+    argv = {kDbusRunSession, "--config-file=" + home_ / "bus.conf", "--", kMutter, "--nested", "--wayland",
+            "--no-x11",      std::string("--wayland-display=") + kSocket};
+    title = "mutter";
+  }
+  started_ = SpawnInGroup(argv, env, home_ / "compositor.log");
+  if (started_ <= 0) return ::testing::AssertionFailure() << "cannot start " << name();
+  groups_.push_back(started_);
+
+  ::testing::AssertionResult running =
+      WaitFor("its own process ran", [&] { return CompositorProcess() > 0; });
+  if (!running) return running;
+  struct stat socket {};
+  ::testing::AssertionResult listening = WaitFor("its socket", [&] {
+    return stat((home_ / "run/" + kSocket).c_str(), &socket) == 0 && S_ISSOCK(socket.st_mode);
+  });
+  if (!listening) return listening;
+  ::testing::AssertionResult shown = WaitFor("its window", [&] {
+    window_ = WindowIdNamed(title);
+    if (window_.empty()) return false;
+    window_ = "-id " + window_;
+    const Geometry g = ReadGeometry(window_);
+    return g.width == width && g.height == height;
+  });
+  return shown;
+}
+
+bool NestedCompositor::BringPointerIn() {
+  const Geometry g = ReadGeometry(window_);
+  return g.width > 0 &&
+         RunXdotool("mousemove " + std::to_string(g.x + g.width + 5) + " " + std::to_string(g.y + g.height + 5)) &&
+         RunXdotool("mousemove " + std::to_string(g.x + g.width / 2) + " " + std::to_string(g.y + g.height / 2)) &&
+         RunXdotool("click 1");
+}
+
+pid_t NestedCompositor::CompositorProcess() {
+  if (compositor_ > 0 || started_ <= 0) return compositor_;
+  if (kind_ == CompositorKind::Weston) return compositor_ = started_;
+  // dbus-run-session starts the bus, then the program.
+  std::istringstream children(
+      ReadFile("/proc/" + std::to_string(started_) + "/task/" + std::to_string(started_) + "/children"));
+  for (pid_t child = 0; children >> child;)
+    if (CommandOf(child) == "mutter") return compositor_ = child;
+  return -1;
+}
+
+bool NestedCompositor::Signal(int signal) {
+  const pid_t process = CompositorProcess();
+  return process > 0 && Running() && kill(process, signal) == 0;
+}
+
+bool NestedCompositor::Running() {
+  if (started_ <= 0) return false;
+  if (waitpid(started_, nullptr, WNOHANG) != 0) {
+    started_ = -1;
+    return false;
+  }
+  // mutter's own end leaves the session runner to end after it.
+  return compositor_ <= 0 || kill(compositor_, 0) == 0;
+}
+
+void NestedCompositor::Stop() {
+  KillGroups(groups_);
+  started_ = compositor_ = -1;
+  window_.clear();
+}
+
+std::string NestedCompositor::Log() const { return ReadFile(home_ / "compositor.log").substr(0, 6000); }
+
+}  // namespace testsupport
