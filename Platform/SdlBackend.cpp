@@ -97,6 +97,8 @@ struct WindowState {
   bool userMaximized = false;  // a Maximize was reported; its Restore will be too
   bool leftFullScreenHidden = false;  // placed again once shown
   bool shown = false;  // by the program: shown and not hidden since
+  // Hidden by the program in full screen on Wayland, and left in sight.
+  bool keptUp = false;
   // A windowed place asked while the desktop kept the window out of sight,
   // which some window managers never apply to a hidden window: asked again
   // once the window is in view, where it is not there.
@@ -150,6 +152,7 @@ class SdlBackend final : public Backend {
       SDL_DelEventWatch(&SdlBackend::Watch, this);
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
       SDL_ResetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE);
+      SDL_ResetHint(SDL_HINT_VIDEO_WAYLAND_EMULATE_MOUSE_WARP);
     }
   }
 
@@ -161,6 +164,10 @@ class SdlBackend final : public Backend {
     // player's request, and an SDL_QUIT then only tells of a display lost
     // (SDL's Wayland driver says so by nothing else).
     SDL_SetHintWithPriority(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0", SDL_HINT_OVERRIDE);
+    // SDL fakes a warp of the hidden pointer on Wayland by locking it in the
+    // window, and warps it itself at each full-screen change: the pointer
+    // stayed locked after one, and the game's cursor still.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEO_WAYLAND_EMULATE_MOUSE_WARP, "0", SDL_HINT_OVERRIDE);
     if (!StartSdlVideo()) {
       std::string reason = SDL_GetError();
       if (const std::optional<std::string> display = GetEnvironment("DISPLAY"))
@@ -176,6 +183,7 @@ class SdlBackend final : public Backend {
     // from the server itself, as they stand at each change. Where that
     // connection does not open, SDL's displays stand in.
     onX_ = std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0 && OpenXScreens();
+    onWayland_ = std::strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0;
     SDL_AddEventWatch(&SdlBackend::Watch, this);
     videoUp_ = true;
     return true;
@@ -321,6 +329,7 @@ class SdlBackend final : public Backend {
   void ShowWindow(uint32_t id) override {
     WindowState* s = Find(id);
     if (!s) return;
+    s->keptUp = false;
     s->fullScreenWatch.Stop();
     s->showWatch.Stop();
     s->stateAgreed = false;
@@ -361,6 +370,14 @@ class SdlBackend final : public Backend {
     s->showWatch.Stop();
     s->stateAgreed = false;
     Requested(*s);
+    // A window hidden in full screen and shown again windowed leaves weston's
+    // black full-screen backdrop over the desktop, the window out of reach
+    // below it: on Wayland it stays in sight until the program shows it again
+    // (or destroys it), so that it leaves full screen in sight.
+    if (onWayland_ && s->fullScreen && (SDL_GetWindowFlags(s->window) & SDL_WINDOW_SHOWN) != 0) {
+      s->keptUp = true;
+      return;
+    }
     SDL_HideWindow(s->window);
   }
 
@@ -378,7 +395,7 @@ class SdlBackend final : public Backend {
 
   bool IsWindowVisible(uint32_t id) override {
     WindowState* s = Find(id);
-    return s && (SDL_GetWindowFlags(s->window) & SDL_WINDOW_SHOWN) != 0;
+    return s && !s->keptUp && (SDL_GetWindowFlags(s->window) & SDL_WINDOW_SHOWN) != 0;
   }
 
   void SetWindowTitle(uint32_t id, const char* latin1) override {
@@ -876,6 +893,7 @@ class SdlBackend final : public Backend {
 
   bool videoUp_ = false;
   bool onX_ = false;  // the heads are read from the X server (XScreens)
+  bool onWayland_ = false;
   ScreenLayout layout_;
   bool layoutKnown_ = false;       // read since the last change
   bool screenChanged_ = false;     // for TakeScreenChange
