@@ -273,10 +273,12 @@ pid_t StartBundleProgram(const std::string& program, const std::string& home, co
        {"PATH", "TMPDIR", "XDG_RUNTIME_DIR", "LSAN_OPTIONS", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LP_NUM_THREADS"})
     if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
   // An extra entry replaces the one of the same name: the first one counts.
+  // A bare name takes the variable away.
   for (const std::string& entry : extra) {
-    const std::string name = entry.substr(0, entry.find('=') + 1);
+    const bool bare = entry.find('=') == std::string::npos;
+    const std::string name = bare ? entry + "=" : entry.substr(0, entry.find('=') + 1);
     std::erase_if(env, [&](const std::string& e) { return e.compare(0, name.size(), name) == 0; });
-    env.push_back(entry);
+    if (!bare) env.push_back(entry);
   }
   std::vector<char*> envp;
   for (std::string& entry : env) envp.push_back(entry.data());

@@ -104,12 +104,13 @@ std::string FindAndFocusXWindow(const std::string& title);
 // Starts the built program as a new user would meet it: its preferences
 // folder (AppData, XDG_DATA_HOME, HOME) at home, the null sound driver, boxes
 // on stderr, the test's display (or SDL's offscreen driver without one), its
-// TMPDIR and the sanitizers' options; then the extra "NAME=value" entries, each in place
-// of any entry of that name. Its stderr goes to the file `stderrPath` names,
-// when one does. beforeStart runs in the child just before the program starts
-// (to give it a root of its own, say); it may call only what is safe after a
-// fork, and ends the child itself when it fails. args follow the program's
-// name on its command line. The child's process id, or -1.
+// TMPDIR and the sanitizers' options; then the extra "NAME=value" entries,
+// each in place of any entry of that name (a bare "NAME" takes the variable
+// away). Its stderr goes to the file `stderrPath` names, when one does.
+// beforeStart runs in the child just before the program starts (to give it a
+// root of its own, say); it may call only what is safe after a fork, and ends
+// the child itself when it fails. args follow the program's name on its
+// command line. The child's process id, or -1.
 pid_t StartBundleProgram(const std::string& program, const std::string& home, const std::vector<std::string>& extra,
                          const std::string& stderrPath = "", const std::function<void()>& beforeStart = {},
                          const std::vector<std::string>& args = {});

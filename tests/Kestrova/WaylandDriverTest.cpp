@@ -1,0 +1,229 @@
+// The real program on SDL's Wayland driver, under weston and under mutter,
+// each nested in a window of the test's own Xvfb
+// (tests/support/WaylandCompositors.h): no X display for the game, Mesa's
+// software GL, and the player's keys and clicks through the compositor. A
+// row per start of the program: the compositor's end (a log-out, a crash)
+// ends the game as a lost X display does, and the size button leaves the
+// pointer free.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "GameWindow.h"
+#include "ProgramRun.h"
+#include "TestSupport.h"
+#include "ToolRun.h"
+#include "WaylandCompositors.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+using testsupport::CompositorKind;
+using testsupport::Geometry;
+
+// Smaller than the larger window with its 1024 x 768: the size button goes
+// from the 640 x 480 window to full screen.
+constexpr int kOutputWidth = 960;
+constexpr int kOutputHeight = 720;
+
+enum class Screen { Main, Game, Paused };
+
+struct EndCase {
+  CompositorKind compositor;
+  Screen screen;
+};
+
+class WaylandDriverTest : public ::testing::Test {
+ public:
+  void TheCompositorsEndEndsTheGameSaved(const EndCase& c);
+  void TheSizeButtonLeavesThePointerFree(const CompositorKind& compositor);
+
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display to nest the compositor in";
+  }
+
+  void TearDown() override {
+    if (child_ > 0) {
+      kill(child_, SIGKILL);
+      waitpid(child_, nullptr, 0);
+    }
+    compositor_.reset();
+  }
+
+  void StartCompositor(CompositorKind kind) {
+    compositor_.emplace(kind);
+    if (const std::string missing = compositor_->Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    ASSERT_TRUE(compositor_->Start(kOutputWidth, kOutputHeight));
+    player_.SetWindow(compositor_->Window());
+  }
+
+  // In full screen over the compositor's output, which is then the game's
+  // window as the player's clicks aim at it. The preferences read, their
+  // file goes: what is there at the end the game saved.
+  void StartGame(const std::vector<std::string>& extra = {}) {
+    const std::string program = std::string(DUVUVU_BUNDLE_DIR) + "/Contents/MacOS/Kestrova";
+    ASSERT_EQ(access(program.c_str(), X_OK), 0) << program;
+    ASSERT_TRUE(testsupport::WriteFile(prefs_, testsupport::kFullScreenPreferences));
+    const char* options = std::getenv("ASAN_OPTIONS");
+    std::vector<std::string> env = {
+        "KESTROVA_TRACE=" + trace_, "SDL_VIDEODRIVER=wayland", "DISPLAY", "LIBGL_ALWAYS_SOFTWARE=1",
+        std::string("ASAN_OPTIONS=") + (options && *options ? std::string(options) + ":" : "") + "detect_leaks=0"};
+    for (const std::string& entry : compositor_->ClientEnvironment()) env.push_back(entry);
+    env.insert(env.end(), extra.begin(), extra.end());
+    child_ = testsupport::StartBundleProgram(program, home_.path(), env, stderr_);
+    ASSERT_GT(child_, 0);
+    ASSERT_TRUE(testsupport::RunsPastFirstFrame(child_, trace_, stderr_));
+    ASSERT_EQ(unlink(prefs_.c_str()), 0);
+    // (The click lands on the logo, which it may end.)
+    ASSERT_TRUE(compositor_->BringPointerIn());
+  }
+
+  void GoTo(Screen screen) {
+    ASSERT_NO_FATAL_FAILURE(player_.WaitForTheMainScreen());
+    if (screen == Screen::Main) return;
+    ASSERT_NO_FATAL_FAILURE(player_.ExpectPlayToStartAGame());
+    if (screen == Screen::Game) return;
+    // A game just started takes no pause while it fades in: Escape again
+    // until one holds.
+    const auto deadline = Clock::now() + 30s;
+    while (testsupport::LastStep(trace_).find(" paused=1 ") == std::string::npos) {
+      ASSERT_LT(Clock::now(), deadline) << "no pause; last step: " << testsupport::LastStep(trace_);
+      ASSERT_TRUE(testsupport::RunXdotool("keydown Escape"));
+      ASSERT_NO_FATAL_FAILURE(player_.WaitForSteps(testsupport::PlayerAtTheScreen::kStepsThatPoll));
+      ASSERT_TRUE(testsupport::RunXdotool("keyup Escape"));
+      ASSERT_NO_FATAL_FAILURE(player_.WaitForSteps(10));
+    }
+  }
+
+  // What SDL asked of the compositor and heard from it (WAYLAND_DEBUG).
+  std::string Protocol() const { return testsupport::ReadFile(stderr_); }
+
+  // Until the protocol has a line with `text` after offset `from`; its offset.
+  size_t WaitForProtocol(const char* what, const std::string& text, size_t from) {
+    const auto deadline = Clock::now() + 30s;
+    for (;;) {
+      const size_t at = Protocol().find(text, from);
+      if (at != std::string::npos) return at;
+      if (Clock::now() > deadline) {
+        ADD_FAILURE() << "no " << what << " in 30 s";
+        return std::string::npos;
+      }
+      if (waitpid(child_, nullptr, WNOHANG) != 0) {
+        ADD_FAILURE() << "the program ended before " << what;
+        return std::string::npos;
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+  }
+
+  testsupport::TempDir home_;
+  const std::string trace_ = home_ / "trace.txt";
+  const std::string prefs_ = home_ / "Kestrova Preferences.plist";
+  const std::string stderr_ = home_ / "stderr.txt";
+  pid_t child_ = -1;
+  std::optional<testsupport::NestedCompositor> compositor_;
+  testsupport::PlayerAtTheScreen player_{child_, trace_, home_.path()};
+};
+
+// The compositor ends by SIGTERM, as a log-out or a crash ends it, under
+// the game: the game ends within 2 s of it, status 0, its preferences saved.
+void WaylandDriverTest::TheCompositorsEndEndsTheGameSaved(const EndCase& c) {
+  ASSERT_NO_FATAL_FAILURE(StartCompositor(c.compositor));
+  ASSERT_NO_FATAL_FAILURE(StartGame());
+  ASSERT_NO_FATAL_FAILURE(GoTo(c.screen));
+
+  ASSERT_TRUE(compositor_->Signal(SIGTERM));
+  std::optional<Clock::time_point> compositorEnded, gameEnded;
+  int status = 0;
+  const auto deadline = Clock::now() + 30s;
+  while ((!compositorEnded || !gameEnded) && Clock::now() < deadline) {
+    if (!compositorEnded && !compositor_->Running()) compositorEnded = Clock::now();
+    if (!gameEnded && waitpid(child_, &status, WNOHANG) == child_) {
+      gameEnded = Clock::now();
+      child_ = -1;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_TRUE(compositorEnded) << compositor_->name() << " did not end within 30 s of SIGTERM";
+  ASSERT_TRUE(gameEnded) << "the game did not end within 30 s of SIGTERM to " << compositor_->name()
+                         << "; its last step: " << testsupport::LastStep(trace_);
+  const double took = std::chrono::duration<double>(*gameEnded - *compositorEnded).count();
+  EXPECT_LE(took, 2.0) << "the game ended " << took << " s after the compositor";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n"
+                                                             << testsupport::ReadFile(stderr_);
+  EXPECT_EQ(testsupport::SavedPreferences(prefs_, "d['Full Screen']"), "True");
+}
+
+// Full screen left by the size button: SDL is asked for no pointer lock or
+// confinement, the pointer's moves reach the game, and the next click on
+// the button in the window, where the pointer now is, acts.
+void WaylandDriverTest::TheSizeButtonLeavesThePointerFree(const CompositorKind& compositor) {
+  ASSERT_NO_FATAL_FAILURE(StartCompositor(compositor));
+  ASSERT_NO_FATAL_FAILURE(StartGame({"WAYLAND_DEBUG=1"}));
+  ASSERT_NO_FATAL_FAILURE(player_.WaitForTheMainScreen());
+  const Geometry output = testsupport::ReadGeometry(compositor_->Window());
+  ASSERT_NO_FATAL_FAILURE(player_.ClickPoint(output, 625, 29));
+  const size_t windowed = WaitForProtocol("request to leave full screen", ".unset_fullscreen()", 0);
+  ASSERT_NE(windowed, std::string::npos);
+  // SDL asks for the lock as it leaves full screen, within the request.
+  ASSERT_NO_FATAL_FAILURE(player_.WaitForSteps(30));
+
+  // Over the middle of the output, which the 640 x 480 window covers
+  // wherever the compositor put it: the pointer's place in the window, as
+  // the compositor tells it, gives the window's.
+  const int x = output.x + kOutputWidth / 2, y = output.y + kOutputHeight / 2;
+  ASSERT_TRUE(testsupport::RunXdotool("mousemove " + std::to_string(x - 7) + " " + std::to_string(y - 5)));
+  ASSERT_NO_FATAL_FAILURE(player_.WaitForSteps(testsupport::PlayerAtTheScreen::kStepsThatPoll));
+  const size_t moved = Protocol().size();
+  ASSERT_TRUE(testsupport::RunXdotool("mousemove " + std::to_string(x) + " " + std::to_string(y)));
+  const size_t first = WaitForProtocol("pointer motion after the change", ".motion(", moved);
+  const std::string protocol = Protocol();
+  for (const char* request : {"lock_pointer(", "confine_pointer("})
+    EXPECT_EQ(protocol.find(request), std::string::npos) << "SDL asked the compositor to " << request << "...)";
+  ASSERT_NE(first, std::string::npos);
+  // The last motion is the pointer's at its place now.
+  ASSERT_NO_FATAL_FAILURE(player_.WaitForSteps(testsupport::PlayerAtTheScreen::kStepsThatPoll));
+  const size_t motion = Protocol().rfind(".motion(");
+  double left = 0, top = 0;
+  unsigned long time = 0;
+  const std::string now = Protocol();
+  ASSERT_EQ(std::sscanf(now.c_str() + now.find('(', motion), "(%lu, %lf, %lf)", &time, &left, &top), 3)
+      << now.substr(motion, 80);
+  const int windowX = x - static_cast<int>(left), windowY = y - static_cast<int>(top);
+
+  ASSERT_NO_FATAL_FAILURE(player_.ClickPoint(Geometry{windowX, windowY, 640, 480}, 625, 29));
+  EXPECT_NE(WaitForProtocol("request for full screen after the click in the window", ".set_fullscreen(", windowed),
+            std::string::npos)
+      << "the window stands at " << windowX << ", " << windowY << " on the X screen";
+}
+
+using enum CompositorKind;
+
+[[maybe_unused]] const bool kEndRows = testsupport::RegisterRowCases<WaylandDriverTest, EndCase>(
+    "WaylandDriverTest", "TheCompositorsEndEndsTheGameSaved",
+    {{"weston, the main screen", {Weston, Screen::Main}},
+     {"weston, a game", {Weston, Screen::Game}},
+     {"weston, paused", {Weston, Screen::Paused}},
+     {"mutter, the main screen", {Mutter, Screen::Main}},
+     {"mutter, a game", {Mutter, Screen::Game}},
+     {"mutter, paused", {Mutter, Screen::Paused}}},
+    &WaylandDriverTest::TheCompositorsEndEndsTheGameSaved, __FILE__, __LINE__);
+
+[[maybe_unused]] const bool kSizeButtonRows = testsupport::RegisterRowCases<WaylandDriverTest, CompositorKind>(
+    "WaylandDriverTest", "TheSizeButtonLeavesThePointerFree", {{"weston", Weston}, {"mutter", Mutter}},
+    &WaylandDriverTest::TheSizeButtonLeavesThePointerFree, __FILE__, __LINE__);
+
+}  // namespace
