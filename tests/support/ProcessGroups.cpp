@@ -68,4 +68,18 @@ void KillGroups(std::vector<pid_t>& groups) {
   groups.clear();
 }
 
+::testing::AssertionResult WaitWhileRunning(const char* program, const char* what,
+                                            const std::function<bool()>& running, const std::function<bool()>& ready,
+                                            const std::function<std::string()>& log) {
+  using namespace std::chrono_literals;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (!ready()) {
+    if (!running()) return ::testing::AssertionFailure() << program << " ended before " << what << ":\n" << log();
+    if (std::chrono::steady_clock::now() > deadline)
+      return ::testing::AssertionFailure() << "waited 60 s for " << what << " under " << program << ":\n" << log();
+    std::this_thread::sleep_for(100ms);
+  }
+  return ::testing::AssertionSuccess();
+}
+
 }  // namespace testsupport

@@ -3,8 +3,10 @@
 // it starts in turn (a bus, a settings service, a shell).
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,5 +26,11 @@ pid_t SpawnInGroup(const std::vector<std::string>& argv, const std::vector<std::
 // Kills every process of the groups and reaps them; those whose parent ended
 // are the init process's to reap. Empties the list.
 void KillGroups(std::vector<pid_t>& groups);
+
+// Until `ready` holds, for at most 60 s, while `running` says the program
+// still runs: a failure tells what never came under it, with its log.
+::testing::AssertionResult WaitWhileRunning(const char* program, const char* what,
+                                            const std::function<bool()>& running, const std::function<bool()>& ready,
+                                            const std::function<std::string()>& log);
 
 }  // namespace testsupport

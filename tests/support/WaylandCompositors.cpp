@@ -5,9 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <sstream>
-#include <thread>
 
 #include "GameWindow.h"
 #include "ProcessGroups.h"
@@ -16,8 +14,6 @@
 namespace testsupport {
 
 namespace {
-
-using namespace std::chrono_literals;
 
 constexpr const char* kWeston = "/usr/bin/weston";
 constexpr const char* kMutter = "/usr/bin/mutter";
@@ -71,14 +67,7 @@ std::vector<std::string> NestedCompositor::ClientEnvironment() const {
 }
 
 ::testing::AssertionResult NestedCompositor::WaitFor(const char* what, const std::function<bool()>& ready) {
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (!ready()) {
-    if (!Running()) return ::testing::AssertionFailure() << name() << " ended before " << what << ":\n" << Log();
-    if (std::chrono::steady_clock::now() > deadline)
-      return ::testing::AssertionFailure() << "waited 60 s for " << what << " under " << name() << ":\n" << Log();
-    std::this_thread::sleep_for(100ms);
-  }
-  return ::testing::AssertionSuccess();
+  return WaitWhileRunning(name(), what, [this] { return Running(); }, ready, [this] { return Log(); });
 }
 
 ::testing::AssertionResult NestedCompositor::Start(int width, int height) {

@@ -181,14 +181,7 @@ void WindowManager::WriteSettings(int desktops) {
 }
 
 ::testing::AssertionResult WindowManager::WaitFor(const char* what, const std::function<bool()>& ready) {
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (!ready()) {
-    if (!Running()) return ::testing::AssertionFailure() << name() << " ended before " << what << ":\n" << Log();
-    if (std::chrono::steady_clock::now() > deadline)
-      return ::testing::AssertionFailure() << "waited 60 s for " << what << " under " << name() << ":\n" << Log();
-    std::this_thread::sleep_for(100ms);
-  }
-  return ::testing::AssertionSuccess();
+  return WaitWhileRunning(name(), what, [this] { return Running(); }, ready, [this] { return Log(); });
 }
 
 ::testing::AssertionResult WindowManager::Start(const WindowManagerSettings& settings) {
