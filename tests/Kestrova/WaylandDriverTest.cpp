@@ -91,21 +91,34 @@ class WaylandDriverTest : public ::testing::Test {
     ASSERT_TRUE(compositor_->BringPointerIn());
   }
 
+  // The key pressed and released, each polled, until the trace's last step
+  // holds `field`.
+  void PressUntil(const char* key, const char* what, const std::string& field) {
+    const auto deadline = Clock::now() + 30s;
+    while (testsupport::LastStep(trace_).find(field) == std::string::npos) {
+      ASSERT_LT(Clock::now(), deadline) << "no " << what << "; last step: " << testsupport::LastStep(trace_);
+      ASSERT_TRUE(testsupport::RunXdotool(std::string("keydown ") + key));
+      ASSERT_NO_FATAL_FAILURE(player_.WaitForSteps(testsupport::PlayerAtTheScreen::kStepsThatPoll));
+      ASSERT_TRUE(testsupport::RunXdotool(std::string("keyup ") + key));
+      ASSERT_NO_FATAL_FAILURE(player_.WaitForSteps(10));
+    }
+  }
+
+  // Play clicked until a game is on (nested mutter may miss the pointer's
+  // first moves on a busy machine), and Escape until it pauses (a game takes
+  // no pause while it fades in).
   void GoTo(Screen screen) {
     ASSERT_NO_FATAL_FAILURE(player_.WaitForTheMainScreen());
     if (screen == Screen::Main) return;
-    ASSERT_NO_FATAL_FAILURE(player_.ExpectPlayToStartAGame());
-    if (screen == Screen::Game) return;
-    // A game just started takes no pause while it fades in: Escape again
-    // until one holds.
-    const auto deadline = Clock::now() + 30s;
-    while (testsupport::LastStep(trace_).find(" paused=1 ") == std::string::npos) {
-      ASSERT_LT(Clock::now(), deadline) << "no pause; last step: " << testsupport::LastStep(trace_);
-      ASSERT_TRUE(testsupport::RunXdotool("keydown Escape"));
-      ASSERT_NO_FATAL_FAILURE(player_.WaitForSteps(testsupport::PlayerAtTheScreen::kStepsThatPoll));
-      ASSERT_TRUE(testsupport::RunXdotool("keyup Escape"));
+    const Geometry output = testsupport::ReadGeometry(compositor_->Window());
+    const auto deadline = Clock::now() + 60s;
+    while (testsupport::LastStep(trace_).find(" game=1 ") == std::string::npos) {
+      ASSERT_LT(Clock::now(), deadline) << "no game; last step: " << testsupport::LastStep(trace_);
+      ASSERT_NO_FATAL_FAILURE(player_.ClickPoint(output, 112, 125));
       ASSERT_NO_FATAL_FAILURE(player_.WaitForSteps(10));
     }
+    if (screen == Screen::Game) return;
+    ASSERT_NO_FATAL_FAILURE(PressUntil("Escape", "pause", " paused=1 "));
   }
 
   // What SDL asked of the compositor and heard from it (WAYLAND_DEBUG).
