@@ -114,6 +114,9 @@ class WaylandDriverTest : public ::testing::Test {
     const auto deadline = Clock::now() + 60s;
     while (testsupport::LastStep(trace_).find(" game=1 ") == std::string::npos) {
       ASSERT_LT(Clock::now(), deadline) << "no game; last step: " << testsupport::LastStep(trace_);
+      // Off Play first: a move that waits never ends where the pointer already is.
+      ASSERT_TRUE(testsupport::RunXdotool("mousemove " + std::to_string(output.x + output.width / 2) + " " +
+                                          std::to_string(output.y + output.height / 2)));
       ASSERT_NO_FATAL_FAILURE(player_.ClickPoint(output, 112, 125));
       ASSERT_NO_FATAL_FAILURE(player_.WaitForSteps(10));
     }
