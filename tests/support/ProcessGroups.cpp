@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +10,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+
+#include "TestSupport.h"
 
 namespace testsupport {
 
@@ -26,6 +29,31 @@ std::vector<std::string> DesktopEnvironment(const std::string& home) {
   for (const char* name : {"DISPLAY", "PATH", "TMPDIR"})
     if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
   return env;
+}
+
+std::vector<std::string> SessionBusInFolder(const std::string& home) {
+  const std::string folder = home + "/bus";
+  mkdir(folder.c_str(), 0700);
+  const bool written =
+      WriteFile(home + "/bus.conf",
+                "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                "<busconfig>\n"
+                "  <type>session</type>\n"
+                "  <keep_umask/>\n"
+                "  <listen>unix:dir=" +
+                    folder +
+                    "</listen>\n"
+                    "  <auth>EXTERNAL</auth>\n"
+                    "  <standard_session_servicedirs/>\n"
+                    "  <policy context=\"default\">\n"
+                    "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                    "    <allow eavesdrop=\"true\"/>\n"
+                    "    <allow own=\"*\"/>\n"
+                    "  </policy>\n"
+                    "</busconfig>\n");
+  if (!written) return {};
+  return {"/usr/bin/dbus-run-session", "--config-file=" + home + "/bus.conf", "--"};
 }
 
 pid_t SpawnInGroup(const std::vector<std::string>& argv, const std::vector<std::string>& env,

@@ -18,6 +18,12 @@ namespace testsupport {
 // and PATH.
 std::vector<std::string> DesktopEnvironment(const std::string& home);
 
+// dbus-run-session's arguments for a session bus that listens in `home`/bus
+// (made here, with its configuration beside it): the system's configuration
+// puts the socket in /tmp, where a bus killed with its program leaves it for
+// good. Empty when the configuration cannot be written.
+std::vector<std::string> SessionBusInFolder(const std::string& home);
+
 // Started with exactly that environment ("NAME=value" entries), stdin from
 // /dev/null and stdout and stderr appended to `log`; -1 when it cannot fork.
 pid_t SpawnInGroup(const std::vector<std::string>& argv, const std::vector<std::string>& env,

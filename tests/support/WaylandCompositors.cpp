@@ -16,28 +16,9 @@ namespace testsupport {
 namespace {
 
 constexpr const char* kWeston = "/usr/bin/weston";
-constexpr const char* kMutter = "/usr/bin/mutter";
 constexpr const char* kDbusRunSession = "/usr/bin/dbus-run-session";
+constexpr const char* kMutter = "/usr/bin/mutter";
 constexpr const char* kSocket = "wayland-test";
-
-// The session bus mutter talks over, listening in a folder of the test's
-// own: the system's session configuration puts its socket in /tmp.
-std::string BusConfiguration(const std::string& folder) {
-  return "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-         " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-         "<busconfig>\n"
-         "  <type>session</type>\n"
-         "  <listen>unix:dir=" +
-         folder +
-         "</listen>\n"
-         "  <auth>EXTERNAL</auth>\n"
-         "  <policy context=\"default\">\n"
-         "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-         "    <allow eavesdrop=\"true\"/>\n"
-         "    <allow own=\"*\"/>\n"
-         "  </policy>\n"
-         "</busconfig>\n";
-}
 
 // The command of a process, as /proc names it.
 std::string CommandOf(pid_t process) {
@@ -74,7 +55,6 @@ std::vector<std::string> NestedCompositor::ClientEnvironment() const {
   Stop();
   // Wayland asks the runtime folder to be the user's alone.
   mkdir((home_ / "run").c_str(), 0700);
-  mkdir((home_ / "bus").c_str(), 0700);
   std::vector<std::string> env = DesktopEnvironment(home_.path());
   std::vector<std::string> argv;
   const std::string size = std::to_string(width) + "x" + std::to_string(height);
@@ -91,11 +71,12 @@ std::vector<std::string> NestedCompositor::ClientEnvironment() const {
             "--idle-time=0"};
     title = "Weston Compositor - screen0";
   } else {
-    if (!WriteFile(home_ / "bus.conf", BusConfiguration(home_ / "bus")))
-      return ::testing::AssertionFailure() << "cannot write the bus's configuration";
+    // mutter talks over a session bus of its own.
+    argv = SessionBusInFolder(home_.path());
+    if (argv.empty()) return ::testing::AssertionFailure() << "cannot write the bus's configuration";
     env.push_back("MUTTER_DEBUG_DUMMY_MODE_SPECS=" + size);
-    argv = {kDbusRunSession, "--config-file=" + home_ / "bus.conf", "--", kMutter, "--nested", "--wayland",
-            "--no-x11",      std::string("--wayland-display=") + kSocket};
+    argv.insert(argv.end(),
+                {kMutter, "--nested", "--wayland", "--no-x11", std::string("--wayland-display=") + kSocket});
     title = "mutter";
   }
   started_ = SpawnInGroup(argv, env, home_ / "compositor.log");

@@ -137,26 +137,6 @@ pid_t WindowManager::Spawn(const std::vector<std::string>& argv, const std::stri
 
 void WindowManager::WriteSettings(int desktops) {
   mkdir((home_ / "run").c_str(), 0700);
-  // The session bus listens in the test's folder: the usual one in /tmp, whose
-  // socket a bus ended by Stop's kill never removes, would stay behind.
-  if (ProgramOf(kind_).sessionBus) {
-    mkdir((home_ / "bus").c_str(), 0700);
-    WriteFile(home_ / "session.conf",
-              "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-              " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-              "<busconfig>\n"
-              "  <type>session</type>\n"
-              "  <keep_umask/>\n"
-              "  <listen>unix:dir=" + home_ / "bus" + "</listen>\n"
-              "  <auth>EXTERNAL</auth>\n"
-              "  <standard_session_servicedirs/>\n"
-              "  <policy context=\"default\">\n"
-              "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-              "    <allow eavesdrop=\"true\"/>\n"
-              "    <allow own=\"*\"/>\n"
-              "  </policy>\n"
-              "</busconfig>\n");
-  }
   // Their own panels off: the strut in the work area is the tint2 panel's.
   const std::string count = std::to_string(desktops);
   if (kind_ == WindowManagerKind::Fluxbox) {
@@ -191,7 +171,11 @@ void WindowManager::WriteSettings(int desktops) {
   std::vector<std::string> argv = {program.path};
   argv.insert(argv.end(), program.arguments.begin(), program.arguments.end());
   if (kind_ == WindowManagerKind::Fluxbox) argv.insert(argv.end(), {"-rc", home_ / ".fluxbox/init"});
-  if (program.sessionBus) argv.insert(argv.begin(), {kDbusRunSession, "--config-file=" + home_ / "session.conf", "--"});
+  if (program.sessionBus) {
+    const std::vector<std::string> bus = SessionBusInFolder(home_.path());
+    if (bus.empty()) return ::testing::AssertionFailure() << "cannot write the session bus's configuration";
+    argv.insert(argv.begin(), bus.begin(), bus.end());
+  }
   windowManager_ = Spawn(argv, home_ / "wm.log");
   if (windowManager_ <= 0) return ::testing::AssertionFailure() << "cannot start " << name();
 
