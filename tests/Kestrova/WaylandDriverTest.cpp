@@ -4,7 +4,8 @@
 // software GL, and the player's keys and clicks through the compositor. A
 // row per start of the program: the compositor's end (a log-out, a crash)
 // ends the game as a lost X display does, and the size button leaves the
-// pointer free.
+// pointer free. Also the game through weston's Xwayland, as a Wayland
+// desktop runs it by default.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -49,6 +50,7 @@ class WaylandDriverTest : public ::testing::Test {
  public:
   void TheCompositorsEndEndsTheGameSaved(const EndCase& c);
   void TheSizeButtonLeavesThePointerFree(const CompositorKind& compositor);
+  void ThroughXwaylandTheGamePlaysAndEndsWithTheCompositor(const Screen& screen);
 
  protected:
   void SetUp() override {
@@ -63,23 +65,29 @@ class WaylandDriverTest : public ::testing::Test {
     compositor_.reset();
   }
 
-  void StartCompositor(CompositorKind kind) {
+  void StartCompositor(CompositorKind kind, bool xwayland = false) {
     compositor_.emplace(kind);
     if (const std::string missing = compositor_->Missing(); !missing.empty()) GTEST_SKIP() << missing;
-    ASSERT_TRUE(compositor_->Start(kOutputWidth, kOutputHeight));
+    if (xwayland && access("/usr/bin/Xwayland", X_OK) != 0)
+      GTEST_SKIP() << "no /usr/bin/Xwayland (scripts/install-deps installs it)";
+    ASSERT_TRUE(compositor_->Start(kOutputWidth, kOutputHeight, xwayland));
     player_.SetWindow(compositor_->Window());
   }
 
   // In full screen over the compositor's output, which is then the game's
   // window as the player's clicks aim at it. The preferences read, their
-  // file goes: what is there at the end the game saved.
-  void StartGame(const std::vector<std::string>& extra = {}) {
+  // file goes: what is there at the end the game saved. On SDL's Wayland
+  // driver with no X display, or through the compositor's Xwayland.
+  void StartGame(const std::vector<std::string>& extra = {}, bool xwayland = false) {
     const std::string program = std::string(DUVUVU_BUNDLE_DIR) + "/Contents/MacOS/Kestrova";
     ASSERT_EQ(access(program.c_str(), X_OK), 0) << program;
     ASSERT_TRUE(testsupport::WriteFile(prefs_, testsupport::kFullScreenPreferences));
     const char* options = std::getenv("ASAN_OPTIONS");
     std::vector<std::string> env = {
-        "KESTROVA_TRACE=" + trace_, "SDL_VIDEODRIVER=wayland", "DISPLAY", "LIBGL_ALWAYS_SOFTWARE=1",
+        "KESTROVA_TRACE=" + trace_,
+        xwayland ? "SDL_VIDEODRIVER" : "SDL_VIDEODRIVER=wayland",
+        xwayland ? "DISPLAY=" + compositor_->XDisplay() : "DISPLAY",
+        "LIBGL_ALWAYS_SOFTWARE=1",
         std::string("ASAN_OPTIONS=") + (options && *options ? std::string(options) + ":" : "") + "detect_leaks=0"};
     for (const std::string& entry : compositor_->ClientEnvironment()) env.push_back(entry);
     env.insert(env.end(), extra.begin(), extra.end());
@@ -124,6 +132,8 @@ class WaylandDriverTest : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(PressUntil("Escape", "pause", " paused=1 "));
   }
 
+  void ExpectTheGameToEndWithTheCompositor();
+
   // What SDL asked of the compositor and heard from it (WAYLAND_DEBUG).
   std::string Protocol() const { return testsupport::ReadFile(stderr_); }
 
@@ -161,6 +171,12 @@ void WaylandDriverTest::TheCompositorsEndEndsTheGameSaved(const EndCase& c) {
   ASSERT_NO_FATAL_FAILURE(StartGame());
   ASSERT_NO_FATAL_FAILURE(GoTo(c.screen));
 
+  ASSERT_NO_FATAL_FAILURE(ExpectTheGameToEndWithTheCompositor());
+}
+
+// The compositor ended by SIGTERM: the game ends within 2 s of it, status 0,
+// the full screen it stood in saved.
+void WaylandDriverTest::ExpectTheGameToEndWithTheCompositor() {
   ASSERT_TRUE(compositor_->Signal(SIGTERM));
   std::optional<Clock::time_point> compositorEnded, gameEnded;
   int status = 0;
@@ -226,6 +242,16 @@ void WaylandDriverTest::TheSizeButtonLeavesThePointerFree(const CompositorKind& 
       << "the window stands at " << windowX << ", " << windowY << " on the X screen";
 }
 
+// Through weston's Xwayland, on X as the game knows it: in full screen over
+// the output, Play clicked where it is drawn starts a game, and the
+// compositor's end, which takes Xwayland with it, ends the game saved.
+void WaylandDriverTest::ThroughXwaylandTheGamePlaysAndEndsWithTheCompositor(const Screen& screen) {
+  ASSERT_NO_FATAL_FAILURE(StartCompositor(CompositorKind::Weston, true));
+  ASSERT_NO_FATAL_FAILURE(StartGame({}, true));
+  ASSERT_NO_FATAL_FAILURE(GoTo(screen));
+  ASSERT_NO_FATAL_FAILURE(ExpectTheGameToEndWithTheCompositor());
+}
+
 using enum CompositorKind;
 
 [[maybe_unused]] const bool kEndRows = testsupport::RegisterRowCases<WaylandDriverTest, EndCase>(
@@ -241,5 +267,10 @@ using enum CompositorKind;
 [[maybe_unused]] const bool kSizeButtonRows = testsupport::RegisterRowCases<WaylandDriverTest, CompositorKind>(
     "WaylandDriverTest", "TheSizeButtonLeavesThePointerFree", {{"weston", Weston}, {"mutter", Mutter}},
     &WaylandDriverTest::TheSizeButtonLeavesThePointerFree, __FILE__, __LINE__);
+
+[[maybe_unused]] const bool kXwaylandRows = testsupport::RegisterRowCases<WaylandDriverTest, Screen>(
+    "WaylandDriverTest", "ThroughXwaylandTheGamePlaysAndEndsWithTheCompositor",
+    {{"weston, a game", Screen::Game}, {"weston, paused", Screen::Paused}},
+    &WaylandDriverTest::ThroughXwaylandTheGamePlaysAndEndsWithTheCompositor, __FILE__, __LINE__);
 
 }  // namespace

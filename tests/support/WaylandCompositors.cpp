@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <sstream>
 
 #include "GameWindow.h"
@@ -51,7 +52,7 @@ std::vector<std::string> NestedCompositor::ClientEnvironment() const {
   return WaitWhileRunning(name(), what, [this] { return Running(); }, ready, [this] { return Log(); });
 }
 
-::testing::AssertionResult NestedCompositor::Start(int width, int height) {
+::testing::AssertionResult NestedCompositor::Start(int width, int height, bool xwayland) {
   Stop();
   // Wayland asks the runtime folder to be the user's alone.
   mkdir((home_ / "run").c_str(), 0700);
@@ -69,6 +70,7 @@ std::vector<std::string> NestedCompositor::ClientEnvironment() const {
             "--use-pixman",
             "--no-config",
             "--idle-time=0"};
+    if (xwayland) argv.emplace_back("--xwayland");
     title = "Weston Compositor - screen0";
   } else {
     // mutter talks over a session bus of its own.
@@ -98,7 +100,16 @@ std::vector<std::string> NestedCompositor::ClientEnvironment() const {
     const Geometry g = ReadGeometry(window_);
     return g.width == width && g.height == height;
   });
-  return shown;
+  if (!shown || !xwayland) return shown;
+  // It starts Xwayland at the first X client, on the display it names.
+  return WaitFor("its X display", [&] {
+    const std::string log = ReadFile(home_ / "compositor.log");
+    const size_t at = log.find("xserver listening on display ");
+    if (at == std::string::npos) return false;
+    const size_t from = at + std::string("xserver listening on display ").size();
+    xDisplay_ = log.substr(from, log.find_first_of("\n ", from) - from);
+    return xDisplay_.size() > 1;
+  });
 }
 
 bool NestedCompositor::BringPointerIn() {
@@ -137,8 +148,20 @@ bool NestedCompositor::Running() {
 
 void NestedCompositor::Stop() {
   KillGroups(groups_);
+  // weston removes its X display's lock and socket when it ends by a signal
+  // it catches; killed, it leaves them.
+  if (xDisplay_.size() > 1) {
+    const std::string number = xDisplay_.substr(1);
+    const std::string lock = "/tmp/.X" + number + "-lock";
+    const pid_t owner = static_cast<pid_t>(std::strtol(ReadFile(lock).c_str(), nullptr, 10));
+    if (owner > 0 && kill(owner, 0) != 0) {
+      unlink(("/tmp/.X11-unix/X" + number).c_str());
+      unlink(lock.c_str());
+    }
+  }
   started_ = compositor_ = -1;
   window_.clear();
+  xDisplay_.clear();
 }
 
 std::string NestedCompositor::Log() const { return ReadFile(home_ / "compositor.log").substr(0, 6000); }

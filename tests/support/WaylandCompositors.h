@@ -31,9 +31,10 @@ class NestedCompositor {
   // Why it cannot run here, for a skip; empty when it can.
   std::string Missing() const;
   // Started on $DISPLAY with one output of that size, and ready: its socket
-  // is there and its window shows at that size. A failure tells what never
-  // came, with what it wrote.
-  ::testing::AssertionResult Start(int width, int height);
+  // is there and its window shows at that size. With Xwayland (weston only),
+  // its X display is named too. A failure tells what never came, with what
+  // it wrote.
+  ::testing::AssertionResult Start(int width, int height, bool xwayland = false);
   // Moves the pointer out past the window's corner and back to its middle,
   // and clicks there, as a player's hand comes to it: nested mutter follows
   // the pointer's moves only after an entry and a click it has seen with
@@ -41,6 +42,8 @@ class NestedCompositor {
   bool BringPointerIn();
   // What a client needs to reach it: its runtime folder and socket.
   std::vector<std::string> ClientEnvironment() const;
+  // Its Xwayland's display (":N"), once started with one.
+  const std::string& XDisplay() const { return xDisplay_; }
   // Its window on the X display, as xwininfo and xdotool take it ("-id 0x...").
   const std::string& Window() const { return window_; }
   // The compositor's own process (not a session runner in front of it), or
@@ -67,6 +70,7 @@ class NestedCompositor {
   pid_t started_ = -1;
   pid_t compositor_ = -1;
   std::string window_;
+  std::string xDisplay_;
   std::vector<pid_t> groups_;
 };
 
