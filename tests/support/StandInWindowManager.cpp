@@ -558,6 +558,9 @@ int main(int argc, char** argv) {
     }
     const int due = LetGoDue();
     XFlush(gDisplay);
+    // A flush also reads what has come meanwhile into Xlib's queue, where
+    // poll cannot see it: waiting then would leave a request unhandled.
+    if (QLength(gDisplay) > 0) continue;
     if (poll(fds, 2, due) < 0 && errno != EINTR) {
       std::perror("StandInWindowManager: poll");
       break;
