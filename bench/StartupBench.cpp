@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "SessionBus.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -94,9 +96,11 @@ struct Home {
 };
 
 std::vector<std::string> BaseEnvironment(const std::string& display, const std::string& home) {
+  // No session bus: an autolaunched one would outlive the run and time its own start.
   std::vector<std::string> env = {"DISPLAY=:" + display, "HOME=" + home,     "AppData=" + home,
                                   "XDG_DATA_HOME=" + home, "ALSOFT_DRIVERS=null", "ALSOFT_LOGLEVEL=0",
-                                  "DUVUVU_MESSAGE_BOX=stderr"};
+                                  "DUVUVU_MESSAGE_BOX=stderr",
+                                  "DBUS_SESSION_BUS_ADDRESS=" + testsupport::NoSessionBusAddress()};
   for (const char* name : {"PATH", "TMPDIR", "XDG_RUNTIME_DIR", "LSAN_OPTIONS", "ASAN_OPTIONS", "UBSAN_OPTIONS"})
     if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
   return env;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "SessionBus.h"
 #include "TestSupport.h"
 
 namespace testsupport {
@@ -25,7 +26,9 @@ std::vector<std::string> DesktopEnvironment(const std::string& home) {
                                   "XDG_DATA_DIRS=/usr/share",
                                   "GSETTINGS_BACKEND=memory",
                                   "NO_AT_BRIDGE=1",
-                                  "LANG=C.UTF-8"};
+                                  "LANG=C.UTF-8",
+                                  // dbus-run-session names its own bus to what it starts.
+                                  "DBUS_SESSION_BUS_ADDRESS=" + NoSessionBusAddress()};
   for (const char* name : {"DISPLAY", "PATH", "TMPDIR"})
     if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
   return env;

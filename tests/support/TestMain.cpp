@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "SessionBus.h"
 #include "TestMain.h"
 
 namespace {
@@ -30,9 +31,12 @@ void RefuseAnEndInsideTheRun() {
 
 // A binary run by hand or by ctest gets what scripts/test exports: a fatal
 // path's box goes to stderr instead of waiting for a click, and OpenAL uses
-// no real device. A ctest entry that names a sound driver keeps its own.
+// no real device. A ctest entry that names a sound driver keeps its own. No
+// session bus, whatever the caller named: the test and all it starts reach
+// no one's and start none.
 void QuietTestEnvironment() {
   setenv("DUVUVU_MESSAGE_BOX", "stderr", 1);
+  setenv("DBUS_SESSION_BUS_ADDRESS", testsupport::NoSessionBusAddress().c_str(), 1);
   setenv("ALSOFT_DRIVERS", "null", 0);
   setenv("ALSOFT_LOGLEVEL", "0", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);

@@ -100,6 +100,12 @@ const bool kRegistered = testsupport::RegisterRowCases<TestRunLeftovers, Leftove
         {"a server of its own that ended cleanly", {"xprop -root >/dev/null", "private", {}}},
         // Its wrapper killed: the server runs on.
         {"a server left running", {"kill -9 $PPID", "private", {"(Xvfb) still running"}}},
+        // Told of no bus, libdbus starts one through dbus-launch on the display.
+        {"a program that asks for the session bus on its display",
+         {"dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+          "org.freedesktop.DBus.GetId",
+          "private",
+          {}}},
     },
     &TestRunLeftovers::Body, __FILE__, __LINE__);
 

@@ -19,6 +19,7 @@
 #include <optional>
 #include <sstream>
 
+#include "SessionBus.h"
 #include "ToolRun.h"
 
 namespace {
@@ -264,7 +265,8 @@ pid_t StartBundleProgram(const std::string& program, const std::string& home, co
                          const std::string& stderrPath, const std::function<void()>& beforeStart,
                          const std::vector<std::string>& args) {
   std::vector<std::string> env = {"AppData=" + home,        "XDG_DATA_HOME=" + home, "HOME=" + home,
-                                  "ALSOFT_DRIVERS=null",    "ALSOFT_LOGLEVEL=0",     "DUVUVU_MESSAGE_BOX=stderr"};
+                                  "ALSOFT_DRIVERS=null",    "ALSOFT_LOGLEVEL=0",     "DUVUVU_MESSAGE_BOX=stderr",
+                                  "DBUS_SESSION_BUS_ADDRESS=" + NoSessionBusAddress()};
   if (const char* display = std::getenv("DISPLAY"))
     env.push_back(std::string("DISPLAY=") + display);
   else

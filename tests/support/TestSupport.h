@@ -103,8 +103,8 @@ bool RunXdotool(const std::string& args);
 std::string FindAndFocusXWindow(const std::string& title);
 // Starts the built program as a new user would meet it: its preferences
 // folder (AppData, XDG_DATA_HOME, HOME) at home, the null sound driver, boxes
-// on stderr, the test's display (or SDL's offscreen driver without one), its
-// TMPDIR and the sanitizers' options; then the extra "NAME=value" entries,
+// on stderr, no session bus (SessionBus.h), the test's display (or SDL's
+// offscreen driver without one), its TMPDIR and the sanitizers' options; then the extra "NAME=value" entries,
 // each in place of any entry of that name (a bare "NAME" takes the variable
 // away). Its stderr goes to the file `stderrPath` names, when one does.
 // beforeStart runs in the child just before the program starts (to give it a
