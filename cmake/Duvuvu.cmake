@@ -111,7 +111,9 @@ endfunction()
 
 # duvuvu_benchmark(<target> SOURCES <files...> LIBS <libs...> [SMOKE_ARGS <args...>])
 # Built in every configuration; ctest runs it once, briefly, on the shared
-# display, so it does not rot. SMOKE_ARGS go to that run only.
+# display, so it does not rot. SMOKE_ARGS go to that run only. Variables of
+# its own are appended to the entry's ENVIRONMENT: set in its place, they
+# would take the entry off the shared display and out of the run's check.
 function(duvuvu_benchmark target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;SMOKE_ARGS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
