@@ -160,7 +160,7 @@ class WindowManagerSizeButtonTest : public WindowManagerChangesTest {
 class WindowManagerFocusingClickTest : public WindowManagerChangesTest {
  public:
   void TheClickThatFocusesTheWindowActs(const WindowManagerKind& kind) {
-    ASSERT_NO_FATAL_FAILURE(StartManager(kind, {.desktops = 0}));
+    ASSERT_NO_FATAL_FAILURE(StartManager(kind, {.desktops = 0, .panel = false}));
     ASSERT_NO_FATAL_FAILURE(Start(testsupport::WindowedAt(640, 480)));
     Seen s = WaitForWindow([](const Seen& s) { return ShownWindowed(s, 640, 480); });
     ASSERT_TRUE(ShownWindowed(s, 640, 480)) << s << Told();
