@@ -153,6 +153,7 @@ class SdlBackend final : public Backend {
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
       SDL_ResetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE);
       SDL_ResetHint(SDL_HINT_VIDEO_WAYLAND_EMULATE_MOUSE_WARP);
+      SDL_ResetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH);
     }
   }
 
@@ -168,6 +169,11 @@ class SdlBackend final : public Backend {
     // window, and warps it itself at each full-screen change: the pointer
     // stayed locked after one, and the game's cursor still.
     SDL_SetHintWithPriority(SDL_HINT_VIDEO_WAYLAND_EMULATE_MOUSE_WARP, "0", SDL_HINT_OVERRIDE);
+    // A click-to-focus window manager focuses the window with the player's
+    // click and then hands the click on to it: SDL would drop that click as
+    // coming too soon after the focus, so a click on a window not yet focused
+    // did nothing.
+    SDL_SetHintWithPriority(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1", SDL_HINT_OVERRIDE);
     if (!StartSdlVideo()) {
       std::string reason = SDL_GetError();
       if (const std::optional<std::string> display = GetEnvironment("DISPLAY"))

@@ -2,8 +2,9 @@
 // Xorg of its own with a tint2 panel (tests/support/WindowManagers.h), a row
 // per start of the real program: the size button's hide-and-show under an
 // icewm that answers late (at the lowest priority, on the one CPU the game's
-// loop keeps busy), and full screen gained or left through the window
-// manager's own command on a settled game.
+// loop keeps busy), the click that focuses the game's window, and full
+// screen gained or left through the window manager's own command on a
+// settled game.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -16,8 +17,10 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "GameWindow.h"
+#include "ProcessGroups.h"
 #include "ProgramRun.h"
 #include "TestSupport.h"
 #include "ToolRun.h"
@@ -149,6 +152,60 @@ class WindowManagerSizeButtonTest : public WindowManagerChangesTest {
         "WindowManagerSizeButtonTest", "EachSizeShowsOnTheScreen",
         {{"icewm starved", WindowManagerKind::IceWM}, {"icewm starved, again", WindowManagerKind::IceWM}},
         &WindowManagerSizeButtonTest::EachSizeShowsOnTheScreen, __FILE__, __LINE__);
+
+// A click-to-focus window manager focuses a window with the player's click
+// on it and hands that click on to the window: with another program's window
+// in focus (a manager that answers late has not yet focused the game's new
+// window), the one click on the size button takes the game to the next size.
+class WindowManagerFocusingClickTest : public WindowManagerChangesTest {
+ public:
+  void TheClickThatFocusesTheWindowActs(const WindowManagerKind& kind) {
+    ASSERT_NO_FATAL_FAILURE(StartManager(kind, {.desktops = 0, .panel = false}));
+    ASSERT_NO_FATAL_FAILURE(Start(testsupport::WindowedAt(640, 480)));
+    Seen s = WaitForWindow([](const Seen& s) { return ShownWindowed(s, 640, 480); });
+    ASSERT_TRUE(ShownWindowed(s, 640, 480)) << s << Told();
+    ASSERT_NO_FATAL_FAILURE(FocusAnotherWindow());
+    ASSERT_NO_FATAL_FAILURE(ClickTheButton());
+    s = WaitForWindow([](const Seen& s) { return ShownWindowed(s, 1024, 768); });
+    ASSERT_TRUE(ShownWindowed(s, 1024, 768)) << s << Told();
+  }
+
+ protected:
+  void TearDown() override {
+    WindowManagerChangesTest::TearDown();
+    testsupport::KillGroups(others_);
+  }
+
+  // Another program's small window in the screen's corner, clear of the
+  // game's, once the window manager has given it the focus.
+  void FocusAnotherWindow() {
+    const std::string program = "/usr/bin/xlogo";
+    if (access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "no " << program << " (scripts/install-deps installs it)";
+    const pid_t other = testsupport::SpawnInGroup({program, "-geometry", "100x100+0+0"},
+                                                  testsupport::DesktopEnvironment(home_.path()), home_ / "other.log");
+    ASSERT_GT(other, 0);
+    others_.push_back(other);
+    const auto deadline = Clock::now() + 30s;
+    for (;;) {
+      const std::string id = testsupport::WindowIdNamed("xlogo");
+      const std::string focus = testsupport::ToolOutput("xdotool getwindowfocus", 5s);
+      if (!id.empty() && std::strtoul(focus.c_str(), nullptr, 10) == std::strtoul(id.c_str(), nullptr, 16)) return;
+      ASSERT_LT(Clock::now(), deadline) << "the other window never took the focus: " << focus << Told();
+      std::this_thread::sleep_for(50ms);
+    }
+  }
+
+  std::vector<pid_t> others_;
+};
+
+[[maybe_unused]] const bool kFocusingClickRows =
+    testsupport::RegisterRowCases<WindowManagerFocusingClickTest, WindowManagerKind>(
+        "WindowManagerFocusingClickTest", "TheClickThatFocusesTheWindowActs",
+        {{"icewm", WindowManagerKind::IceWM},
+         {"openbox", WindowManagerKind::Openbox},
+         {"metacity", WindowManagerKind::Metacity},
+         {"xfwm4", WindowManagerKind::Xfwm4}},
+        &WindowManagerFocusingClickTest::TheClickThatFocusesTheWindowActs, __FILE__, __LINE__);
 
 struct PlayersChange {
   WindowManagerKind windowManager;
