@@ -6,7 +6,8 @@ bool PlayersChangeWatch::PlayersChange(uint32_t now, bool programs, const Seen& 
   if (!seen.readable) return false;
   if (!readSince_) {
     readSince_ = true;
-    pendingUntilMs_ = now + kPendingMs;
+    const uint32_t fromRequest = requestedAtMs_ + kPendingMs;
+    pendingUntilMs_ = Reached(now + kLookMs, fromRequest) ? now + kLookMs : fromRequest;
   }
   if (seen.state == programs) {
     agreed_ = true;

@@ -1,11 +1,11 @@
 // Tells the player's own full-screen change, made through the window manager
 // (its key or menu), from a request of the program's still on its way. A
-// manager carries out a request a moment later, and one slow to set its
-// states widens that moment: a state that differs from the program's is taken
-// for the program's request until the window has once agreed with the
-// program since, and for a bounded moment at most. Past either, a difference
-// is the player's, however soon after the program's request it came. The
-// decisions only: the backend reads the window and follows the player.
+// manager carries out a request a moment later: a state that differs from
+// the program's is taken for the program's request until the window has once
+// agreed with the program since, and for a bounded moment at most. Past
+// either, a difference is the player's, however soon after the program's
+// request it came. The decisions only: the backend reads the window and
+// follows the player.
 #pragma once
 
 #include <cstdint>
@@ -22,14 +22,15 @@ class PlayersChangeWatch {
   // Times in milliseconds of a clock that wraps (SDL_GetTicks).
   static constexpr uint32_t kLookMs = 250;  // between two looks
   // The longest a differing state is taken for the program's own request,
-  // counted from the first look that can read the window after it: a
-  // manager starved of the processor may take a while to manage it at all.
+  // from the request; and at least a look after the first that can read the
+  // window, as a manager slow to set its states may set one before another.
   static constexpr uint32_t kPendingMs = 1000;
 
   // The program asked the manager for a state, or showed or hid the window.
-  void Requested() {
+  void Requested(uint32_t now) {
     agreed_ = false;
     readSince_ = false;
+    requestedAtMs_ = now;
   }
   // Whether a look is due at this pump.
   bool Due(uint32_t now) const { return !looked_ || Reached(now, lookAtMs_); }
@@ -40,8 +41,11 @@ class PlayersChangeWatch {
   static bool Reached(uint32_t now, uint32_t due) { return static_cast<int32_t>(now - due) >= 0; }
 
  private:
-  bool agreed_ = false;    // the window has agreed with the program since its last request
+  // The window has agreed with the program since its last request; so it
+  // has before any, with nothing of the program's on its way.
+  bool agreed_ = true;
   bool readSince_ = false;  // the window has been read since that request
+  uint32_t requestedAtMs_ = 0;
   uint32_t pendingUntilMs_ = 0;
   bool looked_ = false;  // lookAtMs_ holds the next look
   uint32_t lookAtMs_ = 0;

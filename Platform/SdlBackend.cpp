@@ -329,7 +329,6 @@ class SdlBackend final : public Backend {
     s->keptUp = false;
     s->fullScreenWatch.Stop();
     s->showWatch.Stop();
-    s->playersChange.Requested();
     const uint32_t start = SDL_GetTicks();
     // A window manager still letting go of a window the program hid drops a
     // map or a place asked meanwhile (icewm): the show waits for it, within
@@ -347,6 +346,8 @@ class SdlBackend final : public Backend {
     // SDL would wait for the map without a bound. A window mapped later is
     // marked shown by SDL's own MapNotify.
     const XMapState mapped = MapXWindow(s->window, waited < kMapWaitMs ? kMapWaitMs - waited : 0);
+    // The manager's moment counts from the map, however long the show waited.
+    s->playersChange.Requested(SDL_GetTicks());
     s->showWatch.Shown(SDL_GetTicks());
     if (!s->fullScreen) s->showWatch.Placed(SDL_GetTicks(), s->asked);
     if (mapped == XMapState::Unmapped) return;
@@ -369,7 +370,7 @@ class SdlBackend final : public Backend {
     s->placeOnReturn = false;
     s->fullScreenWatch.Stop();
     s->showWatch.Stop();
-    s->playersChange.Requested();
+    s->playersChange.Requested(SDL_GetTicks());
     Requested(*s);
     // A window hidden in full screen and shown again windowed leaves weston's
     // black full-screen backdrop over the desktop, the window out of reach
@@ -447,7 +448,7 @@ class SdlBackend final : public Backend {
       return;
     }
     s->fullScreen = on;
-    s->playersChange.Requested();
+    s->playersChange.Requested(SDL_GetTicks());
     s->showWatch.Stop();
     Requested(*s);
     // Full screen is only a request to the window manager; without one
@@ -688,7 +689,7 @@ class SdlBackend final : public Backend {
       seen.managerHandles = XWindowManagerHandlesFullScreen(s.window);
     }
     const FullScreenWatch::Action action = s.fullScreenWatch.Check(now, seen);
-    if (action != FullScreenWatch::Action::Nothing) s.playersChange.Requested();
+    if (action != FullScreenWatch::Action::Nothing) s.playersChange.Requested(SDL_GetTicks());
     switch (action) {
       case FullScreenWatch::Action::Nothing:
         return;
@@ -726,7 +727,7 @@ class SdlBackend final : public Backend {
   static void EndWithdrawal(WindowState& s) {
     if (!s.fullScreenWatch.Withdrawn()) return;
     s.fullScreenWatch.Stop();
-    s.playersChange.Requested();
+    s.playersChange.Requested(SDL_GetTicks());
     if (s.fullScreen) RequestXFullScreen(s.window, true, false);
     MapXWindow(s.window, 0);
     Requested(s);

@@ -35,7 +35,7 @@ struct Followed {
 // the player's (and so agrees with the window at the next look).
 Followed Follow(const Manager& m, bool asked, uint32_t origin, uint32_t ms = 10000) {
   PlayersChangeWatch watch;
-  watch.Requested();
+  watch.Requested(origin);
   bool programs = asked;
   Followed run;
   for (uint32_t t = 0; t <= ms; t += 16) {
@@ -66,9 +66,8 @@ TEST(PlayersChangeWatchTest, TheProgramsRequestWaitsItsMomentAndThePlayersChange
   const std::vector<Row> rows = {
       {"quick: carries out the request at once", {0, 0, {}}, false},
       {"carries out the request late, within the moment", {0, 900, {}}, false},
-      {"sets its states late, then carries out the request late",
-       {400, 1300, {}}, false},
-      {"starved: manages the window after 3 s, then carries out the request", {3000, 3900, {}}, false},
+      {"sets its states late, then carries out the request late", {400, 900, {}}, false},
+      {"starved: manages the window after 3 s, and carries out the request right after", {3000, 3200, {}}, false},
       {"quick, the player's change 50 ms after the request", {0, 0, 50}, true},
       {"quick, the player's change 150 ms after the request", {0, 0, 150}, true},
       {"sets its states 300 ms late, the player's change 50 ms after the request", {300, 0, 50}, true},
@@ -91,11 +90,10 @@ TEST(PlayersChangeWatchTest, TheProgramsRequestWaitsItsMomentAndThePlayersChange
           EXPECT_GE(*run.followedAt, *row.manager.changeAt);
           EXPECT_LE(*run.followedAt - *row.manager.changeAt, kBound);
         } else {
-          // Given the whole moment from the first look that read it.
+          // Given the whole moment from the request.
           EXPECT_EQ(run.followedTo, !asked);
-          EXPECT_GE(*run.followedAt, row.manager.readableAt + PlayersChangeWatch::kPendingMs);
-          EXPECT_LE(*run.followedAt, row.manager.readableAt + PlayersChangeWatch::kPendingMs +
-                                         2 * PlayersChangeWatch::kLookMs);
+          EXPECT_GE(*run.followedAt, PlayersChangeWatch::kPendingMs);
+          EXPECT_LE(*run.followedAt, PlayersChangeWatch::kPendingMs + 2 * PlayersChangeWatch::kLookMs);
         }
       }
     }
@@ -107,25 +105,28 @@ TEST(PlayersChangeWatchTest, TheProgramsRequestWaitsItsMomentAndThePlayersChange
 // moment again.
 TEST(PlayersChangeWatchTest, AgreementEndsTheMomentAndARequestStartsItAgain) {
   PlayersChangeWatch watch;
-  watch.Requested();
+  watch.Requested(0);
   Seen seen{true, false};
   EXPECT_FALSE(watch.PlayersChange(0, false, seen));
   seen.state = true;
   EXPECT_TRUE(watch.PlayersChange(20, false, seen));
 
-  watch.Requested();
+  watch.Requested(5000);
   EXPECT_FALSE(watch.PlayersChange(5000, false, seen));
   EXPECT_FALSE(watch.PlayersChange(5000 + PlayersChangeWatch::kPendingMs - 1, false, seen));
   EXPECT_TRUE(watch.PlayersChange(5000 + PlayersChangeWatch::kPendingMs, false, seen));
 
-  // A window that cannot be read is no look at all.
-  watch.Requested();
+  // A window that cannot be read is no look at all; the first that can read
+  // it, the moment past, gives the manager one look more.
+  watch.Requested(10000);
   for (uint32_t t = 10000; t < 20000; t += 250) EXPECT_FALSE(watch.PlayersChange(t, false, Seen{false, true}));
   EXPECT_FALSE(watch.PlayersChange(20000, false, seen));
+  EXPECT_FALSE(watch.PlayersChange(20000 + PlayersChangeWatch::kLookMs - 1, false, seen));
+  EXPECT_TRUE(watch.PlayersChange(20000 + PlayersChangeWatch::kLookMs, false, seen));
 }
 
 // Random sequences, one a seed: requests of the program's, each carried out
-// by the manager within the moment after it can read the window, and the
+// by the manager within the moment, readable or not meanwhile, and the
 // player's changes, each after the manager has carried out what came
 // before. The program's state never leaves its own request but for a
 // player's change, and follows each of those within 2 s.
@@ -145,9 +146,9 @@ TEST(PlayersChangeWatchTest, RandomSequencesFollowThePlayerAndNothingElse) {
       const bool asked = request ? !programs : programs;
       if (request) {
         programs = asked;
-        watch.Requested();
+        watch.Requested(origin + t);
         readableAt = t + upTo(400);
-        doneAt = t + upTo(readableAt - t + PlayersChangeWatch::kPendingMs - 100);
+        doneAt = t + upTo(PlayersChangeWatch::kPendingMs - 100);
         // The player's change comes after the manager has carried out the
         // request, however soon.
         changeAt = random() % 2 == 0 ? doneAt + upTo(300) : UINT32_MAX;
