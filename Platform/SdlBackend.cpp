@@ -14,6 +14,7 @@
 #include "DisplayLoss.h"
 #include "FullScreenWatch.h"
 #include "KeyTranslation.h"
+#include "PlayersChangeWatch.h"
 #include "ScreenLayout.h"
 #include "ShowWatch.h"
 #include "Sys.h"
@@ -111,11 +112,9 @@ struct WindowState {
   int frameTop = 0, frameLeft = 0;
   FullScreenWatch fullScreenWatch;
   ShowWatch showWatch;
-  // The window manager's full-screen state has matched the program's since
-  // its last request: a change of it after that is the player's, made
-  // through the window manager, and stands.
-  bool stateAgreed = false;
-  uint32_t stateLookAtMs = 0;
+  // Whether the window manager's full-screen state is the player's change,
+  // made through the manager, which stands, or a request of ours on its way.
+  PlayersChangeWatch playersChange;
   // The server's rectangle, read at most once a pump.
   bool serverRectRead = false;
   PlatformRect serverRect;
@@ -125,8 +124,6 @@ struct WindowState {
 // the program hid and to map it again: one that shows it does both well
 // within that, even on a busy machine.
 constexpr uint32_t kMapWaitMs = 1000;
-// Between two looks at the full-screen state, outside a request's watch.
-constexpr uint32_t kStateLookMs = 250;
 
 
 // Joystick and controller events stay in SDL's queue for the joystick layer,
@@ -338,7 +335,6 @@ class SdlBackend final : public Backend {
     s->keptUp = false;
     s->fullScreenWatch.Stop();
     s->showWatch.Stop();
-    s->stateAgreed = false;
     const uint32_t start = SDL_GetTicks();
     // A window manager still letting go of a window the program hid drops a
     // map or a place asked meanwhile (icewm): the show waits for it, within
@@ -356,13 +352,19 @@ class SdlBackend final : public Backend {
     // SDL would wait for the map without a bound. A window mapped later is
     // marked shown by SDL's own MapNotify.
     const XMapState mapped = MapXWindow(s->window, waited < kMapWaitMs ? kMapWaitMs - waited : 0);
+    // The manager's moment counts from the map, however long the show waited.
+    s->playersChange.Requested(SDL_GetTicks());
     s->showWatch.Shown(SDL_GetTicks());
     if (!s->fullScreen) s->showWatch.Placed(SDL_GetTicks(), s->asked);
     if (mapped == XMapState::Unmapped) return;
     SDL_ShowWindow(s->window);
     // SDL reads the frame a window manager named while mapping the window
-    // only with the events queued since.
+    // only with the events queued since. Noted for a place asked later from
+    // full screen, where the manager names none: a game started in full
+    // screen and taken out of it by the player was placed without it, and
+    // moved a second later.
     PumpEventsOf(s->window);
+    NoteFrame(*s);
     PlaceAgainOnceShown(*s);
     Requested(*s);
   }
@@ -374,7 +376,7 @@ class SdlBackend final : public Backend {
     s->placeOnReturn = false;
     s->fullScreenWatch.Stop();
     s->showWatch.Stop();
-    s->stateAgreed = false;
+    s->playersChange.Requested(SDL_GetTicks());
     Requested(*s);
     // A window hidden in full screen and shown again windowed leaves weston's
     // black full-screen backdrop over the desktop, the window out of reach
@@ -452,7 +454,7 @@ class SdlBackend final : public Backend {
       return;
     }
     s->fullScreen = on;
-    s->stateAgreed = false;
+    s->playersChange.Requested(SDL_GetTicks());
     s->showWatch.Stop();
     Requested(*s);
     // Full screen is only a request to the window manager; without one
@@ -578,13 +580,12 @@ class SdlBackend final : public Backend {
   static void Place(WindowState& s, const PlatformRect& content) {
     const int width = std::max(1, content.right - content.left);
     const int height = std::max(1, content.bottom - content.top);
+    NoteFrame(s);
     int top = 0, left = 0;
     SDL_GetWindowBordersSize(s.window, &top, &left, nullptr, nullptr);
-    if (top || left) {
-      s.frameTop = top;
-      s.frameLeft = left;
-    } else if (XWindowManagerRuns(s.window)) {
-      // Let go for a hide, the window is framed again at its show.
+    if (!top && !left && XWindowManagerRuns(s.window)) {
+      // Let go for a hide, or held in full screen, the window is framed
+      // again at its show.
       top = s.frameTop;
       left = s.frameLeft;
     }
@@ -596,6 +597,15 @@ class SdlBackend final : public Backend {
     // SDL's record as the server's events tell it.
     PumpEventsOf(s.window);
     Requested(s);
+  }
+
+  // The frame's thickness as the window manager names it, kept while it
+  // names none: a window it has let go, or holds in full screen, has none.
+  static void NoteFrame(WindowState& s) {
+    int top = 0, left = 0;
+    if (SDL_GetWindowBordersSize(s.window, &top, &left, nullptr, nullptr) != 0 || (top == 0 && left == 0)) return;
+    s.frameTop = top;
+    s.frameLeft = left;
   }
 
   // At each pump, without waiting on the window manager: what it has left
@@ -621,6 +631,7 @@ class SdlBackend final : public Backend {
     seen.managed = !view.withdrawn;
     seen.held = view.withdrawn && view.framed;
     seen.away = IsAway(view);
+    seen.fullScreen = view.fullScreenState;
     switch (s.showWatch.Check(now, seen)) {
       case ShowWatch::Action::Nothing:
         return;
@@ -638,23 +649,21 @@ class SdlBackend final : public Backend {
     Requested(s);
   }
 
-  // Outside the watch of a request of the program's, the full-screen state
-  // the window manager gives the window is the player's choice (its key or
-  // menu): the window counts as it stands, and is never asked back. Looked
+  // Outside the watch of a request of the program's, and once a request has
+  // had its moment (PlayersChangeWatch), the full-screen state the window
+  // manager gives the window is the player's choice (its key or menu): the
+  // window counts as it stands, and is never asked back nor placed. Looked
   // at now and then, and at once where a screen change is to be followed.
   void FollowPlayersFullScreen(WindowState& s, bool atOnce) {
     const uint32_t ticks = SDL_GetTicks();
     if (!onX_ || !s.shown || s.fullScreenWatch.Watching()) return;
-    if (!atOnce && !ShowWatch::Reached(ticks, s.stateLookAtMs)) return;
-    s.stateLookAtMs = ticks + kStateLookMs;
+    if (!atOnce && !s.playersChange.Due(ticks)) return;
     XWindowView view;
-    if (!ReadXWindowView(s.window, view) || view.withdrawn || view.map != XMapState::Viewable || IsAway(view)) return;
-    if (view.fullScreenState == s.fullScreen) {
-      s.stateAgreed = true;
-      return;
-    }
-    // The program's own request, not carried out yet.
-    if (!s.stateAgreed) return;
+    PlayersChangeWatch::Seen seen;
+    seen.readable =
+        ReadXWindowView(s.window, view) && !view.withdrawn && view.map == XMapState::Viewable && !IsAway(view);
+    seen.state = view.fullScreenState;
+    if (!s.playersChange.PlayersChange(ticks, s.fullScreen, seen)) return;
     s.fullScreen = view.fullScreenState;
     s.showWatch.Stop();
     s.placeOnReturn = false;
@@ -686,7 +695,7 @@ class SdlBackend final : public Backend {
       seen.managerHandles = XWindowManagerHandlesFullScreen(s.window);
     }
     const FullScreenWatch::Action action = s.fullScreenWatch.Check(now, seen);
-    if (action != FullScreenWatch::Action::Nothing) s.stateAgreed = false;
+    if (action != FullScreenWatch::Action::Nothing) s.playersChange.Requested(SDL_GetTicks());
     switch (action) {
       case FullScreenWatch::Action::Nothing:
         return;
@@ -724,7 +733,7 @@ class SdlBackend final : public Backend {
   static void EndWithdrawal(WindowState& s) {
     if (!s.fullScreenWatch.Withdrawn()) return;
     s.fullScreenWatch.Stop();
-    s.stateAgreed = false;
+    s.playersChange.Requested(SDL_GetTicks());
     if (s.fullScreen) RequestXFullScreen(s.window, true, false);
     MapXWindow(s.window, 0);
     Requested(s);

@@ -45,8 +45,9 @@ ShowWatch::Action ShowWatch::Check(uint32_t now, const Seen& seen) {
   }
   mapWatched_ = false;
   if (!placeWatched_) return Action::Nothing;
-  if (seen.away || seen.held) {
-    // Looked at once back in sight, or once the manager has taken it.
+  if (seen.away || seen.held || seen.fullScreen) {
+    // Looked at once back in sight, once the manager has taken it, or once
+    // out of full screen: a place asked then would undo the player's own.
     standingSinceMs_ = now;
     looked_ = false;
     return Action::Nothing;

@@ -27,7 +27,10 @@ class ShowWatch {
     bool managed = false;  // the manager names a state for it (WM_STATE Normal or Iconic)
     bool held = false;     // unmanaged, but still inside a frame of the manager's
     bool away = false;     // the desktop keeps it out of sight
-    PlatformRect rect;     // as the server has it
+    // In the manager's full-screen state: the player's own command, or one
+    // of ours the manager has yet to undo. Placed once it leaves it.
+    bool fullScreen = false;
+    PlatformRect rect;  // as the server has it
   };
 
   // Times in milliseconds of a clock that wraps (SDL_GetTicks).

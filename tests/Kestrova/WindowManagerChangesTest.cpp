@@ -3,8 +3,8 @@
 // per start of the real program: the size button's hide-and-show under an
 // icewm that answers late (at the lowest priority, on the one CPU the game's
 // loop keeps busy), the click that focuses the game's window, and full
-// screen gained or left through the window manager's own command on a
-// settled game.
+// screen gained or left through the window manager's own command: on a
+// settled game, and right after a size step.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -214,8 +214,9 @@ struct PlayersChange {
 
 // The player takes a settled game into or out of full screen with the
 // window manager's own command (its key or menu; wmctrl asks it the same
-// way): the window stays as the player left it, a window taken out of full
-// screen lies wholly in the work area, and SIGTERM saves what it is.
+// way): the window stays as the player left it, where the manager put it
+// (the game moves nothing), a window taken out of full screen lies wholly
+// in the work area, and SIGTERM saves what it is.
 class WindowManagerPlayersFullScreenTest : public WindowManagerChangesTest {
  public:
   void TheWindowStaysAndIsSavedSo(const PlayersChange& c) {
@@ -231,11 +232,14 @@ class WindowManagerPlayersFullScreenTest : public WindowManagerChangesTest {
         "wmctrl -i -r " + window_ + " -b " + (c.intoFullScreen ? "add" : "remove") + ",fullscreen", 10s));
     s = WaitForWindow(after);
     ASSERT_TRUE(after(s)) << s << Told();
-    // Some seconds of the game's steps: it asks nothing back.
+    const Geometry placed = player_.Settled(s.place.content);
+    // Some seconds of the game's steps: it asks nothing back, and places
+    // nothing.
     for (int look = 0; look < 8; ++look) {
       ASSERT_NO_FATAL_FAILURE(player_.WaitForSteps(30));
       s = Look("-id " + window_);
       ASSERT_TRUE(after(s)) << "look " << look << ": " << s << Told();
+      ASSERT_EQ(s.place.content, placed) << "look " << look << ": moved" << Told();
     }
     testsupport::ExpectEndWithinTwoSecondsOfSigterm(child_, prefs_, home_ / "stderr.txt");
     EXPECT_EQ(testsupport::SavedPreferences(prefs_, "d['Full Screen']"), c.intoFullScreen ? "True" : "False");
@@ -253,5 +257,44 @@ using enum WindowManagerKind;
          {"fluxbox, out of full screen", {Fluxbox, false}},
          {"xfwm4, out of full screen", {Xfwm4, false}}},
         &WindowManagerPlayersFullScreenTest::TheWindowStaysAndIsSavedSo, __FILE__, __LINE__);
+
+struct ChangeAfterStep {
+  WindowManagerKind windowManager;
+  std::chrono::milliseconds after;  // from the size button's click
+};
+
+// The player takes the game into full screen with the window manager's own
+// command right after the size button's step from 640 x 480 to 1024 x 768,
+// before the game has looked at the window since: within 2 s the game counts
+// itself in full screen, and SIGTERM then saves so.
+class WindowManagerChangeAfterSizeStepTest : public WindowManagerChangesTest {
+ public:
+  void TheChangeIsCounted(const ChangeAfterStep& c) {
+    ASSERT_NO_FATAL_FAILURE(StartManager(c.windowManager, {.desktops = 0}));
+    ASSERT_NO_FATAL_FAILURE(Start(testsupport::WindowedAt(640, 480)));
+    Seen s = WaitForWindow([](const Seen& s) { return ShownWindowed(s, 640, 480); });
+    ASSERT_TRUE(ShownWindowed(s, 640, 480)) << s << Told();
+    ASSERT_NO_FATAL_FAILURE(ClickTheButton());
+    std::this_thread::sleep_for(c.after);
+    ASSERT_TRUE(testsupport::ToolSucceeds("wmctrl -i -r " + window_ + " -b add,fullscreen", 10s));
+    const auto changed = Clock::now();
+    s = WaitForWindow(ShownFullScreen);
+    ASSERT_TRUE(ShownFullScreen(s)) << s << Told();
+    // The player ends the game 2 s after the change, once it has stepped
+    // since: the end waits for nothing that would count the change later.
+    std::this_thread::sleep_until(changed + 2s);
+    ASSERT_NO_FATAL_FAILURE(player_.WaitForSteps(testsupport::PlayerAtTheScreen::kStepsThatPoll));
+    s = Look("-id " + window_);
+    ASSERT_TRUE(ShownFullScreen(s)) << "the game took the window out of full screen: " << s << Told();
+    testsupport::ExpectEndWithinTwoSecondsOfSigterm(child_, prefs_, home_ / "stderr.txt");
+    EXPECT_EQ(testsupport::SavedPreferences(prefs_, "d['Full Screen']"), "True") << Told();
+  }
+};
+
+[[maybe_unused]] const bool kChangeAfterStepRows =
+    testsupport::RegisterRowCases<WindowManagerChangeAfterSizeStepTest, ChangeAfterStep>(
+        "WindowManagerChangeAfterSizeStepTest", "TheChangeIsCounted",
+        {{"icewm, 0.05 s after", {IceWM, 50ms}}, {"icewm, 0.15 s after", {IceWM, 150ms}}},
+        &WindowManagerChangeAfterSizeStepTest::TheChangeIsCounted, __FILE__, __LINE__);
 
 }  // namespace

@@ -9,7 +9,8 @@
 // withdrawn only a while later, dropping the map and the moves asked
 // meanwhile (icewm starved of the processor), under the size button's
 // hide-and-show; and the player's own full-screen change through the
-// manager, which stands.
+// manager, which stands, also right after a size step under a manager slow
+// to set its states.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -81,6 +82,7 @@ class WindowManagerFullScreenTest : public ::testing::Test {
   void TheGameFollowsTheWindowLeftWindowed(const RefusedRow& row);
   void EachSizeShowsWhereAsked(const int& holdMs);
   void ThePlayersChangeStands(const bool& intoFullScreen);
+  void ThePlayersChangeAfterAStepCounts(const std::chrono::milliseconds& after);
 
  protected:
   void SetUp() override {
@@ -325,6 +327,37 @@ void WindowManagerFullScreenTest::ThePlayersChangeStands(const bool& intoFullScr
   EXPECT_EQ(Saved("d['Full Screen']"), intoFullScreen ? "True" : "False");
 }
 
+// The player takes the game into full screen through the window manager
+// right after the size button's step from 640 x 480 to 1024 x 768, under a
+// manager that writes its states 0.3 s after it has placed the window: the
+// game's first look that can read the window comes after the change. Within
+// 2 s the game counts itself in full screen, asks nothing of its own, and
+// saves so.
+void WindowManagerFullScreenTest::ThePlayersChangeAfterAStepCounts(const std::chrono::milliseconds& after) {
+  ASSERT_NO_FATAL_FAILURE(StartTheStandIn("late", {"300"}));
+  ASSERT_NO_FATAL_FAILURE(Start(testsupport::WindowedAt(640, 480)));
+  const Shown small{{320, 272, 640, 480}, false};
+  const Shown full{kScreen, true};
+  ASSERT_EQ(WaitFor([&](const Shown& s) { return s == small; }), small) << Told();
+  ASSERT_NO_FATAL_FAILURE(ClickTheButton(small.window));
+  std::this_thread::sleep_for(after);
+  const std::string id = testsupport::WindowIdNamed("Kestrova");
+  const size_t askedBefore = testsupport::ReadFile(wmLog_).size();
+  ASSERT_TRUE(testsupport::ToolSucceeds("wmctrl -i -r " + id + " -b add,fullscreen", 10s));
+  const auto changed = Clock::now();
+  ASSERT_EQ(WaitFor([&](const Shown& s) { return s == full; }), full) << Told();
+  // The player ends the game 2 s after the change, once it has stepped since.
+  std::this_thread::sleep_until(changed + 2s);
+  ASSERT_NO_FATAL_FAILURE(player_.WaitForSteps(testsupport::PlayerAtTheScreen::kStepsThatPoll));
+  EXPECT_EQ(ReadShown(), full) << Told();
+  const std::string asked = testsupport::ReadFile(wmLog_).substr(askedBefore);
+  int lines = 0;
+  for (size_t at = 0; (at = asked.find("full screen", at)) != std::string::npos; at = asked.find('\n', at)) ++lines;
+  EXPECT_EQ(lines, 1) << "asked more than the player's own:\n" << asked;
+  ASSERT_NO_FATAL_FAILURE(StopBoth());
+  EXPECT_EQ(Saved("d['Full Screen']"), "True") << Told();
+}
+
 [[maybe_unused]] const bool kHoldingRows = testsupport::RegisterRowCases<WindowManagerFullScreenTest, Row>(
     "WindowManagerFullScreenTest", "FullScreenHoldsAndTheButtonLeavesIt",
     {{"a first start, its first request lost", {"drop-first", Begin::FirstStart}},
@@ -349,5 +382,11 @@ void WindowManagerFullScreenTest::ThePlayersChangeStands(const bool& intoFullScr
     "WindowManagerFullScreenTest", "ThePlayersChangeStands",
     {{"into full screen", true}, {"out of full screen", false}},
     &WindowManagerFullScreenTest::ThePlayersChangeStands, __FILE__, __LINE__);
+
+[[maybe_unused]] const bool kAfterAStepRows =
+    testsupport::RegisterRowCases<WindowManagerFullScreenTest, std::chrono::milliseconds>(
+        "WindowManagerFullScreenTest", "ThePlayersChangeAfterAStepCounts",
+        {{"0.05 s after the step", 50ms}, {"0.15 s after the step", 150ms}},
+        &WindowManagerFullScreenTest::ThePlayersChangeAfterAStepCounts, __FILE__, __LINE__);
 
 }  // namespace

@@ -135,6 +135,13 @@ TEST(ShowWatchTest, EachManagerIsAskedAsLittleAsItNeeds) {
          return Count(done, Action::PlaceAgain) ? Mapped(kAsked) : Mapped(kOldCorner);
        },
        "place again"},
+      {"shows it in full screen a minute, the player's own command, then windowed where asked",
+       [](uint32_t ms, const std::vector<Done>&) {
+         Seen s = Mapped(ms < 60000 ? PlatformRect{0, 0, 1024, 1280} : kAsked);
+         s.fullScreen = ms < 60000;
+         return s;
+       },
+       "nothing"},
   };
   for (uint32_t origin : {1000u, 0xFFFFF000u}) {
     for (const Row& row : rows) {
@@ -191,8 +198,8 @@ TEST(ShowWatchTest, RequestsWaitForTheWindowToStandWrong) {
 
 // Random managers, one a seed: whatever they do, the watch asks each thing at
 // most three times, never maps a window a manager holds or keeps away, never
-// places a window out of sight or unmapped, and ends once the window stands
-// still in sight.
+// places a window out of sight, unmapped or in full screen, and ends once the
+// window stands still in sight.
 TEST(ShowWatchTest, RandomManagersNeverMakeItAskWithoutBound) {
   const PlatformRect rects[] = {kAsked, kOldCorner, kFramed};
   for (uint32_t seed = 1; seed <= 3000; ++seed) {
@@ -205,6 +212,7 @@ TEST(ShowWatchTest, RandomManagersNeverMakeItAskWithoutBound) {
       s.managed = chance(70);
       s.held = !s.managed && chance(30);
       s.away = chance(20) || (!s.mapped && (s.managed || s.held));
+      s.fullScreen = s.mapped && chance(15);
       s.rect = rects[random() % 3];
       return s;
     };
@@ -224,14 +232,15 @@ TEST(ShowWatchTest, RandomManagersNeverMakeItAskWithoutBound) {
         ASSERT_FALSE(seen.mapped || seen.managed || seen.held);
         ASSERT_LE(++maps, static_cast<size_t>(ShowWatch::kRequests));
       } else if (a == Action::PlaceAgain) {
-        ASSERT_TRUE(seen.mapped && !seen.away && !seen.held);
+        ASSERT_TRUE(seen.mapped && !seen.away && !seen.held && !seen.fullScreen);
         ASSERT_FALSE(seen.rect == kAsked);
         ASSERT_LE(++places, static_cast<size_t>(ShowWatch::kRequests));
       }
     }
     // In sight and mapped, or let go and unmapped, it is done with in time;
     // kept away, it is looked at until it comes back.
-    const bool settles = (seen.mapped && !seen.away && !seen.held) || (!seen.mapped && !seen.managed && !seen.held);
+    const bool settles = (seen.mapped && !seen.away && !seen.held && !seen.fullScreen) ||
+                         (!seen.mapped && !seen.managed && !seen.held);
     if (t >= calmAt && settles) {
       EXPECT_FALSE(watch.Watching()) << "still watching " << t - calmAt << " ms after the calm";
       EXPECT_LE(t - calmAt, 2 * ShowWatch::kRequests * (ShowWatch::kStandingMs + ShowWatch::kCheckMs) +

@@ -12,7 +12,11 @@
 //   hold MS     full screen honoured, but a window withdrawn is let go only
 //               MS milliseconds later: a map or a configure request of it
 //               that comes meanwhile is dropped, and a window mapped takes
-//               the size its hints name (icewm starved of the processor).
+//               the size its hints name (icewm starved of the processor);
+//   late MS     full screen honoured, but the states it sets (WM_STATE at a
+//               map, _NET_WM_STATE at a full-screen message) are written
+//               together, MS milliseconds after the last thing it did to
+//               the window: a manager slow to set its states.
 // Each thing it does goes to stderr, a line each. It ends on SIGTERM.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -35,7 +39,7 @@
 
 namespace {
 
-enum class Mode { Honour, DropFirst, Ignore, Hold };
+enum class Mode { Honour, DropFirst, Ignore, Hold, Late };
 
 using Clock = std::chrono::steady_clock;
 
@@ -94,6 +98,15 @@ Window gRoot = 0;
 Atom gAtoms[kAtomCount];
 Mode gMode = Mode::Honour;
 std::chrono::milliseconds gHold{0};
+std::chrono::milliseconds gLate{0};
+// The states of a window still to be written (late).
+struct LateStates {
+  Clock::time_point at;
+  bool wmState = false;  // WM_STATE Normal
+  bool fullScreenKnown = false;
+  bool fullScreen = false;
+};
+std::map<Window, LateStates> gLateStates;
 std::map<Window, Client> gClients;
 bool gOtherManager = false;
 int gStopPipe[2] = {-1, -1};
@@ -238,7 +251,7 @@ void OnMapRequest(Window window) {
   }
   const bool asked = HasFullScreenState(window);
   if (asked) ++c.fullScreenMaps;
-  const bool honoured = asked && (gMode == Mode::Honour || gMode == Mode::Hold ||
+  const bool honoured = asked && (gMode == Mode::Honour || gMode == Mode::Hold || gMode == Mode::Late ||
                                   (gMode == Mode::DropFirst && c.fullScreenMaps > 1));
   if (!c.known) {
     c.windowed = now;
@@ -255,7 +268,13 @@ void OnMapRequest(Window window) {
   }
   c.fullScreen = honoured;
   c.managed = true;
-  SetWmState(window, NormalState);
+  if (gMode == Mode::Late) {
+    LateStates& late = gLateStates[window];
+    late.at = Clock::now() + gLate;
+    late.wmState = true;
+  } else {
+    SetWmState(window, NormalState);
+  }
   SetCardinals(window, kNetFrameExtents, {0, 0, 0, 0});
   XMapWindow(gDisplay, window);
   const Rect shown = honoured ? Screen() : asked ? c.windowed : now;
@@ -291,6 +310,8 @@ void OnWithdraw(Window window) {
     Log("withdraw 0x%lx: held for %lld ms", window, static_cast<long long>(gHold.count()));
     return;
   }
+  // What was still to be written went with the window.
+  gLateStates.erase(window);
   const bool wasManaged = c.managed;
   c.managed = false;
   c.fullScreen = false;
@@ -314,6 +335,28 @@ void LetGo(Window window, Client& c) {
   if (!c.stateWritten) XDeleteProperty(gDisplay, window, gAtoms[kNetWmState]);
   SetWmState(window, WithdrawnState);
   Log("let go of 0x%lx%s", window, c.stateWritten ? ", a state written since kept" : "");
+}
+
+// Writes the late states that are due; the time until the next, -1 for none.
+int WriteLateStates() {
+  int due = -1;
+  const Clock::time_point now = Clock::now();
+  for (auto it = gLateStates.begin(); it != gLateStates.end();) {
+    const auto& [window, late] = *it;
+    if (late.at > now) {
+      const int ms =
+          static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(late.at - now).count()) + 1;
+      due = due < 0 ? ms : std::min(due, ms);
+      ++it;
+      continue;
+    }
+    if (late.wmState) SetWmState(window, NormalState);
+    if (late.fullScreenKnown) SetFullScreenState(window, late.fullScreen);
+    Log("states of 0x%lx written late:%s%s", window, late.wmState ? " WM_STATE Normal" : "",
+        !late.fullScreenKnown ? "" : late.fullScreen ? " full-screen state set" : " full-screen state deleted");
+    it = gLateStates.erase(it);
+  }
+  return due;
 }
 
 // The time until the next held window is let go; -1 for none.
@@ -399,7 +442,14 @@ void OnStateMessage(const XClientMessageEvent& e) {
   } else if (!want && c.fullScreen) {
     Place(e.window, c.windowed);
   }
-  SetFullScreenState(e.window, want);
+  if (gMode == Mode::Late) {
+    LateStates& late = gLateStates[e.window];
+    late.at = Clock::now() + gLate;
+    late.fullScreenKnown = true;
+    late.fullScreen = want;
+  } else {
+    SetFullScreenState(e.window, want);
+  }
   c.fullScreen = want;
   Log("full screen %s on 0x%lx: %s", name, e.window, want ? "full screen" : "windowed");
 }
@@ -426,6 +476,7 @@ void Handle(XEvent& event) {
       break;
     case DestroyNotify:
       gClients.erase(event.xdestroywindow.window);
+      gLateStates.erase(event.xdestroywindow.window);
       break;
     case PropertyNotify:
       if (event.xproperty.atom == gAtoms[kNetWmState] && event.xproperty.state == PropertyNewValue) {
@@ -495,9 +546,12 @@ int main(int argc, char** argv) {
   if (mode == "hold" && argc == 3) {
     gMode = Mode::Hold;
     gHold = std::chrono::milliseconds(std::strtol(argv[2], nullptr, 10));
+  } else if (mode == "late" && argc == 3) {
+    gMode = Mode::Late;
+    gLate = std::chrono::milliseconds(std::strtol(argv[2], nullptr, 10));
   } else if (argc != 2) {
     gMode = Mode::Honour;
-    std::fprintf(stderr, "usage: %s honour|drop-first|ignore|hold MS\n", argv[0]);
+    std::fprintf(stderr, "usage: %s honour|drop-first|ignore|hold MS|late MS\n", argv[0]);
     return 2;
   } else if (mode == "honour") {
     gMode = Mode::Honour;
@@ -506,7 +560,7 @@ int main(int argc, char** argv) {
   } else if (mode == "ignore") {
     gMode = Mode::Ignore;
   } else {
-    std::fprintf(stderr, "usage: %s honour|drop-first|ignore|hold MS\n", argv[0]);
+    std::fprintf(stderr, "usage: %s honour|drop-first|ignore|hold MS|late MS\n", argv[0]);
     return 2;
   }
   setvbuf(stderr, nullptr, _IOLBF, 0);
@@ -556,7 +610,9 @@ int main(int argc, char** argv) {
       XNextEvent(gDisplay, &event);
       Handle(event);
     }
-    const int due = LetGoDue();
+    const int letGo = LetGoDue();
+    const int late = WriteLateStates();
+    const int due = letGo < 0 ? late : late < 0 ? letGo : std::min(letGo, late);
     XFlush(gDisplay);
     // A flush also reads what has come meanwhile into Xlib's queue, where
     // poll cannot see it: waiting then would leave a request unhandled.

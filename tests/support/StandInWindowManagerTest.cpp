@@ -376,6 +376,39 @@ TEST_F(StandInWindowManagerTest, HoldDropsWhatComesBeforeItLetsAWithdrawnWindowG
   EXPECT_EQ(Look(w), (Seen{{kWindowed.x, kWindowed.y, asked.width, asked.height}, false})) << Log();
 }
 
+// A manager slow to set its states: a window is mapped at once, and a
+// full-screen message places it at once, in and out; the states it sets
+// come together, a while after the last thing it did to the window.
+TEST_F(StandInWindowManagerTest, LateSetsItsStatesTogetherAWhileAfterItActs) {
+  constexpr auto kLate = 800ms;
+  ASSERT_NO_FATAL_FAILURE(StartStandIn("late", {"800"}));
+  const Atom wmState = XInternAtom(display_, "WM_STATE", False);
+  const Window w = NewWindow(kWindowed);
+  const auto normal = [&] {
+    const auto state = Property(w, wmState);
+    return state && !state->empty() && state->at(0) == NormalState;
+  };
+  ASSERT_NO_FATAL_FAILURE(Map(w));
+  for (const bool fullScreen : {true, false}) {
+    SCOPED_TRACE(fullScreen ? "into full screen" : "out of full screen");
+    const auto sent = Clock::now();
+    SendState(w, fullScreen ? 1 : 0);
+    ASSERT_NO_FATAL_FAILURE(Handled(w));
+    const Box box = fullScreen ? screen_ : kWindowed;
+    const Seen placed = Look(w);
+    EXPECT_EQ(placed.box, box) << Log();
+    if (Clock::now() - sent < kLate) {
+      EXPECT_NE(placed.fullScreenState, fullScreen) << Log();
+      if (fullScreen) {
+        EXPECT_FALSE(normal()) << "WM_STATE before the full-screen state" << Log();
+      }
+    }
+    ASSERT_EQ(WaitFor(w, Seen{box, fullScreen}), (Seen{box, fullScreen})) << Log();
+    EXPECT_GE(Clock::now() - sent, kLate) << Log();
+    EXPECT_TRUE(normal()) << Log();
+  }
+}
+
 // A second window manager on the display says why it does not start; the
 // first ends cleanly on SIGTERM.
 TEST_F(StandInWindowManagerTest, ASecondManagerIsRefusedAndSigtermEndsTheFirst) {
