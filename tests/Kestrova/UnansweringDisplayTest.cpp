@@ -172,8 +172,10 @@ class UnansweringDisplayTest : public ::testing::Test {
     }
   }
 
-  // Play clicked until a game is on: a nested compositor may miss the
-  // pointer's first moves on a busy machine.
+  // Play clicked until a game is on. Before each click the pointer leaves
+  // the output and comes back: nested mutter, on a busy machine, may follow
+  // its moves only after such an entry. (Off Play, too: a move that waits
+  // never ends where the pointer already is.)
   void GoTo(Screen screen) {
     ASSERT_NO_FATAL_FAILURE(player_.WaitForTheMainScreen());
     if (screen == Screen::Main) return;
@@ -181,7 +183,10 @@ class UnansweringDisplayTest : public ::testing::Test {
     const auto deadline = Clock::now() + 60s;
     while (testsupport::LastStep(trace_).find(" game=1 ") == std::string::npos) {
       ASSERT_LT(Clock::now(), deadline) << "no game; last step: " << testsupport::LastStep(trace_);
-      // Off Play first: a move that waits never ends where the pointer already is.
+      if (compositor_) {
+        ASSERT_TRUE(testsupport::RunXdotool("mousemove " + std::to_string(output.x + output.width + 5) + " " +
+                                            std::to_string(output.y + output.height + 5)));
+      }
       ASSERT_TRUE(testsupport::RunXdotool("mousemove " + std::to_string(output.x + output.width / 2) + " " +
                                           std::to_string(output.y + output.height / 2)));
       ASSERT_NO_FATAL_FAILURE(player_.ClickPoint(output, 112, 125));
