@@ -17,13 +17,14 @@ namespace {
 // later one is a player asking again, to end at once.
 constexpr int64_t kTogetherNanoseconds = 1000000000;
 
-// The loop takes the request within a pass. A program still running a
+// The loop takes the request within a pass. A program still running half a
 // second after the first signal waits on a display that does not answer (a
 // stopped server or compositor), which no signal wakes: its connections are
 // cut, the wait fails, and the program ends as for a lost display, saved, on
-// the main thread. Short enough that the end comes within 2 s on a busy
-// machine.
-constexpr long kGraceNanoseconds = 1000000000;
+// the main thread. Short, as a starved machine can take over a second to
+// save and end after it, and the end is to come within 2 s; a teardown that
+// meets the cut still ends saved with status 0.
+constexpr long kGraceNanoseconds = 500000000;
 constexpr int kGraceSignal = SIGALRM;
 
 // The handler runs on whichever thread the signal finds (the sound mixer's,

@@ -180,7 +180,8 @@ class UnansweringDisplayTest : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(player_.WaitForTheMainScreen());
     if (screen == Screen::Main) return;
     const Geometry output = testsupport::ReadGeometry(compositor_ ? compositor_->Window() : "-name Kestrova");
-    const auto deadline = Clock::now() + 60s;
+    // A starved nested compositor holds the game's frames, and its steps.
+    const auto deadline = Clock::now() + 120s;
     while (testsupport::LastStep(trace_).find(" game=1 ") == std::string::npos) {
       ASSERT_LT(Clock::now(), deadline) << "no game; last step: " << testsupport::LastStep(trace_);
       if (compositor_) {
