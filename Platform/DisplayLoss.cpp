@@ -16,7 +16,9 @@ bool gEndingSaveMade = false;
 
 constexpr int kSockets = static_cast<int>(DisplaySocket::Count);
 std::atomic<int> gSockets[kSockets] = {-1, -1, -1};
-static_assert(std::atomic<int>::is_always_lock_free, "a signal handler may only touch lock-free atomics");
+std::atomic<bool> gCut{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "a signal handler may only touch lock-free atomics");
 
 }  // namespace
 
@@ -43,7 +45,17 @@ void NoteDisplaySocket(DisplaySocket which, int fd) { gSockets[static_cast<int>(
 // its connection gone.
 void CutDisplaySockets() {
   const int saved = errno;
-  for (std::atomic<int>& socket : gSockets)
-    if (const int fd = socket.load(); fd >= 0) shutdown(fd, SHUT_RDWR);
+  for (std::atomic<int>& socket : gSockets) {
+    if (const int fd = socket.load(); fd >= 0) {
+      shutdown(fd, SHUT_RDWR);
+      gCut.store(true);
+    }
+  }
   errno = saved;
+}
+
+// SDL's Wayland teardown on a cut connection goes on, each call failing, and
+// the rest of the shut-down after it: seconds on a busy machine.
+void EndIfDisplaysCut() {
+  if (gCut.load()) EndForLostDisplay();
 }

@@ -88,6 +88,10 @@ void SetDisplayLostSave(void (*save)());
 // again: the loop's own shut-down and a lost display's end share it, so an
 // end that loses the display after the loop saved saves nothing more.
 void RunEndingSave();
+// After the ending save: once a shutdown signal's grace has cut the display's
+// connections, no normal shut-down can follow, and this ends the program as
+// a lost display does. Nothing otherwise.
+void EndIfDisplaysCut();
 
 // Clocks ----------------------------------------------------------------------
 
