@@ -70,4 +70,34 @@ TEST(DisplayLoss, AShutdownSignalEndsAWaitOnADisplayThatDoesNotAnswerSavedOnce) 
   }
 }
 
+// The loop takes the request only once the cut woke its wait (a swap that
+// then returns its failure, as on Wayland): its own shut-down ends at once
+// after its save, as a lost display ends, rather than tear down over the cut
+// connection. With no signal, nothing is cut and the shut-down goes on.
+TEST(DisplayLoss, TheLoopsShutDownAfterTheCutEndsOnceSaved) {
+  for (const bool signalled : {true, false}) {
+    SCOPED_TRACE(signalled ? "after a signal and the cut" : "with no signal");
+    auto r = RunInChild([signalled] {
+      int ends[2];
+      if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) _exit(20);
+      CatchShutdownSignals();
+      SetDisplayLostSave([] { std::printf("saved\n"); });
+      NoteDisplaySocket(DisplaySocket::Wayland, ends[0]);
+      if (signalled) {
+        raise(SIGTERM);
+        char byte;
+        while (read(ends[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+      }
+      // ShutDownKestrova's first steps.
+      RunEndingSave();
+      EndIfDisplaysCut();
+      std::printf("torn down\n");
+    });
+    EXPECT_TRUE(r.exited) << "ended by signal " << r.signal << "\n" << r.stderrText;
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(r.stdoutText, signalled ? "saved\n" : "saved\ntorn down\n");
+  }
+}
+
 }  // namespace
