@@ -163,7 +163,10 @@ void StartKestrova() {
 }
 
 void ShutDownKestrova() {
-  if (gPrefsRead) SaveGamePrefs();
+  // Shared with a lost display's end: a display lost in what follows (or cut
+  // by a shutdown signal's grace) saves nothing more.
+  if (gPrefsRead) RunEndingSave();
+  EndIfDisplaysCut();
   CloseDisplays();
   ShutdownApplication(0);
   // ShutdownApplication(0) ends the process; this is never reached.

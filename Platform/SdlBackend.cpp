@@ -146,6 +146,7 @@ class SdlBackend final : public Backend {
     if (videoUp_) {
       CloseXScreens();
       StopWatchingXConnection();
+      ForgetWaylandConnection();
       SDL_DelEventWatch(&SdlBackend::Watch, this);
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
       SDL_ResetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE);

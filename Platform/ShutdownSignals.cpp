@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "BoxProcess.h"
+#include "DisplayLoss.h"
 
 namespace {
 
@@ -16,6 +17,16 @@ namespace {
 // later one is a player asking again, to end at once.
 constexpr int64_t kTogetherNanoseconds = 1000000000;
 
+// The loop takes the request within a pass. A program still running half a
+// second after the first signal waits on a display that does not answer (a
+// stopped server or compositor), which no signal wakes: its connections are
+// cut, the wait fails, and the program ends as for a lost display, saved, on
+// the main thread. Short, as a starved machine can take over a second to
+// save and end after it, and the end is to come within 2 s; a teardown that
+// meets the cut still ends saved with status 0.
+constexpr long kGraceNanoseconds = 500000000;
+constexpr int kGraceSignal = SIGALRM;
+
 // The handler runs on whichever thread the signal finds (the sound mixer's,
 // the GL driver's, SDL's), beside the main one and maybe beside itself.
 std::atomic<int> gShutdownSignal{0};     // the first; 0 while none came
@@ -24,6 +35,9 @@ std::atomic<int64_t> gFirstSignalAt{0};  // its monotonic time, set before it
 // last write ends.
 std::atomic<int> gPendingSignal{0};
 std::atomic<int> gFileWrites{0};
+// Made before any handler is in; false when the system gave no timer.
+timer_t gGraceTimer;
+std::atomic<bool> gGraceTimerMade{false};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<int64_t>::is_always_lock_free,
               "a signal handler may only touch lock-free atomics");
 
@@ -40,6 +54,16 @@ void EndBySignal(int number) {
   raise(number);
 }
 
+void ArmGrace() {
+  if (!gGraceTimerMade.load()) return;
+  itimerspec grace = {};
+  grace.it_value.tv_sec = kGraceNanoseconds / 1000000000;
+  grace.it_value.tv_nsec = kGraceNanoseconds % 1000000000;
+  timer_settime(gGraceTimer, 0, &grace, nullptr);
+}
+
+void OnGraceEnd(int) { CutDisplaySockets(); }
+
 // Only what is safe in a handler. A message box up goes first, so that its
 // caller goes on, or the box goes with the program.
 void OnShutdownSignal(int number) {
@@ -49,7 +73,10 @@ void OnShutdownSignal(int number) {
     // Two first ones at once on two threads both store a time: either will do.
     gFirstSignalAt.store(now);
     int none = 0;
-    if (gShutdownSignal.compare_exchange_strong(none, number)) return;
+    if (gShutdownSignal.compare_exchange_strong(none, number)) {
+      ArmGrace();
+      return;
+    }
   }
   if (now - gFirstSignalAt.load() < kTogetherNanoseconds) return;
   // Stored before the count is read, as EndFileWrite counts down before it
@@ -61,6 +88,17 @@ void OnShutdownSignal(int number) {
 }  // namespace
 
 void CatchShutdownSignals() {
+  if (!gGraceTimerMade.load()) {
+    struct sigaction grace = {};
+    grace.sa_handler = OnGraceEnd;
+    sigemptyset(&grace.sa_mask);
+    grace.sa_flags = SA_RESTART;
+    sigevent expiry = {};
+    expiry.sigev_notify = SIGEV_SIGNAL;
+    expiry.sigev_signo = kGraceSignal;
+    if (sigaction(kGraceSignal, &grace, nullptr) == 0 && timer_create(CLOCK_MONOTONIC, &expiry, &gGraceTimer) == 0)
+      gGraceTimerMade.store(true);
+  }
   struct sigaction action = {};
   action.sa_handler = OnShutdownSignal;
   sigemptyset(&action.sa_mask);

@@ -70,7 +70,9 @@ bool IsLeftMouseButtonDown();
 // records the signal for the loop to see, and any that come within a second
 // of it are the same request. One that comes later ends the process at once,
 // as the signal does by default; while a file is being written, once the last
-// write ends.
+// write ends. Half a second after the first, the display's connections are
+// cut (DisplayLoss.h): a loop held in a wait on a display that does not
+// answer then ends as for a lost display, saved.
 void CatchShutdownSignals();
 // The signal that asked for the shut-down; 0 while none has.
 int ShutdownSignal();
@@ -82,6 +84,14 @@ void EndFileWrite();
 // normal shut-down can follow: a file operation only, no X or GL call. The
 // program then ends with status 0. Nil saves nothing.
 void SetDisplayLostSave(void (*save)());
+// Runs what SetDisplayLostSave named the first time an end asks, and never
+// again: the loop's own shut-down and a lost display's end share it, so an
+// end that loses the display after the loop saved saves nothing more.
+void RunEndingSave();
+// After the ending save: once a shutdown signal's grace has cut the display's
+// connections, no normal shut-down can follow, and this ends the program as
+// a lost display does. Nothing otherwise.
+void EndIfDisplaysCut();
 
 // Clocks ----------------------------------------------------------------------
 

@@ -7,6 +7,9 @@
 struct SDL_Window;
 
 // Ends the program as a lost display does (DisplayLoss.h) when the
-// compositor has closed the connection of the window; nothing when the
-// window is not on Wayland. Before each pump of SDL's.
+// compositor has closed the connection of the window, or a shutdown signal's
+// grace cut it; nothing when the window is not on Wayland. Before each pump
+// of SDL's; it notes the connection's socket for that grace.
 void EndIfCompositorGone(SDL_Window* window);
+// Before SDL's video goes down and closes the connection.
+void ForgetWaylandConnection();

@@ -115,6 +115,7 @@ void WatchXWindow(SDL_Window* window) {
   if (!XWindowOf(window, &display, &id)) return;
   gDisplay = display;
   PutHandlersIn();
+  NoteDisplaySocket(DisplaySocket::SdlX, ConnectionNumber(display));
   if (FindEntry(id)) return;
   for (Window& entry : gWindows) {
     if (entry == 0) {
@@ -137,14 +138,20 @@ void UnwatchXWindow(SDL_Window* window) {
 void WatchOwnXConnection(Display* display) {
   gOwnDisplay = display;
   PutHandlersIn();
+  NoteDisplaySocket(DisplaySocket::OwnX, ConnectionNumber(display));
 }
 
 void UnwatchOwnXConnection(Display* display) {
-  if (gOwnDisplay == display) gOwnDisplay = nullptr;
+  if (gOwnDisplay != display) return;
+  NoteDisplaySocket(DisplaySocket::OwnX, -1);
+  gOwnDisplay = nullptr;
 }
 
 void StopWatchingXConnection() {
   if (!gHandlersIn) return;
+  // Cut after this, a connection would end the program by Xlib's handler.
+  NoteDisplaySocket(DisplaySocket::SdlX, -1);
+  NoteDisplaySocket(DisplaySocket::OwnX, -1);
   XSetIOErrorHandler(gPreviousIOErrorHandler);
   for (Window& entry : gWindows) entry = 0;
   gDisplay = nullptr;

@@ -1,0 +1,291 @@
+// The real program under a display that stops answering: its server or
+// compositor stopped, as a hung desktop, a stuck driver or a dropped network
+// connection leaves it. A shutdown signal still ends the game within 2 s,
+// status 0, its preferences saved; a display stopped a while and continued
+// with no signal ends nothing. The game on an Xvfb of the test's own, or on
+// SDL's Wayland driver under weston and mutter nested in the ctest entry's
+// Xvfb (tests/support/WaylandCompositors.h).
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "GameWindow.h"
+#include "ProcessGroups.h"
+#include "ProgramRun.h"
+#include "TestSupport.h"
+#include "ToolRun.h"
+#include "WaylandCompositors.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+using testsupport::CompositorKind;
+using testsupport::Geometry;
+
+constexpr int kOutputWidth = 960;
+constexpr int kOutputHeight = 720;
+
+enum class Server { X, Weston, Mutter };
+enum class Screen { Main, Game };
+
+struct SignalCase {
+  Server server;
+  Screen screen;
+};
+
+// Whether the process is stopped, as /proc tells it (state T).
+bool IsStopped(pid_t process) {
+  const std::string stat = testsupport::ReadFile("/proc/" + std::to_string(process) + "/stat");
+  const size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T';
+}
+
+// An Xvfb the test starts and stops itself, so that it may stop it too: the
+// ctest entry's own server carries the compositors and xdotool.
+class OwnXServer {
+ public:
+  ~OwnXServer() { Stop(); }
+
+  ::testing::AssertionResult Start() {
+    // -displayfd 1: the number it chose comes first on its stdout, the log.
+    pid_ = testsupport::SpawnInGroup({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten",
+                                      "tcp", "-noreset", "-r"},
+                                     testsupport::DesktopEnvironment(home_.path()), home_ / "xvfb.log");
+    if (pid_ <= 0) return ::testing::AssertionFailure() << "cannot start Xvfb";
+    groups_.push_back(pid_);
+    return testsupport::WaitWhileRunning(
+        "Xvfb", "its display number", [this] { return waitpid(pid_, nullptr, WNOHANG) == 0; },
+        [this] {
+          std::istringstream lines(testsupport::ReadFile(home_ / "xvfb.log"));
+          for (std::string line; std::getline(lines, line);) {
+            if (line.empty() || line.find_first_not_of("0123456789") != std::string::npos) continue;
+            number_ = line;
+            // For the run's end check (tests/test-run), as xvfb-wrap records its own.
+            if (const char* run = std::getenv("DUVUVU_TEST_RUN"))
+              std::ofstream(std::string(run) + "/displays", std::ios::app) << number_ << " " << pid_ << "\n";
+            return true;
+          }
+          return false;
+        },
+        [this] { return testsupport::ReadFile(home_ / "xvfb.log"); });
+  }
+
+  std::string Display() const { return ":" + number_; }
+  pid_t Pid() const { return pid_; }
+
+  // Continued first: a stopped server takes no SIGTERM, and one killed
+  // leaves its lock and socket in /tmp.
+  void Stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGCONT);
+    kill(pid_, SIGTERM);
+    const auto deadline = Clock::now() + 20s;
+    while (waitpid(pid_, nullptr, WNOHANG) == 0 && Clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    testsupport::KillGroups(groups_);
+    if (!number_.empty() && kill(pid_, 0) != 0) {
+      unlink(("/tmp/.X11-unix/X" + number_).c_str());
+      unlink(("/tmp/.X" + number_ + "-lock").c_str());
+    }
+    pid_ = -1;
+  }
+
+ private:
+  testsupport::TempDir home_;
+  pid_t pid_ = -1;
+  std::string number_;
+  std::vector<pid_t> groups_;
+};
+
+class UnansweringDisplayTest : public ::testing::Test {
+ public:
+  void ASignalEndsTheGameSavedWhileTheDisplayIsStopped(const SignalCase& c);
+  void ADisplayStoppedAndContinuedEndsNothing(const Server& server);
+
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display to nest the compositor in";
+    if (const char* display = std::getenv("DISPLAY")) outerDisplay_ = display;
+  }
+
+  // Nothing stopped is left behind, whatever failed.
+  void TearDown() override {
+    if (child_ > 0) {
+      kill(child_, SIGKILL);
+      waitpid(child_, nullptr, 0);
+    }
+    if (compositor_ && compositor_->Pid() > 0) kill(compositor_->Pid(), SIGCONT);
+    compositor_.reset();
+    if (xServer_) {
+      setenv("DISPLAY", outerDisplay_.c_str(), 1);
+      xServer_.reset();
+    }
+  }
+
+  // The game in full screen on the server, as the player's input reaches it:
+  // on X, xdotool and xwininfo are pointed at the test's own Xvfb.
+  void StartGameOn(Server server) {
+    std::vector<std::string> env = {"KESTROVA_TRACE=" + trace_, "LIBGL_ALWAYS_SOFTWARE=1"};
+    const char* options = std::getenv("ASAN_OPTIONS");
+    env.push_back(std::string("ASAN_OPTIONS=") + (options && *options ? std::string(options) + ":" : "") +
+                  "detect_leaks=0");
+    if (server == Server::X) {
+      if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/Xvfb";
+      xServer_.emplace();
+      ASSERT_TRUE(xServer_->Start());
+      setenv("DISPLAY", xServer_->Display().c_str(), 1);
+      // A bus address of its own that no one serves: with none, the session
+      // bus's library starts a bus for the display, which outlives the test.
+      env.insert(env.end(), {"SDL_VIDEODRIVER=x11", "DISPLAY=" + xServer_->Display(), "WAYLAND_DISPLAY",
+                             "DBUS_SESSION_BUS_ADDRESS=unix:path=" + home_ / "no-bus"});
+    } else {
+      compositor_.emplace(server == Server::Weston ? CompositorKind::Weston : CompositorKind::Mutter);
+      if (const std::string missing = compositor_->Missing(); !missing.empty()) GTEST_SKIP() << missing;
+      ASSERT_TRUE(compositor_->Start(kOutputWidth, kOutputHeight));
+      player_.SetWindow(compositor_->Window());
+      env.insert(env.end(), {"SDL_VIDEODRIVER=wayland", "DISPLAY"});
+      for (const std::string& entry : compositor_->ClientEnvironment()) env.push_back(entry);
+    }
+    const std::string program = std::string(DUVUVU_BUNDLE_DIR) + "/Contents/MacOS/Kestrova";
+    ASSERT_EQ(access(program.c_str(), X_OK), 0) << program;
+    ASSERT_TRUE(testsupport::WriteFile(prefs_, testsupport::kFullScreenPreferences));
+    child_ = testsupport::StartBundleProgram(program, home_.path(), env, stderr_);
+    ASSERT_GT(child_, 0);
+    ASSERT_TRUE(testsupport::RunsPastFirstFrame(child_, trace_, stderr_));
+    // Read by now: what is there at the end the game saved.
+    ASSERT_EQ(unlink(prefs_.c_str()), 0);
+    if (compositor_) {
+      ASSERT_TRUE(compositor_->BringPointerIn());
+    }
+  }
+
+  // Play clicked until a game is on. Before each click the pointer leaves
+  // the output and comes back: nested mutter, on a busy machine, may follow
+  // its moves only after such an entry. (Off Play, too: a move that waits
+  // never ends where the pointer already is.)
+  void GoTo(Screen screen) {
+    ASSERT_NO_FATAL_FAILURE(player_.WaitForTheMainScreen());
+    if (screen == Screen::Main) return;
+    const Geometry output = testsupport::ReadGeometry(compositor_ ? compositor_->Window() : "-name Kestrova");
+    // A starved nested compositor holds the game's frames, and its steps.
+    const auto deadline = Clock::now() + 120s;
+    while (testsupport::LastStep(trace_).find(" game=1 ") == std::string::npos) {
+      ASSERT_LT(Clock::now(), deadline) << "no game; last step: " << testsupport::LastStep(trace_);
+      if (compositor_) {
+        ASSERT_TRUE(testsupport::RunXdotool("mousemove " + std::to_string(output.x + output.width + 5) + " " +
+                                            std::to_string(output.y + output.height + 5)));
+      }
+      ASSERT_TRUE(testsupport::RunXdotool("mousemove " + std::to_string(output.x + output.width / 2) + " " +
+                                          std::to_string(output.y + output.height / 2)));
+      ASSERT_NO_FATAL_FAILURE(player_.ClickPoint(output, 112, 125));
+      ASSERT_NO_FATAL_FAILURE(player_.WaitForSteps(10));
+    }
+  }
+
+  pid_t ServerPid() const { return xServer_ ? xServer_->Pid() : compositor_->Pid(); }
+
+  // SIGSTOP to the server, until the system shows it stopped.
+  void StopServer() {
+    const pid_t server = ServerPid();
+    ASSERT_GT(server, 0);
+    ASSERT_EQ(kill(server, SIGSTOP), 0);
+    const auto deadline = Clock::now() + 30s;
+    while (!IsStopped(server)) {
+      ASSERT_LT(Clock::now(), deadline) << "the server is not stopped 30 s after SIGSTOP";
+      std::this_thread::sleep_for(5ms);
+    }
+  }
+
+  // Until the game's steps stand still: it waits on the server.
+  void WaitUntilTheGameWaits() {
+    const auto deadline = Clock::now() + 30s;
+    int last = testsupport::CountTraceSteps(trace_);
+    for (;;) {
+      std::this_thread::sleep_for(200ms);
+      const int now = testsupport::CountTraceSteps(trace_);
+      if (now == last) return;
+      ASSERT_LT(Clock::now(), deadline) << "the game still steps 30 s after its server stopped";
+      ASSERT_EQ(waitpid(child_, nullptr, WNOHANG), 0) << "the program ended:\n" << testsupport::ReadFile(stderr_);
+      last = now;
+    }
+  }
+
+  testsupport::TempDir home_;
+  const std::string trace_ = home_ / "trace.txt";
+  const std::string prefs_ = home_ / "Kestrova Preferences.plist";
+  const std::string stderr_ = home_ / "stderr.txt";
+  std::string outerDisplay_;
+  pid_t child_ = -1;
+  std::optional<OwnXServer> xServer_;
+  std::optional<testsupport::NestedCompositor> compositor_;
+  testsupport::PlayerAtTheScreen player_{child_, trace_, home_.path()};
+};
+
+// The server stopped under the game, which then waits on it, and SIGTERM:
+// the game ends within 2 s, status 0, the full screen it stood in saved.
+void UnansweringDisplayTest::ASignalEndsTheGameSavedWhileTheDisplayIsStopped(const SignalCase& c) {
+  ASSERT_NO_FATAL_FAILURE(StartGameOn(c.server));
+  ASSERT_NO_FATAL_FAILURE(GoTo(c.screen));
+  ASSERT_NO_FATAL_FAILURE(StopServer());
+  ASSERT_NO_FATAL_FAILURE(WaitUntilTheGameWaits());
+
+  const auto sent = Clock::now();
+  ASSERT_EQ(kill(child_, SIGTERM), 0);
+  int status = 0;
+  std::optional<Clock::time_point> ended;
+  while (!ended && Clock::now() < sent + 20s) {
+    if (waitpid(child_, &status, WNOHANG) == child_) {
+      ended = Clock::now();
+      child_ = -1;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_TRUE(ended) << "the game still ran 20 s after SIGTERM; its last step: " << testsupport::LastStep(trace_);
+  const double took = std::chrono::duration<double>(*ended - sent).count();
+  EXPECT_LE(took, 2.0) << "the game ended " << took << " s after SIGTERM";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n"
+                                                             << testsupport::ReadFile(stderr_);
+  EXPECT_EQ(testsupport::SavedPreferences(prefs_, "d['Full Screen']"), "True");
+}
+
+// Stopped for 3 s with no signal, then continued: the game steps on.
+void UnansweringDisplayTest::ADisplayStoppedAndContinuedEndsNothing(const Server& server) {
+  ASSERT_NO_FATAL_FAILURE(StartGameOn(server));
+  ASSERT_NO_FATAL_FAILURE(player_.WaitForTheMainScreen());
+  ASSERT_NO_FATAL_FAILURE(StopServer());
+  ASSERT_NO_FATAL_FAILURE(WaitUntilTheGameWaits());
+  // How long a hung desktop stays so is the case's, not a wait for anything.
+  std::this_thread::sleep_for(3s);
+  ASSERT_EQ(kill(ServerPid(), SIGCONT), 0);
+  ASSERT_NO_FATAL_FAILURE(testsupport::ExpectStepsGoOn(child_, trace_, 60));
+}
+
+[[maybe_unused]] const bool kSignalRows = testsupport::RegisterRowCases<UnansweringDisplayTest, SignalCase>(
+    "UnansweringDisplayTest", "ASignalEndsTheGameSavedWhileTheDisplayIsStopped",
+    {{"Xvfb, the main screen", {Server::X, Screen::Main}},
+     {"Xvfb, a game", {Server::X, Screen::Game}},
+     {"weston, the main screen", {Server::Weston, Screen::Main}},
+     {"weston, a game", {Server::Weston, Screen::Game}},
+     {"mutter, the main screen", {Server::Mutter, Screen::Main}},
+     {"mutter, a game", {Server::Mutter, Screen::Game}}},
+    &UnansweringDisplayTest::ASignalEndsTheGameSavedWhileTheDisplayIsStopped, __FILE__, __LINE__);
+
+[[maybe_unused]] const bool kContinuedRows = testsupport::RegisterRowCases<UnansweringDisplayTest, Server>(
+    "UnansweringDisplayTest", "ADisplayStoppedAndContinuedEndsNothing",
+    {{"Xvfb", Server::X}, {"weston", Server::Weston}, {"mutter", Server::Mutter}},
+    &UnansweringDisplayTest::ADisplayStoppedAndContinuedEndsNothing, __FILE__, __LINE__);
+
+}  // namespace
