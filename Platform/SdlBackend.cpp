@@ -368,6 +368,7 @@ class SdlBackend final : public Backend {
     NoteFrame(*s);
     PlaceAgainOnceShown(*s);
     Requested(*s);
+    PlaceInsideTheNewFrame(*s);
   }
 
   void HideWindow(uint32_t id) override {
@@ -618,6 +619,7 @@ class SdlBackend final : public Backend {
     if (s.fullScreen && s.fullScreenWatch.Due(now)) FollowFullScreen(id, s, now);
     // A window withdrawn to be shown anew in full screen is the full-screen
     // watch's to map.
+    if (!s.fullScreenWatch.Withdrawn() && s.showWatch.PlaceWatched()) PlaceInsideTheNewFrame(s);
     if (!s.fullScreenWatch.Withdrawn() && s.showWatch.Due(now)) FollowShow(s, now);
   }
 
@@ -743,6 +745,22 @@ class SdlBackend final : public Backend {
   // A window manager lets a hidden full-screen window go back where it stood
   // before full screen, after the place it was asked to since: once managed
   // again, the window is asked there once more.
+  // A window shown before its frame's thickness was known was asked for at
+  // the content's place, and the manager put the frame's corner there: the
+  // window is moved to its place as soon as the manager names the frame (at
+  // the show, or some pumps later), not at the show's follow-up a second
+  // later, when a player may already be clicking on it.
+  static void PlaceInsideTheNewFrame(WindowState& s) {
+    int top = 0, left = 0;
+    PlatformRect standing;
+    if (s.fullScreen || SDL_GetWindowBordersSize(s.window, &top, &left, nullptr, nullptr) != 0 ||
+        (top == 0 && left == 0) || !ReadServerRect(s, standing))
+      return;
+    const PlatformRect framedAtTheCorner{s.sent.top + top, s.sent.left + left, s.sent.bottom + top,
+                                         s.sent.right + left};
+    if (standing == framedAtTheCorner && !(standing == s.asked) && !HiddenByDesktop(s)) Place(s, s.asked);
+  }
+
   void PlaceAgainOnceShown(WindowState& s) {
     if (s.leftFullScreenHidden && !s.fullScreen) {
       Place(s, s.windowed);

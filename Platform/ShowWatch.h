@@ -45,6 +45,7 @@ class ShowWatch {
   // The program hid the window, or took it to full screen.
   void Stop() { *this = ShowWatch(); }
   bool Watching() const { return mapWatched_ || placeWatched_; }
+  bool PlaceWatched() const { return placeWatched_; }
   bool Due(uint32_t now) const { return Watching() && Reached(now, checkAtMs_); }
   Action Check(uint32_t now, const Seen& seen);
   const PlatformRect& Asked() const { return asked_; }

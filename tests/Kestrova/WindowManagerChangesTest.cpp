@@ -116,6 +116,61 @@ class WindowManagerChangesTest : public ::testing::Test {
   testsupport::PlayerAtTheScreen player_{child_, trace_, home_.path()};
 };
 
+// A new window is asked for before its frame's thickness is known, and a
+// manager puts the frame's corner where the content was asked for. The
+// window moves to its place as it opens, and stands there: one that moved a
+// second later took the player's first click, made as the main screen came
+// up, somewhere below and right of where it was aimed.
+class WindowManagerFirstShowTest : public WindowManagerChangesTest {
+ public:
+  void TheWindowStandsWhereItOpens(const WindowManagerKind& kind) {
+    ASSERT_NO_FATAL_FAILURE(StartManager(kind, {.desktops = 0}));
+    const std::string program = std::string(DUVUVU_BUNDLE_DIR) + "/Contents/MacOS/Kestrova";
+    ASSERT_TRUE(testsupport::WriteFile(prefs_, testsupport::WindowedAt(640, 480)));
+    child_ = testsupport::StartProgramToBeEnded(program, home_.path(), trace_, home_ / "stderr.txt");
+    ASSERT_GT(child_, 0);
+    // From the first look that finds it framed, for longer than the show's
+    // follow-up takes to ask again.
+    Seen first;
+    auto deadline = Clock::now() + 60s;
+    for (;;) {
+      if (window_.empty()) window_ = testsupport::WindowIdNamed("Kestrova");
+      if (!window_.empty()) {
+        first = Look("-id " + window_);
+        if (first.viewable && !(first.place.frame == first.place.content) && first.place.frame.width > 0) break;
+      }
+      ASSERT_LT(Clock::now(), deadline) << "never shown in a frame" << Told();
+      ASSERT_EQ(waitpid(child_, nullptr, WNOHANG), 0) << "the program ended" << Told();
+      std::this_thread::sleep_for(20ms);
+    }
+    const auto framedAt = Clock::now();
+    std::this_thread::sleep_for(300ms);
+    const Seen opened = Look("-id " + window_);
+    ASSERT_TRUE(ShownWindowed(opened, 640, 480)) << "0.3 s after it was framed: " << opened << Told();
+    deadline = framedAt + 2500ms;
+    while (Clock::now() < deadline) {
+      std::this_thread::sleep_for(50ms);
+      const Seen s = Look("-id " + window_);
+      ASSERT_TRUE(s.place.content == opened.place.content && s.place.frame == opened.place.frame)
+          << "from " << opened << " to " << s
+          << "moved " << std::chrono::duration<double>(Clock::now() - framedAt).count()
+          << " s after it was framed; first framed as " << first << Told();
+    }
+    testsupport::ExpectEndWithinTwoSecondsOfSigterm(child_, prefs_, home_ / "stderr.txt");
+  }
+};
+
+[[maybe_unused]] const bool kFirstShowRows =
+    testsupport::RegisterRowCases<WindowManagerFirstShowTest, WindowManagerKind>(
+        "WindowManagerFirstShowTest", "TheWindowStandsWhereItOpens",
+        {{"icewm", WindowManagerKind::IceWM},
+         {"openbox", WindowManagerKind::Openbox},
+         {"metacity", WindowManagerKind::Metacity},
+         {"xfwm4", WindowManagerKind::Xfwm4},
+         {"mutter", WindowManagerKind::Mutter},
+         {"fluxbox", WindowManagerKind::Fluxbox}},
+        &WindowManagerFirstShowTest::TheWindowStandsWhereItOpens, __FILE__, __LINE__);
+
 // icewm at the lowest priority on the game's CPU lets go of the window the
 // game hides for a size change only some time after the game shows it
 // again, and dropped the map or the move then. Six presses of the size

@@ -311,6 +311,15 @@ std::vector<double> PlayerAtTheScreen::ExpectThePictureInTheLetterbox(const std:
       ADD_FAILURE() << "the window's " << g << " could not be read";
       return {};
     }
+    // A window moved while it was read gives a picture of what lay there:
+    // taken as the one before, nothing after would agree with it.
+    if (const Geometry now = ReadGeometry(window_); !(now == g)) {
+      std::ostringstream text;
+      text << "the window moved from " << g << " to " << now << " while it was read";
+      seen = text.str();
+      std::this_thread::sleep_for(200ms);
+      continue;
+    }
     int left = g.width, top = g.height, right = 0, bottom = 0;
     for (int y = 0; y < picture.height; ++y) {
       for (int x = 0; x < picture.width; ++x) {
