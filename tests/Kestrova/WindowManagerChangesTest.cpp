@@ -1,6 +1,8 @@
 // The window's changes under the window managers players run, each on an
 // Xorg of its own with a tint2 panel (tests/support/WindowManagers.h), a row
-// per start of the real program: the size button's hide-and-show under an
+// per start of the real program: the window standing where it opens, in the
+// frame the manager names only once it is shown; the size button's
+// hide-and-show under an
 // icewm that answers late (at the lowest priority, on the one CPU the game's
 // loop keeps busy), the click that focuses the game's window, and full
 // screen gained or left through the window manager's own command: on a
@@ -143,17 +145,23 @@ class WindowManagerFirstShowTest : public WindowManagerChangesTest {
       ASSERT_EQ(waitpid(child_, nullptr, WNOHANG), 0) << "the program ended" << Told();
       std::this_thread::sleep_for(20ms);
     }
+    // Some steps on, each pumping what the manager named.
     const auto framedAt = Clock::now();
+    const int stepsWhenFramed = testsupport::CountTraceSteps(trace_);
     std::this_thread::sleep_for(300ms);
+    while (testsupport::CountTraceSteps(trace_) < stepsWhenFramed + 6) {
+      ASSERT_LT(Clock::now(), framedAt + 30s) << "the program stopped stepping" << Told();
+      std::this_thread::sleep_for(20ms);
+    }
     const Seen opened = Look("-id " + window_);
-    ASSERT_TRUE(ShownWindowed(opened, 640, 480)) << "0.3 s after it was framed: " << opened << Told();
-    deadline = framedAt + 2500ms;
+    ASSERT_TRUE(ShownWindowed(opened, 640, 480)) << "once it was framed: " << opened << Told();
+    deadline = Clock::now() + 2500ms;
     while (Clock::now() < deadline) {
       std::this_thread::sleep_for(50ms);
       const Seen s = Look("-id " + window_);
       ASSERT_TRUE(s.place.content == opened.place.content && s.place.frame == opened.place.frame)
           << "from " << opened << " to " << s
-          << "moved " << std::chrono::duration<double>(Clock::now() - framedAt).count()
+          << ", moved " << std::chrono::duration<double>(Clock::now() - framedAt).count()
           << " s after it was framed; first framed as " << first << Told();
     }
     testsupport::ExpectEndWithinTwoSecondsOfSigterm(child_, prefs_, home_ / "stderr.txt");
