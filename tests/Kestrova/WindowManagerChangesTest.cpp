@@ -2,11 +2,10 @@
 // Xorg of its own with a tint2 panel (tests/support/WindowManagers.h), a row
 // per start of the real program: the window standing where it opens, in the
 // frame the manager names only once it is shown; the size button's
-// hide-and-show under an
-// icewm that answers late (at the lowest priority, on the one CPU the game's
-// loop keeps busy), the click that focuses the game's window, and full
-// screen gained or left through the window manager's own command: on a
-// settled game, and right after a size step.
+// hide-and-show under an icewm that answers late (at the lowest priority, on
+// the one CPU the game's loop keeps busy); the click that focuses the game's
+// window; and full screen gained or left through the window manager's own
+// command: on a settled game, and right after a size step.
 #include <gtest/gtest.h>
 
 #include <signal.h>
