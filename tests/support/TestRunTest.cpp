@@ -1,13 +1,17 @@
 // The check at the end of a ctest run (tests/test-run), on runs of its own:
 // it names what the run left (a process still running, anything in the run's
-// own temporary folder, the socket of a display of the run that no server
-// holds), clears it and fails; what others make in the temporary folder
-// meanwhile, an X server among them, it leaves alone. The run's folder is made
-// in the test's TMPDIR, which stands for the machine's here.
+// own temporary folder, the socket its server made at a display of the run
+// that no server holds), clears it and fails; what others make in the
+// temporary folder meanwhile, an X server among them, and the dead socket of
+// another server that took one of the run's display numbers since, it leaves
+// alone. The run's folder is made in the test's TMPDIR, which stands for the
+// machine's here.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,8 +20,10 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "ProcessGroups.h"
 #include "TestSupport.h"
 #include "ToolRun.h"
 
@@ -44,17 +50,22 @@ class TestRunCheck : public ::testing::Test {
     return text;
   }
   // The servers of the displays the run recorded that still run, and the
-  // sockets of those displays that no server listens on.
+  // sockets they made (any, where none was told apart) that no server
+  // listens on.
   static std::vector<std::string> DisplaysLeft(const std::string& recorded) {
     std::vector<std::string> left;
     const std::string sockets = testsupport::ReadFile("/proc/net/unix");
     std::istringstream lines(recorded);
-    for (std::string display, pid; lines >> display >> pid;) {
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream fields(line);
+      std::string display, pid, identity;
+      fields >> display >> pid >> identity;
       const std::string stat = testsupport::ReadFile("/proc/" + pid + "/stat");
       if (!stat.empty() && stat.find(") Z ") == std::string::npos) left.push_back("process " + pid);
       const std::string socket = "/tmp/.X11-unix/X" + display;
-      if (std::filesystem::exists(socket) && sockets.find(" " + socket + "\n") == std::string::npos)
-        left.push_back(socket);
+      const std::string now = testsupport::SocketFileIdentity(socket);
+      const bool made = identity.empty() || identity == "-" || now == identity;
+      if (!now.empty() && made && sockets.find(" " + socket + "\n") == std::string::npos) left.push_back(socket);
     }
     return left;
   }
@@ -109,9 +120,25 @@ const bool kRegistered = testsupport::RegisterRowCases<TestRunLeftovers, Leftove
     },
     &TestRunLeftovers::Body, __FILE__, __LINE__);
 
+// Holds a display number as an X server does first, by binding the abstract
+// name of its socket; the bound socket, or -1 where the number is taken.
+int HoldDisplay(const std::string& path) {
+  const int held = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  path.copy(address.sun_path + 1, sizeof address.sun_path - 2);
+  if (held >= 0 && bind(held, reinterpret_cast<sockaddr*>(&address),
+                        static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size())) == 0)
+    return held;
+  if (held >= 0) close(held);
+  return -1;
+}
+
+std::string DisplaySocket(int number) { return "/tmp/.X11-unix/X" + std::to_string(number); }
+
 // A path socket in /tmp/.X11-unix that no one listens on, as a server killed
-// hard leaves it, at a display no server holds: its abstract name is bound
-// and held, which keeps others off the number (the X server binds that first).
+// hard leaves it, at a display no server holds: its abstract name is held,
+// which keeps others off the number.
 struct StaleDisplay {
   int number = -1;
   int held = -1;
@@ -119,17 +146,9 @@ struct StaleDisplay {
   explicit StaleDisplay(int from) {
     mkdir("/tmp/.X11-unix", 01777);
     for (number = from; number < from + 100; ++number) {
-      path = "/tmp/.X11-unix/X" + std::to_string(number);
+      path = DisplaySocket(number);
       if (access(path.c_str(), F_OK) == 0) continue;
-      held = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      sockaddr_un address{};
-      address.sun_family = AF_UNIX;
-      path.copy(address.sun_path + 1, sizeof address.sun_path - 2);
-      if (bind(held, reinterpret_cast<sockaddr*>(&address),
-               static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size())) == 0)
-        break;
-      close(held);
-      held = -1;
+      if ((held = HoldDisplay(path)) >= 0) break;
     }
     if (held < 0) return;
     const int stale = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -147,23 +166,118 @@ struct StaleDisplay {
   StaleDisplay& operator=(const StaleDisplay&) = delete;
 };
 
-// The stale socket of a display the run recorded is the run's; one of another
-// display is not.
-TEST_F(TestRunCheck, RemovesTheStaleSocketsOfItsOwnDisplays) {
+// Whose a dead socket at a display the run recorded is, by the record: the
+// run's where it is the socket its server made, or where none was told apart
+// (a server that ended before it was recorded); another's where the run's
+// server made another one. A dead socket of a display the run never had is
+// not judged.
+struct RecordedSocket {
+  // The record's line for the stale socket, from its display and identity.
+  std::string (*line)(const std::string& display, const std::string& identity);
+  bool theRuns;
+};
+
+class TestRunStaleSockets : public TestRunCheck {
+ public:
+  void Body(const RecordedSocket& row) {
+    ASSERT_EQ(Check("start").status, 0);
+    const StaleDisplay stale(64000 + getpid() % 900);
+    ASSERT_GE(stale.held, 0);
+    ASSERT_GE(stale.number, 0);
+    const StaleDisplay unrecorded(stale.number + 1);
+    ASSERT_GE(unrecorded.held, 0);
+    ASSERT_GE(unrecorded.number, 0);
+    const std::string identity = testsupport::SocketFileIdentity(stale.path);
+    ASSERT_FALSE(identity.empty());
+    ASSERT_TRUE(
+        testsupport::WriteFile(records_ / "displays", row.line(std::to_string(stale.number), identity) + "\n"));
+    const testsupport::ToolResult checked = Check("stop");
+    EXPECT_EQ(checked.status, row.theRuns ? 1 : 0) << checked.out;
+    EXPECT_EQ(checked.out.find("left by the run: " + stale.path) != std::string::npos, row.theRuns) << checked.out;
+    EXPECT_EQ(checked.out.find("another server's, left alone: " + stale.path) != std::string::npos, !row.theRuns)
+        << checked.out;
+    EXPECT_EQ(std::filesystem::exists(stale.path), !row.theRuns);
+    EXPECT_EQ(checked.out.find(unrecorded.path), std::string::npos) << checked.out;
+    EXPECT_TRUE(std::filesystem::exists(unrecorded.path));
+  }
+};
+
+const bool kStaleRegistered = testsupport::RegisterRowCases<TestRunStaleSockets, RecordedSocket>(
+    "TestRunStaleSockets", "TheRunsAreRemovedAndFailTheRun",
+    {
+        {"the socket its server made",
+         {[](const std::string& display, const std::string& identity) { return display + " 1 " + identity; }, true}},
+        {"none told apart",
+         {[](const std::string& display, const std::string&) { return display + " 1 -"; }, true}},
+        {"a number alone", {[](const std::string& display, const std::string&) { return display; }, true}},
+        {"another socket since",
+         {[](const std::string& display, const std::string& identity) {
+            return display + " 1 " + identity.substr(0, identity.find(':')) + ":1.000000000";
+          },
+          false}},
+    },
+    &TestRunStaleSockets::Body, __FILE__, __LINE__);
+
+// As the run's servers record themselves once they listen: with the identity
+// of the socket at their number.
+TEST_F(TestRunCheck, RecordsTheSocketItsServerMade) {
+  const StaleDisplay made(64000 + getpid() % 900);
+  ASSERT_GE(made.number, 0);
+  const std::string number = std::to_string(made.number);
+  const testsupport::ToolResult recorded = testsupport::RunTool(
+      {kTests + "/test-run", "record", records_.path(), number, std::to_string(getpid())}, 60s, {}, true);
+  ASSERT_EQ(recorded.status, 0) << recorded.out;
+  EXPECT_EQ(Recorded("displays"),
+            number + " " + std::to_string(getpid()) + " " + testsupport::SocketFileIdentity(made.path));
+}
+
+// A display number of the run, taken once its server had ended by another
+// one outside the run, killed hard: the dead socket there is the other's. The
+// check passes and leaves it (removed here).
+TEST_F(TestRunCheck, LeavesTheDeadSocketOfAnotherServerAtOneOfItsNumbers) {
+  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/Xvfb";
   ASSERT_EQ(Check("start").status, 0);
-  const StaleDisplay ours(64000 + getpid() % 900);
-  ASSERT_GE(ours.held, 0);
-  ASSERT_GE(ours.number, 0);
-  const StaleDisplay theirs(ours.number + 1);
-  ASSERT_GE(theirs.held, 0);
-  ASSERT_GE(theirs.number, 0);
-  ASSERT_TRUE(testsupport::WriteFile(records_ / "displays", std::to_string(ours.number) + "\n"));
+  const testsupport::TempDir scratch;
+  std::string path, left;
+  pid_t other = -1;
+  int held = -1;
+  // Other servers on the machine take free numbers too: one may take the
+  // number before the other server here, or once it is killed.
+  for (int attempt = 0; attempt < 5 && held < 0; ++attempt) {
+    const testsupport::ToolResult ran = InRun("echo ${DISPLAY#:} >'" + scratch / "number" + "'", "private");
+    ASSERT_EQ(ran.status, 0) << ran.out;
+    const int number = std::atoi(testsupport::ReadFile(scratch / "number").c_str());
+    path = DisplaySocket(number);
+    other = testsupport::SpawnInGroup(
+        {"/usr/bin/Xvfb", ":" + std::to_string(number), "-screen", "0", "640x480x24", "-nolisten", "tcp"},
+        {"PATH=/usr/bin:/bin"}, scratch / "xvfb.log");
+    ASSERT_GT(other, 0);
+    bool listening = false;
+    for (const auto deadline = std::chrono::steady_clock::now() + 60s;
+         !listening && std::chrono::steady_clock::now() < deadline && waitpid(other, nullptr, WNOHANG) == 0;
+         std::this_thread::sleep_for(50ms))
+      listening = testsupport::ReadFile("/proc/net/unix").find(" " + path + "\n") != std::string::npos;
+    left = listening ? testsupport::SocketFileIdentity(path) : "";
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+    if (left.empty()) continue;
+    held = HoldDisplay(path);
+    if (held >= 0 && testsupport::SocketFileIdentity(path) != left) {
+      close(held);
+      held = -1;
+    }
+  }
+  ASSERT_GE(held, 0) << "no number of the run stayed free for another server\n"
+                     << testsupport::ReadFile(scratch / "xvfb.log");
   const testsupport::ToolResult checked = Check("stop");
-  EXPECT_EQ(checked.status, 1) << checked.out;
-  EXPECT_NE(checked.out.find(ours.path), std::string::npos) << checked.out;
-  EXPECT_EQ(checked.out.find(theirs.path), std::string::npos) << checked.out;
-  EXPECT_FALSE(std::filesystem::exists(ours.path));
-  EXPECT_TRUE(std::filesystem::exists(theirs.path));
+  EXPECT_EQ(checked.status, 0) << checked.out;
+  EXPECT_NE(checked.out.find("another server's, left alone: " + path), std::string::npos) << checked.out;
+  EXPECT_EQ(testsupport::SocketFileIdentity(path), left);
+  const std::string lock = "/tmp/.X" + path.substr(path.rfind('X') + 1) + "-lock";
+  EXPECT_EQ(std::atoi(testsupport::ReadFile(lock).c_str()), other);
+  if (testsupport::SocketFileIdentity(path) == left) unlink(path.c_str());
+  if (std::atoi(testsupport::ReadFile(lock).c_str()) == other) unlink(lock.c_str());
+  close(held);
 }
 
 // What others make meanwhile is theirs: a file in the temporary folder and an

@@ -382,6 +382,15 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
+std::string SocketFileIdentity(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return "";
+  char identity[64];
+  std::snprintf(identity, sizeof identity, "%llu:%lld.%09ld", static_cast<unsigned long long>(st.st_ino),
+                static_cast<long long>(st.st_ctim.tv_sec), static_cast<long>(st.st_ctim.tv_nsec));
+  return identity;
+}
+
 PlistlibResult ReadWithPlistlib(const std::string& path, const std::string& expression) {
   TempDir dir;
   const std::string script = dir / "read.py";

@@ -204,6 +204,11 @@ bool WriteFile(const std::string& path, const std::string& bytes);
 // Reads a whole file; empty when missing.
 std::string ReadFile(const std::string& path);
 
+// What tells a socket file (an X display's in /tmp/.X11-unix) from the next
+// one made at its path, as tests/test-run records it: its inode and the
+// change time its server's bind gave it. Empty where there is none.
+std::string SocketFileIdentity(const std::string& path);
+
 // What python3's plistlib, a reader other than ours, makes of the property
 // list at `path`: the text of the Python `expression`, evaluated with the
 // list loaded as `d`. `available` is false only when python3 is not
