@@ -14,7 +14,6 @@
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -67,28 +66,38 @@ class OwnXServer {
                                      testsupport::DesktopEnvironment(home_.path()), home_ / "xvfb.log");
     if (pid_ <= 0) return ::testing::AssertionFailure() << "cannot start Xvfb";
     groups_.push_back(pid_);
-    return testsupport::WaitWhileRunning(
+    ::testing::AssertionResult started = testsupport::WaitWhileRunning(
         "Xvfb", "its display number", [this] { return waitpid(pid_, nullptr, WNOHANG) == 0; },
         [this] {
           std::istringstream lines(testsupport::ReadFile(home_ / "xvfb.log"));
           for (std::string line; std::getline(lines, line);) {
             if (line.empty() || line.find_first_not_of("0123456789") != std::string::npos) continue;
             number_ = line;
-            // For the run's end check (tests/test-run), as xvfb-wrap records its own.
-            if (const char* run = std::getenv("DUVUVU_TEST_RUN"))
-              std::ofstream(std::string(run) + "/displays", std::ios::app) << number_ << " " << pid_ << "\n";
+            // Read while it listens: the socket it made, removed by Stop()
+            // where it was killed, and by no one else.
+            socket_ = testsupport::SocketFileIdentity("/tmp/.X11-unix/X" + number_);
             return true;
           }
           return false;
         },
         [this] { return testsupport::ReadFile(home_ / "xvfb.log"); });
+    if (!started) return started;
+    // For the run's end check, as xvfb-wrap records its own.
+    if (const char* run = std::getenv("DUVUVU_TEST_RUN"); run && *run) {
+      const testsupport::ToolResult recorded = testsupport::RunTool(
+          {std::string(DUVUVU_TESTS_DIR) + "/test-run", "record", run, number_, std::to_string(pid_)}, 60s, {}, true);
+      if (recorded.status != 0) return ::testing::AssertionFailure() << "cannot record the server: " << recorded.out;
+    }
+    return started;
   }
 
   std::string Display() const { return ":" + number_; }
   pid_t Pid() const { return pid_; }
 
   // Continued first: a stopped server takes no SIGTERM, and one killed
-  // leaves its lock and socket in /tmp.
+  // leaves its socket in /tmp. What lies at its number once it has ended is
+  // removed only where it is still its own: a server that ended cleanly
+  // frees the number, and another may have taken it at once.
   void Stop() {
     if (pid_ <= 0) return;
     kill(pid_, SIGCONT);
@@ -96,9 +105,11 @@ class OwnXServer {
     const auto deadline = Clock::now() + 20s;
     while (waitpid(pid_, nullptr, WNOHANG) == 0 && Clock::now() < deadline) std::this_thread::sleep_for(10ms);
     testsupport::KillGroups(groups_);
-    if (!number_.empty() && kill(pid_, 0) != 0) {
-      unlink(("/tmp/.X11-unix/X" + number_).c_str());
-      unlink(("/tmp/.X" + number_ + "-lock").c_str());
+    if (!number_.empty()) {
+      const std::string socket = "/tmp/.X11-unix/X" + number_;
+      if (!socket_.empty() && testsupport::SocketFileIdentity(socket) == socket_) unlink(socket.c_str());
+      const std::string lock = "/tmp/.X" + number_ + "-lock";
+      if (std::atoi(testsupport::ReadFile(lock).c_str()) == pid_) unlink(lock.c_str());
     }
     pid_ = -1;
   }
@@ -107,6 +118,7 @@ class OwnXServer {
   testsupport::TempDir home_;
   pid_t pid_ = -1;
   std::string number_;
+  std::string socket_;  // its socket's identity
   std::vector<pid_t> groups_;
 };
 
