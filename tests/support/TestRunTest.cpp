@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -168,12 +169,13 @@ struct StaleDisplay {
 
 // Whose a dead socket at a display the run recorded is, by the record: the
 // run's where it is the socket its server made, or where none was told apart
-// (a server that ended before it was recorded); another's where the run's
-// server made another one. A dead socket of a display the run never had is
-// not judged.
+// (a server that ended before it was recorded) and no other's lock lies
+// there; another's where the run's server made another one. A server's lock
+// goes with it where it names the run's server. A dead socket of a display
+// the run never had is not judged.
 struct RecordedSocket {
-  // The record's line for the stale socket, from its display and identity.
-  std::string (*line)(const std::string& display, const std::string& identity);
+  enum Record { kMade, kNoneToldApart, kNumberAlone, kAnotherSince } record;
+  enum Lock { kNoLock, kTheServers, kAnothers } lock;
   bool theRuns;
 };
 
@@ -189,32 +191,57 @@ class TestRunStaleSockets : public TestRunCheck {
     ASSERT_GE(unrecorded.number, 0);
     const std::string identity = testsupport::SocketFileIdentity(stale.path);
     ASSERT_FALSE(identity.empty());
-    ASSERT_TRUE(
-        testsupport::WriteFile(records_ / "displays", row.line(std::to_string(stale.number), identity) + "\n"));
+    // The run's server, ended.
+    const pid_t server = fork();
+    if (server == 0) _exit(0);
+    ASSERT_GT(server, 0);
+    waitpid(server, nullptr, 0);
+    const std::string display = std::to_string(stale.number);
+    std::string line = display + " " + std::to_string(server) + " ";
+    switch (row.record) {
+      case RecordedSocket::kMade: line += identity; break;
+      case RecordedSocket::kNoneToldApart: line += "-"; break;
+      case RecordedSocket::kNumberAlone: line = display; break;
+      case RecordedSocket::kAnotherSince: line += identity.substr(0, identity.find(':')) + ":1.000000000"; break;
+    }
+    ASSERT_TRUE(testsupport::WriteFile(records_ / "displays", line + "\n"));
+    const std::string lock = "/tmp/.X" + display + "-lock";
+    const pid_t owner = row.lock == RecordedSocket::kTheServers ? server : getpid();
+    if (row.lock != RecordedSocket::kNoLock) {
+      char text[16];
+      std::snprintf(text, sizeof text, "%10d\n", owner);
+      ASSERT_TRUE(testsupport::WriteFile(lock, text));
+    }
+
     const testsupport::ToolResult checked = Check("stop");
     EXPECT_EQ(checked.status, row.theRuns ? 1 : 0) << checked.out;
     EXPECT_EQ(checked.out.find("left by the run: " + stale.path) != std::string::npos, row.theRuns) << checked.out;
     EXPECT_EQ(checked.out.find("another server's, left alone: " + stale.path) != std::string::npos, !row.theRuns)
         << checked.out;
     EXPECT_EQ(std::filesystem::exists(stale.path), !row.theRuns);
+    EXPECT_EQ(checked.out.find("left by the run: " + lock) != std::string::npos,
+              row.lock == RecordedSocket::kTheServers)
+        << checked.out;
+    EXPECT_EQ(std::filesystem::exists(lock), row.lock == RecordedSocket::kAnothers);
     EXPECT_EQ(checked.out.find(unrecorded.path), std::string::npos) << checked.out;
     EXPECT_TRUE(std::filesystem::exists(unrecorded.path));
+    if (std::atoi(testsupport::ReadFile(lock).c_str()) == owner) unlink(lock.c_str());
   }
 };
 
 const bool kStaleRegistered = testsupport::RegisterRowCases<TestRunStaleSockets, RecordedSocket>(
     "TestRunStaleSockets", "TheRunsAreRemovedAndFailTheRun",
     {
-        {"the socket its server made",
-         {[](const std::string& display, const std::string& identity) { return display + " 1 " + identity; }, true}},
-        {"none told apart",
-         {[](const std::string& display, const std::string&) { return display + " 1 -"; }, true}},
-        {"a number alone", {[](const std::string& display, const std::string&) { return display; }, true}},
-        {"another socket since",
-         {[](const std::string& display, const std::string& identity) {
-            return display + " 1 " + identity.substr(0, identity.find(':')) + ":1.000000000";
-          },
-          false}},
+        {"the socket its server made", {RecordedSocket::kMade, RecordedSocket::kNoLock, true}},
+        {"the socket and lock its server made", {RecordedSocket::kMade, RecordedSocket::kTheServers, true}},
+        {"none told apart", {RecordedSocket::kNoneToldApart, RecordedSocket::kNoLock, true}},
+        {"none told apart, under its server's lock",
+         {RecordedSocket::kNoneToldApart, RecordedSocket::kTheServers, true}},
+        {"none told apart, under another's lock", {RecordedSocket::kNoneToldApart, RecordedSocket::kAnothers, false}},
+        {"a number alone", {RecordedSocket::kNumberAlone, RecordedSocket::kNoLock, true}},
+        {"another socket since", {RecordedSocket::kAnotherSince, RecordedSocket::kNoLock, false}},
+        {"another socket since, under another's lock",
+         {RecordedSocket::kAnotherSince, RecordedSocket::kAnothers, false}},
     },
     &TestRunStaleSockets::Body, __FILE__, __LINE__);
 
@@ -260,12 +287,14 @@ TEST_F(TestRunCheck, LeavesTheDeadSocketOfAnotherServerAtOneOfItsNumbers) {
     left = listening ? testsupport::SocketFileIdentity(path) : "";
     kill(other, SIGKILL);
     waitpid(other, nullptr, 0);
-    if (left.empty()) continue;
-    held = HoldDisplay(path);
+    if (!left.empty()) held = HoldDisplay(path);
     if (held >= 0 && testsupport::SocketFileIdentity(path) != left) {
       close(held);
       held = -1;
     }
+    // Its lock, where the number went to another that makes none.
+    const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+    if (held < 0 && std::atoi(testsupport::ReadFile(lock).c_str()) == other) unlink(lock.c_str());
   }
   ASSERT_GE(held, 0) << "no number of the run stayed free for another server\n"
                      << testsupport::ReadFile(scratch / "xvfb.log");
