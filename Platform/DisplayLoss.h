@@ -15,5 +15,20 @@
 // forgets.
 enum class DisplaySocket { SdlX, OwnX, Wayland, Count };
 void NoteDisplaySocket(DisplaySocket which, int fd);
-// Safe in a signal handler: shuts each noted socket down both ways.
+// While on, the cut also finds the display's connections no one has noted,
+// those still being opened among them: the process's sockets whose far end
+// is the display DISPLAY and WAYLAND_DISPLAY name now. On only while a cut
+// connection ends the program as a lost display (for X, once the I/O error
+// handler is ours).
+void SearchDisplaySockets(bool on);
+// Safe in a signal handler: shuts each noted socket down both ways, and each
+// one the search finds.
 void CutDisplaySockets();
+// Around SDL's start of video, where a display that does not answer holds
+// it in its first exchange: SDL's Wayland driver goes on past a connection
+// cut there and crashes. The grace then ends the program itself where
+// nothing is named to save yet (ShutdownSignals.cpp): status 0, nothing
+// written, as the start's other ends before the preferences are read.
+void MarkVideoStarting(bool starting);
+// Safe in a signal handler: SDL's video starting and nothing to save.
+bool GraceEndsAtOnce();

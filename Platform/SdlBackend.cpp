@@ -76,11 +76,19 @@ bool StartSdlVideo() {
   // A setting of the player's own stands.
   setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
+  // A display that stops answering holds the start inside the connection's
+  // open: the grace after a shutdown signal cuts that one too.
+  CatchCutXConnections();
+  SearchDisplaySockets(true);
   const int attempts = VideoAttempts();
   bool up = false;
   for (int attempt = 0; attempt < attempts && !up; ++attempt) {
     if (attempt > 0) SDL_Delay(kVideoRetryMs);  // real time, whatever clock a test put in
+    MarkVideoStarting(true);
     up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    MarkVideoStarting(false);
+    // Failed or not, a start whose connection the grace cut ends here.
+    EndIfDisplaysCut();
   }
   // Back to what the environment says, for a later start of video.
   const std::string reason = SDL_GetError();
@@ -304,7 +312,11 @@ class SdlBackend final : public Backend {
     int h = std::max(1, content.bottom - content.top);
     // Never resizable, so dragging a border cannot change the size.
     SDL_Window* window = SDL_CreateWindow("", content.left, content.top, w, h, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!window) return 0;
+    if (!window) {
+      // The grace cut the display while the window was being made.
+      EndIfDisplaysCut();
+      return 0;
+    }
     uint32_t id = SDL_GetWindowID(window);
     if (id == 0) {
       SDL_DestroyWindow(window);

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
@@ -25,6 +26,9 @@ constexpr int64_t kTogetherNanoseconds = 1000000000;
 // save and end after it, and the end is to come within 2 s; a teardown that
 // meets the cut still ends saved with status 0.
 constexpr long kGraceNanoseconds = 500000000;
+// And again as long as it runs: a connection opened after a cut, as the start
+// goes on to its next, is cut too.
+constexpr long kCutAgainNanoseconds = 250000000;
 constexpr int kGraceSignal = SIGALRM;
 
 // The handler runs on whichever thread the signal finds (the sound mixer's,
@@ -59,10 +63,15 @@ void ArmGrace() {
   itimerspec grace = {};
   grace.it_value.tv_sec = kGraceNanoseconds / 1000000000;
   grace.it_value.tv_nsec = kGraceNanoseconds % 1000000000;
+  grace.it_interval.tv_nsec = kCutAgainNanoseconds;
   timer_settime(gGraceTimer, 0, &grace, nullptr);
 }
 
-void OnGraceEnd(int) { CutDisplaySockets(); }
+// Unless a file is being written, which ends first (a cut then follows).
+void OnGraceEnd(int) {
+  if (GraceEndsAtOnce() && gFileWrites.load() == 0) _exit(0);
+  CutDisplaySockets();
+}
 
 // Only what is safe in a handler. A message box up goes first, so that its
 // caller goes on, or the box goes with the program.

@@ -70,9 +70,10 @@ bool IsLeftMouseButtonDown();
 // records the signal for the loop to see, and any that come within a second
 // of it are the same request. One that comes later ends the process at once,
 // as the signal does by default; while a file is being written, once the last
-// write ends. Half a second after the first, the display's connections are
-// cut (DisplayLoss.h): a loop held in a wait on a display that does not
-// answer then ends as for a lost display, saved.
+// write ends. Half a second after the first, and each quarter second after,
+// the display's connections are cut (DisplayLoss.h): a loop or a start held
+// in a wait on a display that does not answer then ends as for a lost
+// display, saved where the preferences were read.
 void CatchShutdownSignals();
 // The signal that asked for the shut-down; 0 while none has.
 int ShutdownSignal();

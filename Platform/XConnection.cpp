@@ -20,7 +20,7 @@ Window gFormerWindows[kWatchedWindows] = {};
 
 Display* gDisplay = nullptr;
 Display* gOwnDisplay = nullptr;
-bool gHandlersIn = false;
+bool gIOHandlerIn = false;
 XErrorHandler gPreviousErrorHandler = nullptr;
 XIOErrorHandler gPreviousIOErrorHandler = nullptr;
 
@@ -57,10 +57,19 @@ int OnXError(Display* display, XErrorEvent* error) {
   return gPreviousErrorHandler ? gPreviousErrorHandler(display, error) : 0;
 }
 
-// Xlib ends the process when this returns, and the connection is dead.
+// Xlib ends the process when this returns, and the connection is dead. Any
+// connection fails once a shutdown signal's grace has cut them, those still
+// being opened among them.
 int OnXIOError(Display* display) {
+  EndIfDisplaysCut();
   if (display != gDisplay && display != gOwnDisplay) return gPreviousIOErrorHandler ? gPreviousIOErrorHandler(display) : 0;
   EndForLostDisplay();
+}
+
+void PutIOHandlerIn() {
+  const XIOErrorHandler io = XSetIOErrorHandler(OnXIOError);
+  if (io != OnXIOError) gPreviousIOErrorHandler = io;
+  gIOHandlerIn = true;
 }
 
 Bool IsMapNotifyOf(Display*, XEvent* event, XPointer window) {
@@ -93,9 +102,7 @@ void SendFullScreenMessage(Display* display, Window id, bool on) {
 void PutHandlersIn() {
   const XErrorHandler error = XSetErrorHandler(OnXError);
   if (error != OnXError) gPreviousErrorHandler = error;
-  const XIOErrorHandler io = XSetIOErrorHandler(OnXIOError);
-  if (io != OnXIOError) gPreviousIOErrorHandler = io;
-  gHandlersIn = true;
+  PutIOHandlerIn();
 }
 
 }  // namespace
@@ -147,16 +154,19 @@ void UnwatchOwnXConnection(Display* display) {
   gOwnDisplay = nullptr;
 }
 
+void CatchCutXConnections() { PutIOHandlerIn(); }
+
 void StopWatchingXConnection() {
-  if (!gHandlersIn) return;
+  if (!gIOHandlerIn) return;
   // Cut after this, a connection would end the program by Xlib's handler.
+  SearchDisplaySockets(false);
   NoteDisplaySocket(DisplaySocket::SdlX, -1);
   NoteDisplaySocket(DisplaySocket::OwnX, -1);
   XSetIOErrorHandler(gPreviousIOErrorHandler);
+  gIOHandlerIn = false;
   for (Window& entry : gWindows) entry = 0;
   gDisplay = nullptr;
   gOwnDisplay = nullptr;
-  gHandlersIn = false;
 }
 
 void PlaceXWindow(SDL_Window* window, int x, int y, int width, int height) {

@@ -16,8 +16,13 @@ bool XWindowOf(SDL_Window* window, _XDisplay** display, unsigned long* id);
 void WatchXWindow(SDL_Window* window);
 // Before the program destroys a window of its own.
 void UnwatchXWindow(SDL_Window* window);
+// Before SDL's video starts: puts the I/O handler in, so that a connection a
+// shutdown signal's grace cut (DisplayLoss.h), one still being opened too,
+// ends the program as a lost display.
+void CatchCutXConnections();
 // Before SDL's video goes down: the I/O handler goes back to the one it
-// replaced (SDL puts its error handler back itself).
+// replaced (SDL puts its error handler back itself), and the grace no longer
+// looks for the display's connections.
 void StopWatchingXConnection();
 // A connection of the program's own beside SDL's (XScreens.cpp): its loss
 // ends the program as the loss of SDL's does. Puts the handlers in.

@@ -2,11 +2,15 @@
 // compositor stopped, as a hung desktop, a stuck driver or a dropped network
 // connection leaves it. A shutdown signal still ends the game within 2 s,
 // status 0, its preferences saved; a display stopped a while and continued
-// with no signal ends nothing. The game on an Xvfb of the test's own, or on
+// with no signal ends nothing. The same where the display stops in the start,
+// before the game's window is up: the program then waits inside the opening
+// of the display's connections, and ends with nothing written where it had
+// not read the preferences yet. The game on an Xvfb of the test's own, or on
 // SDL's Wayland driver under weston and mutter nested in the ctest entry's
 // Xvfb (tests/support/WaylandCompositors.h).
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,11 +50,36 @@ struct SignalCase {
   Screen screen;
 };
 
-// Whether the process is stopped, as /proc tells it (state T).
-bool IsStopped(pid_t process) {
+// Where the display stops in the start: before the program starts, or that
+// long after it started.
+struct StartCase {
+  Server server;
+  std::optional<std::chrono::milliseconds> stopAfter;
+};
+
+// The process's state as /proc tells it (its main thread's): T stopped, S
+// asleep in a wait.
+char ProcessState(pid_t process) {
   const std::string stat = testsupport::ReadFile("/proc/" + std::to_string(process) + "/stat");
   const size_t close = stat.rfind(')');
-  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T';
+  return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+}
+
+bool IsStopped(pid_t process) { return ProcessState(process) == 'T'; }
+
+bool HasSocket(pid_t process) {
+  const std::string folder = "/proc/" + std::to_string(process) + "/fd";
+  DIR* fds = opendir(folder.c_str());
+  if (!fds) return false;
+  bool found = false;
+  while (const dirent* entry = readdir(fds)) {
+    char target[64] = {};
+    if (readlink((folder + "/" + entry->d_name).c_str(), target, sizeof target - 1) > 0 &&
+        std::string(target).rfind("socket:", 0) == 0)
+      found = true;
+  }
+  closedir(fds);
+  return found;
 }
 
 // An Xvfb the test starts and stops itself, so that it may stop it too: the
@@ -126,6 +155,8 @@ class UnansweringDisplayTest : public ::testing::Test {
  public:
   void ASignalEndsTheGameSavedWhileTheDisplayIsStopped(const SignalCase& c);
   void ADisplayStoppedAndContinuedEndsNothing(const Server& server);
+  void ASignalEndsTheStartWhileTheDisplayIsStopped(const StartCase& c);
+  void ADisplayStoppedInTheStartAndContinuedEndsNothing(const StartCase& c);
 
  protected:
   void SetUp() override {
@@ -150,7 +181,21 @@ class UnansweringDisplayTest : public ::testing::Test {
   // The game in full screen on the server, as the player's input reaches it:
   // on X, xdotool and xwininfo are pointed at the test's own Xvfb.
   void StartGameOn(Server server) {
-    std::vector<std::string> env = {"KESTROVA_TRACE=" + trace_, "LIBGL_ALWAYS_SOFTWARE=1"};
+    std::vector<std::string> env;
+    ASSERT_NO_FATAL_FAILURE(StartServer(server, env));
+    ASSERT_TRUE(testsupport::WriteFile(prefs_, testsupport::kFullScreenPreferences));
+    ASSERT_NO_FATAL_FAILURE(LaunchGame(env));
+    ASSERT_TRUE(testsupport::RunsPastFirstFrame(child_, trace_, stderr_));
+    // Read by now: what is there at the end the game saved.
+    ASSERT_EQ(unlink(prefs_.c_str()), 0);
+    if (compositor_) {
+      ASSERT_TRUE(compositor_->BringPointerIn());
+    }
+  }
+
+  // The server up, and the program's environment for it.
+  void StartServer(Server server, std::vector<std::string>& env) {
+    env = {"KESTROVA_TRACE=" + trace_, "LIBGL_ALWAYS_SOFTWARE=1"};
     const char* options = std::getenv("ASAN_OPTIONS");
     env.push_back(std::string("ASAN_OPTIONS=") + (options && *options ? std::string(options) + ":" : "") +
                   "detect_leaks=0");
@@ -171,17 +216,59 @@ class UnansweringDisplayTest : public ::testing::Test {
       env.insert(env.end(), {"SDL_VIDEODRIVER=wayland", "DISPLAY"});
       for (const std::string& entry : compositor_->ClientEnvironment()) env.push_back(entry);
     }
+  }
+
+  void LaunchGame(const std::vector<std::string>& env) {
     const std::string program = std::string(DUVUVU_BUNDLE_DIR) + "/Contents/MacOS/Kestrova";
     ASSERT_EQ(access(program.c_str(), X_OK), 0) << program;
-    ASSERT_TRUE(testsupport::WriteFile(prefs_, testsupport::kFullScreenPreferences));
     child_ = testsupport::StartBundleProgram(program, home_.path(), env, stderr_);
     ASSERT_GT(child_, 0);
-    ASSERT_TRUE(testsupport::RunsPastFirstFrame(child_, trace_, stderr_));
-    // Read by now: what is there at the end the game saved.
-    ASSERT_EQ(unlink(prefs_.c_str()), 0);
-    if (compositor_) {
-      ASSERT_TRUE(compositor_->BringPointerIn());
+  }
+
+  // The server stopped where the case says: before the program starts, or
+  // the case's while after (the program launched here).
+  void StopServerInTheStart(const StartCase& c, const std::vector<std::string>& env) {
+    if (!c.stopAfter) {
+      ASSERT_NO_FATAL_FAILURE(StopServer());
     }
+    ASSERT_NO_FATAL_FAILURE(LaunchGame(env));
+    if (!c.stopAfter) return;
+    // When a desktop hangs is the case's, not a wait for anything.
+    std::this_thread::sleep_for(*c.stopAfter);
+    ASSERT_NO_FATAL_FAILURE(StopServer());
+  }
+
+  // Until the start waits on the display: asleep, a connection open, for a
+  // while on end (a start that goes on runs, or waits on the disk briefly).
+  void WaitUntilTheStartWaits() {
+    const auto deadline = Clock::now() + 60s;
+    int asleep = 0;
+    while (asleep < 15) {
+      ASSERT_EQ(waitpid(child_, nullptr, WNOHANG), 0) << "the program ended:\n" << testsupport::ReadFile(stderr_);
+      ASSERT_LT(Clock::now(), deadline) << "the start does not wait on its stopped server";
+      asleep = ProcessState(child_) == 'S' && HasSocket(child_) ? asleep + 1 : 0;
+      std::this_thread::sleep_for(20ms);
+    }
+  }
+
+  // SIGTERM: the program ends within 2 s of it, status 0.
+  void ExpectSigtermEndsItWithin2s() {
+    const auto sent = Clock::now();
+    ASSERT_EQ(kill(child_, SIGTERM), 0);
+    int status = 0;
+    std::optional<Clock::time_point> ended;
+    while (!ended && Clock::now() < sent + 20s) {
+      if (waitpid(child_, &status, WNOHANG) == child_) {
+        ended = Clock::now();
+        child_ = -1;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(ended) << "the game still ran 20 s after SIGTERM; its last step: " << testsupport::LastStep(trace_);
+    const double took = std::chrono::duration<double>(*ended - sent).count();
+    EXPECT_LE(took, 2.0) << "the game ended " << took << " s after SIGTERM";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n"
+                                                               << testsupport::ReadFile(stderr_);
   }
 
   // Play clicked until a game is on. Before each click the pointer leaves
@@ -253,23 +340,7 @@ void UnansweringDisplayTest::ASignalEndsTheGameSavedWhileTheDisplayIsStopped(con
   ASSERT_NO_FATAL_FAILURE(GoTo(c.screen));
   ASSERT_NO_FATAL_FAILURE(StopServer());
   ASSERT_NO_FATAL_FAILURE(WaitUntilTheGameWaits());
-
-  const auto sent = Clock::now();
-  ASSERT_EQ(kill(child_, SIGTERM), 0);
-  int status = 0;
-  std::optional<Clock::time_point> ended;
-  while (!ended && Clock::now() < sent + 20s) {
-    if (waitpid(child_, &status, WNOHANG) == child_) {
-      ended = Clock::now();
-      child_ = -1;
-    }
-    std::this_thread::sleep_for(10ms);
-  }
-  ASSERT_TRUE(ended) << "the game still ran 20 s after SIGTERM; its last step: " << testsupport::LastStep(trace_);
-  const double took = std::chrono::duration<double>(*ended - sent).count();
-  EXPECT_LE(took, 2.0) << "the game ended " << took << " s after SIGTERM";
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n"
-                                                             << testsupport::ReadFile(stderr_);
+  ASSERT_NO_FATAL_FAILURE(ExpectSigtermEndsItWithin2s());
   EXPECT_EQ(testsupport::SavedPreferences(prefs_, "d['Full Screen']"), "True");
 }
 
@@ -283,6 +354,42 @@ void UnansweringDisplayTest::ADisplayStoppedAndContinuedEndsNothing(const Server
   std::this_thread::sleep_for(3s);
   ASSERT_EQ(kill(ServerPid(), SIGCONT), 0);
   ASSERT_NO_FATAL_FAILURE(testsupport::ExpectStepsGoOn(child_, trace_, 60));
+}
+
+// The server stopped in the start, and SIGTERM: the start ends within 2 s,
+// status 0. Stopped before the program starts, it waits before the
+// preferences are read (in the opening of the display), and nothing is
+// written; stopped later, the player's preferences stand, read and saved or
+// not read at all.
+void UnansweringDisplayTest::ASignalEndsTheStartWhileTheDisplayIsStopped(const StartCase& c) {
+  std::vector<std::string> env;
+  ASSERT_NO_FATAL_FAILURE(StartServer(c.server, env));
+  if (c.stopAfter) {
+    ASSERT_TRUE(testsupport::WriteFile(prefs_, testsupport::kFullScreenPreferences));
+  }
+  ASSERT_NO_FATAL_FAILURE(StopServerInTheStart(c, env));
+  ASSERT_NO_FATAL_FAILURE(WaitUntilTheStartWaits());
+  ASSERT_NO_FATAL_FAILURE(ExpectSigtermEndsItWithin2s());
+  if (c.stopAfter)
+    EXPECT_EQ(testsupport::SavedPreferences(prefs_, "d['Full Screen']"), "True");
+  else
+    EXPECT_NE(access(prefs_.c_str(), F_OK), 0) << "preferences written before they were read";
+}
+
+// Stopped in the start for 3 s with no signal, then continued: the game
+// comes up to its main screen.
+void UnansweringDisplayTest::ADisplayStoppedInTheStartAndContinuedEndsNothing(const StartCase& c) {
+  std::vector<std::string> env;
+  ASSERT_NO_FATAL_FAILURE(StartServer(c.server, env));
+  ASSERT_NO_FATAL_FAILURE(StopServerInTheStart(c, env));
+  ASSERT_NO_FATAL_FAILURE(WaitUntilTheStartWaits());
+  std::this_thread::sleep_for(3s);
+  ASSERT_EQ(kill(ServerPid(), SIGCONT), 0);
+  ASSERT_TRUE(testsupport::RunsPastFirstFrame(child_, trace_, stderr_));
+  if (compositor_) {
+    ASSERT_TRUE(compositor_->BringPointerIn());
+  }
+  ASSERT_NO_FATAL_FAILURE(player_.WaitForTheMainScreen());
 }
 
 [[maybe_unused]] const bool kSignalRows = testsupport::RegisterRowCases<UnansweringDisplayTest, SignalCase>(
@@ -299,5 +406,21 @@ void UnansweringDisplayTest::ADisplayStoppedAndContinuedEndsNothing(const Server
     "UnansweringDisplayTest", "ADisplayStoppedAndContinuedEndsNothing",
     {{"Xvfb", Server::X}, {"weston", Server::Weston}, {"mutter", Server::Mutter}},
     &UnansweringDisplayTest::ADisplayStoppedAndContinuedEndsNothing, __FILE__, __LINE__);
+
+[[maybe_unused]] const bool kStartSignalRows = testsupport::RegisterRowCases<UnansweringDisplayTest, StartCase>(
+    "UnansweringDisplayTest", "ASignalEndsTheStartWhileTheDisplayIsStopped",
+    {{"Xvfb stopped before the start", {Server::X, std::nullopt}},
+     {"Xvfb stopped 0.15 s into it", {Server::X, 150ms}},
+     {"Xvfb stopped 0.3 s into it", {Server::X, 300ms}},
+     {"weston stopped before the start", {Server::Weston, std::nullopt}},
+     {"weston stopped 0.3 s into it", {Server::Weston, 300ms}}},
+    &UnansweringDisplayTest::ASignalEndsTheStartWhileTheDisplayIsStopped, __FILE__, __LINE__);
+
+[[maybe_unused]] const bool kStartContinuedRows = testsupport::RegisterRowCases<UnansweringDisplayTest, StartCase>(
+    "UnansweringDisplayTest", "ADisplayStoppedInTheStartAndContinuedEndsNothing",
+    {{"Xvfb stopped before the start", {Server::X, std::nullopt}},
+     {"Xvfb stopped 0.3 s into it", {Server::X, 300ms}},
+     {"weston stopped before the start", {Server::Weston, std::nullopt}}},
+    &UnansweringDisplayTest::ADisplayStoppedInTheStartAndContinuedEndsNothing, __FILE__, __LINE__);
 
 }  // namespace

@@ -6,13 +6,19 @@
 #include "DisplayLoss.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "Sys.h"
@@ -98,6 +104,91 @@ TEST(DisplayLoss, TheLoopsShutDownAfterTheCutEndsOnceSaved) {
     EXPECT_EQ(r.exitStatus, 0);
     EXPECT_EQ(r.stdoutText, signalled ? "saved\n" : "saved\ntorn down\n");
   }
+}
+
+// A listening socket at an address, and one connection to it, never
+// accepted: as a stopped server holds a connection being opened.
+int ConnectToNewListener(const sockaddr* address, socklen_t size) {
+  const int listener = socket(address->sa_family, SOCK_STREAM, 0);
+  if (listener < 0 || bind(listener, address, size) != 0 || listen(listener, 4) != 0) _exit(21);
+  const int client = socket(address->sa_family, SOCK_STREAM, 0);
+  if (client < 0 || connect(client, address, size) != 0) _exit(22);
+  return client;
+}
+
+int ConnectToPath(const std::string& path, bool abstract) {
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  const size_t start = abstract ? 1 : 0;
+  if (start + path.size() >= sizeof address.sun_path) _exit(23);
+  std::memcpy(address.sun_path + start, path.data(), path.size());
+  return ConnectToNewListener(reinterpret_cast<sockaddr*>(&address),
+                              static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + start + path.size()));
+}
+
+// Whether the far end of a connection nothing writes to has been cut: a read
+// then finds its end at once.
+bool IsCut(int fd) {
+  char byte;
+  return recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+}
+
+// The connections the start is still opening are noted nowhere: the grace
+// finds them among the process's sockets by where they lead, the display
+// DISPLAY and WAYLAND_DISPLAY name (by its socket's path, its abstract name,
+// or its TCP port), and cuts them; a socket that leads elsewhere stands.
+TEST(DisplayLoss, TheGraceFindsTheDisplaysConnectionsThatNoOneNoted) {
+  testsupport::TempDir folder;
+  auto r = RunInChild([&folder] {
+    // A TCP port of the loopback's choice, and the display number it is X's for.
+    sockaddr_in tcp = {};
+    tcp.sin_family = AF_INET;
+    tcp.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    socklen_t size = sizeof tcp;
+    if (probe < 0 || bind(probe, reinterpret_cast<sockaddr*>(&tcp), size) != 0 || listen(probe, 4) != 0 ||
+        getsockname(probe, reinterpret_cast<sockaddr*>(&tcp), &size) != 0 || ntohs(tcp.sin_port) <= 6000)
+      _exit(24);
+    const int number = ntohs(tcp.sin_port) - 6000;
+    const std::string display = ":" + std::to_string(number) + ".0";
+    const std::string sockets = folder / ".X11-unix";
+    if (mkdir(sockets.c_str(), 0700) != 0) _exit(25);
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("WAYLAND_DISPLAY", "kestrova-display", 1);
+
+    CatchShutdownSignals();
+    SearchDisplaySockets(true);
+    struct Connection {
+      const char* what;
+      int fd;
+      bool display;
+    };
+    const int tcpClient = socket(AF_INET, SOCK_STREAM, 0);
+    if (tcpClient < 0 || connect(tcpClient, reinterpret_cast<sockaddr*>(&tcp), sizeof tcp) != 0) _exit(26);
+    const std::string abstract = sockets + "/X" + std::to_string(number) + "-" + std::to_string(getpid());
+    const Connection connections[] = {
+        {"X by its path", ConnectToPath(sockets + "/X" + std::to_string(number), false), true},
+        {"X by its abstract name", ConnectToPath("/tmp/.X11-unix/X" + std::to_string(number), true), true},
+        {"X by TCP", tcpClient, true},
+        {"Wayland", ConnectToPath(folder / "kestrova-display", false), true},
+        {"another X server", ConnectToPath(sockets + "/X" + std::to_string(number) + "1", false), false},
+        {"another abstract name", ConnectToPath(abstract, true), false},
+        {"a sound server", ConnectToPath(folder / "native", false), false},
+    };
+    const auto sent = std::chrono::steady_clock::now();
+    raise(SIGTERM);
+    char byte;
+    while (read(connections[0].fd, &byte, 1) < 0 && errno == EINTR) {
+    }
+    const auto took = std::chrono::steady_clock::now() - sent;
+    std::printf("woke %s\n", took <= std::chrono::seconds(2) ? "within 2 s" : "late");
+    for (const Connection& c : connections)
+      if (IsCut(c.fd) != c.display) std::printf("%s %s\n", c.what, c.display ? "left" : "cut");
+    std::fflush(stdout);
+    _exit(0);
+  });
+  EXPECT_TRUE(r.exited) << "ended by signal " << r.signal << "\n" << r.stderrText;
+  EXPECT_EQ(r.stdoutText, "woke within 2 s\n");
 }
 
 }  // namespace
