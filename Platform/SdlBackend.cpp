@@ -685,6 +685,7 @@ class SdlBackend final : public Backend {
     s.fullScreen = view.fullScreenState;
     s.showWatch.Stop();
     s.placeOnReturn = false;
+    if (s.fullScreen) LetXWindowCoverItsHead(s.window);
     PlatformRect r;
     if (!s.fullScreen && ReadServerRect(s, r)) s.windowed = s.asked = r;
     Requested(s);

@@ -278,8 +278,10 @@ struct PlayersChange {
 // The player takes a settled game into or out of full screen with the
 // window manager's own command (its key or menu; wmctrl asks it the same
 // way): the window stays as the player left it, where the manager put it
-// (the game moves nothing), a window taken out of full screen lies wholly
-// in the work area, and SIGTERM saves what it is.
+// (the game moves nothing), full screen covers the screen (openbox keeps to
+// the size a window names as its least and most, there too), a window taken
+// out of full screen lies wholly in the work area, and SIGTERM saves what
+// it is.
 class WindowManagerPlayersFullScreenTest : public WindowManagerChangesTest {
  public:
   void TheWindowStaysAndIsSavedSo(const PlayersChange& c) {
@@ -318,6 +320,7 @@ using enum WindowManagerKind;
          {"icewm, out of full screen", {IceWM, false}},
          {"fluxbox, into full screen", {Fluxbox, true}},
          {"fluxbox, out of full screen", {Fluxbox, false}},
+         {"openbox, into full screen", {Openbox, true}},
          {"xfwm4, out of full screen", {Xfwm4, false}}},
         &WindowManagerPlayersFullScreenTest::TheWindowStaysAndIsSavedSo, __FILE__, __LINE__);
 
