@@ -4,7 +4,6 @@ void FullScreenWatch::Start(uint32_t now) {
   *this = FullScreenWatch();
   watching_ = true;
   checkAtMs_ = now + kCheckMs;
-  watchUntilMs_ = checkAtMs_ + kWatchMs;
   standingSinceMs_ = now;
 }
 
@@ -16,14 +15,12 @@ FullScreenWatch::Action FullScreenWatch::Check(uint32_t now, const Seen& seen) {
     if (seen.state && !seen.withdrawn && !Reached(now, withdrawnAtMs_ + kLetGoMs)) return Action::Nothing;
     withdrawn_ = false;
     checkAtMs_ = now + kCheckMs;
-    watchUntilMs_ = now + kWatchMs;
     standingSinceMs_ = now;
     return Action::ShowAgain;
   }
   checkAtMs_ = now + kCheckMs;
   if (seen.away) {
     // Looked at again once back in sight.
-    watchUntilMs_ = now + kWatchMs;
     standingSinceMs_ = now;
     return Action::Nothing;
   }
@@ -39,9 +36,9 @@ FullScreenWatch::Action FullScreenWatch::Check(uint32_t now, const Seen& seen) {
     seenRect_ = seen.rect;
     seenState_ = seen.state;
   }
-  if (seen.state && seen.covers) {
-    if (Reached(now, watchUntilMs_)) watching_ = false;
-    return Action::Nothing;
+  if ((seen.state && seen.covers) || seen.coveredSince) {
+    watching_ = false;
+    return Action::Stood;
   }
   const bool allAsked = requests_ == kRequests;
   if (!Reached(now, standingSinceMs_ + (allAsked ? kGiveUpMs : kStandingMs))) return Action::Nothing;
@@ -51,7 +48,6 @@ FullScreenWatch::Action FullScreenWatch::Check(uint32_t now, const Seen& seen) {
   }
   ++requests_;
   standingSinceMs_ = now;
-  watchUntilMs_ = now + kWatchMs;
   if (!seen.state) return Action::AskAgain;
   if (requests_ == 2) {
     withdrawn_ = true;

@@ -1,5 +1,9 @@
 // Follows a full-screen request until the window manager has carried it
 // out: the window covers its head and holds the manager's full-screen state.
+// Once it has stood so, at a look or by the server's events between looks,
+// the request has had its moment: what the manager does to the window from
+// then on is the player's own command, which the program follows
+// (PlayersChangeWatch) and never asks back.
 // Nothing tells when a manager has acted on a request (one starved of the
 // processor answers a show seconds late, one may drop the state, or leave
 // the window on a head gone or with the offset of a frame), so the window is
@@ -23,6 +27,7 @@ class FullScreenWatch {
     ShowAgain,            // mapped again with the state: mends a frame some keep from a show answered late
     Cover,                // no manager: the program places the window over its head itself
     Windowed,             // the manager leaves the window windowed: it counts so from now on
+    Stood,                // it stood as asked: a change from now on is the player's
   };
 
   // The window at a check. While withdrawn, only state and withdrawn count.
@@ -33,11 +38,16 @@ class FullScreenWatch {
     bool covers = false;          // rect is its head
     bool state = false;           // the manager's full-screen state
     bool withdrawn = false;       // the manager calls it withdrawn (WM_STATE)
+    // The server's events told of the window over a head since the
+    // request, though it may stand otherwise now: the player can leave full
+    // screen between two looks.
+    bool coveredSince = false;
   };
 
   // Times in milliseconds of a clock that wraps (SDL_GetTicks).
-  static constexpr uint32_t kCheckMs = 500;     // between two looks
-  static constexpr uint32_t kWatchMs = 5000;    // looked at after each request, though it stands right
+  // Between two looks: the player may leave full screen soon after it
+  // stands, and a look that finds it so ends the request's moment.
+  static constexpr uint32_t kCheckMs = 100;
   static constexpr uint32_t kStandingMs = 1000;  // standing wrong that long, it is asked again
   static constexpr uint32_t kGiveUpMs = 3000;    // after the last request, for this long
   static constexpr uint32_t kLetGoMs = 1000;     // the longest a withdrawn window waits to be shown again
@@ -60,7 +70,6 @@ class FullScreenWatch {
   bool withdrawn_ = false;
   int requests_ = 0;
   uint32_t checkAtMs_ = 0;
-  uint32_t watchUntilMs_ = 0;
   uint32_t standingSinceMs_ = 0;  // since the window last changed, or was last asked
   uint32_t withdrawnAtMs_ = 0;
   bool looked_ = false;  // seenRect_ and seenState_ hold the last look

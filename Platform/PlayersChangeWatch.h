@@ -4,7 +4,8 @@
 // the program's is taken for the program's request until the window has once
 // agreed with the program since, and for a bounded moment at most. Past
 // either, a difference is the player's, however soon after the program's
-// request it came. The decisions only: the backend reads the window and
+// request it came. The window may have agreed between two looks: the
+// full-screen watch tells so (Stood). The decisions only: the backend reads the window and
 // follows the player.
 #pragma once
 
@@ -32,6 +33,9 @@ class PlayersChangeWatch {
     readSince_ = false;
     requestedAtMs_ = now;
   }
+  // The window stood as the program asked at some moment since its request,
+  // though a look may find it otherwise now.
+  void Stood() { agreed_ = true; }
   // Whether a look is due at this pump.
   bool Due(uint32_t now) const { return !looked_ || Reached(now, lookAtMs_); }
   // True where the manager's state is the player's change, which the

@@ -119,7 +119,13 @@ struct WindowState {
   PlatformRect sent;
   int frameTop = 0, frameLeft = 0;
   FullScreenWatch fullScreenWatch;
+  // The server told of the window sized to a head since full screen was
+  // last asked: it stood in full screen, though perhaps only between looks.
+  bool coveredSince = false;
   ShowWatch showWatch;
+  // The window stood where the place watched asked, at a read or by the
+  // server's events, since the place was asked.
+  bool placedSince = false;
   // Whether the window manager's full-screen state is the player's change,
   // made through the manager, which stands, or a request of ours on its way.
   PlayersChangeWatch playersChange;
@@ -360,7 +366,7 @@ class SdlBackend final : public Backend {
     Requested(*s);
     PlatformRect standing;
     if (!s->fullScreen && onX_ && ReadServerRect(*s, standing) && !(standing == s->sent)) Place(*s, s->asked);
-    if (s->fullScreen) s->fullScreenWatch.Start(SDL_GetTicks());
+    if (s->fullScreen) StartFullScreenWatch(*s);
     const uint32_t waited = SDL_GetTicks() - start;
     // SDL would wait for the map without a bound. A window mapped later is
     // marked shown by SDL's own MapNotify.
@@ -368,7 +374,7 @@ class SdlBackend final : public Backend {
     // The manager's moment counts from the map, however long the show waited.
     s->playersChange.Requested(SDL_GetTicks());
     s->showWatch.Shown(SDL_GetTicks());
-    if (!s->fullScreen) s->showWatch.Placed(SDL_GetTicks(), s->asked);
+    if (!s->fullScreen) WatchPlace(*s, s->asked);
     if (mapped == XMapState::Unmapped) return;
     SDL_ShowWindow(s->window);
     // SDL reads the frame a window manager named while mapping the window
@@ -447,7 +453,7 @@ class SdlBackend final : public Backend {
     s->asked = content;
     s->placeOnReturn = !s->fullScreen && HiddenByDesktop(*s);
     Place(*s, content);
-    if (!s->fullScreen) s->showWatch.Placed(SDL_GetTicks(), content);
+    if (!s->fullScreen) WatchPlace(*s, content);
   }
 
   PlatformRect Borders(uint32_t id) override {
@@ -495,7 +501,7 @@ class SdlBackend final : public Backend {
       SDL_SetWindowFullscreen(s->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     if (on) {
       s->placeOnReturn = false;
-      s->fullScreenWatch.Start(SDL_GetTicks());
+      StartFullScreenWatch(*s);
     } else {
       s->fullScreenWatch.Stop();
       s->asked = s->windowed;
@@ -503,7 +509,7 @@ class SdlBackend final : public Backend {
       s->leftFullScreenHidden = (SDL_GetWindowFlags(s->window) & SDL_WINDOW_SHOWN) == 0 && !managed;
       // Without a window manager SDL keeps the full-screen size.
       Place(*s, s->windowed);
-      s->showWatch.Placed(SDL_GetTicks(), s->windowed);
+      WatchPlace(*s, s->windowed);
     }
     Requested(*s);
     // The state changes this causes are ours, not the user's.
@@ -631,7 +637,15 @@ class SdlBackend final : public Backend {
     if (s.fullScreen && s.fullScreenWatch.Due(now)) FollowFullScreen(id, s, now);
     // A window withdrawn to be shown anew in full screen is the full-screen
     // watch's to map.
-    if (!s.fullScreenWatch.Withdrawn() && s.showWatch.PlaceWatched()) PlaceInsideTheNewFrame(s);
+    if (!s.fullScreenWatch.Withdrawn() && s.showWatch.PlaceWatched()) {
+      PlaceInsideTheNewFrame(s);
+      // Read at each pump, not only at the watch's looks: a move of the
+      // player's right after the window stood where asked is not undone.
+      PlatformRect standing;
+      if (!s.placedSince && (SDL_GetWindowFlags(s.window) & SDL_WINDOW_SHOWN) != 0 && ReadServerRect(s, standing) &&
+          standing == s.showWatch.Asked())
+        s.placedSince = true;
+    }
     if (!s.fullScreenWatch.Withdrawn() && s.showWatch.Due(now)) FollowShow(s, now);
   }
 
@@ -647,6 +661,7 @@ class SdlBackend final : public Backend {
     seen.held = view.withdrawn && view.framed;
     seen.away = IsAway(view);
     seen.fullScreen = view.fullScreenState;
+    seen.placedSince = s.placedSince;
     switch (s.showWatch.Check(now, seen)) {
       case ShowWatch::Action::Nothing:
         return;
@@ -682,6 +697,7 @@ class SdlBackend final : public Backend {
     s.fullScreen = view.fullScreenState;
     s.showWatch.Stop();
     s.placeOnReturn = false;
+    if (s.fullScreen) LetXWindowCoverItsHead(s.window);
     PlatformRect r;
     if (!s.fullScreen && ReadServerRect(s, r)) s.windowed = s.asked = r;
     Requested(s);
@@ -708,11 +724,16 @@ class SdlBackend final : public Backend {
       }
       seen.covers = seen.rect == HeadOf(Layout(), seen.rect);
       seen.managerHandles = XWindowManagerHandlesFullScreen(s.window);
+      seen.coveredSince = s.coveredSince;
     }
     const FullScreenWatch::Action action = s.fullScreenWatch.Check(now, seen);
-    if (action != FullScreenWatch::Action::Nothing) s.playersChange.Requested(SDL_GetTicks());
+    if (action != FullScreenWatch::Action::Nothing && action != FullScreenWatch::Action::Stood)
+      s.playersChange.Requested(SDL_GetTicks());
     switch (action) {
       case FullScreenWatch::Action::Nothing:
+        return;
+      case FullScreenWatch::Action::Stood:
+        s.playersChange.Stood();
         return;
       case FullScreenWatch::Action::AskAgain:
         AskXFullScreenAnew(s.window, false);
@@ -724,6 +745,7 @@ class SdlBackend final : public Backend {
         SDL_HideWindow(s.window);
         break;
       case FullScreenWatch::Action::ShowAgain:
+        s.coveredSince = false;
         ShowAgainInFullScreen(s);
         s.showWatch.Shown(now);
         break;
@@ -735,6 +757,33 @@ class SdlBackend final : public Backend {
         break;
     }
     Requested(s);
+  }
+
+  static void WatchPlace(WindowState& s, const PlatformRect& asked) {
+    s.placedSince = false;
+    s.showWatch.Placed(SDL_GetTicks(), asked);
+  }
+
+  static void StartFullScreenWatch(WindowState& s) {
+    s.coveredSince = false;
+    s.fullScreenWatch.Start(SDL_GetTicks());
+  }
+
+  // A place or size the server gave the window, as SDL has it from the
+  // server's events, in their order: over a head while full screen is
+  // watched, the window stood in full screen, whatever a later look finds.
+  // Where the place watched asked, the window stood so. Only a window shown
+  // stands anywhere: one hidden takes a place at once, unmanaged.
+  void NoteServersChange(uint32_t id) {
+    WindowState* s = Find(id);
+    if (!s || (SDL_GetWindowFlags(s->window) & SDL_WINDOW_SHOWN) == 0) return;
+    int x = 0, y = 0, width = 0, height = 0;
+    SDL_GetWindowPosition(s->window, &x, &y);
+    SDL_GetWindowSize(s->window, &width, &height);
+    const PlatformRect r{y, x, y + height, x + width};
+    if (s->fullScreen && s->fullScreenWatch.Watching() && !Empty(r) && r == HeadOf(Layout(), r))
+      s->coveredSince = true;
+    if (s->showWatch.PlaceWatched() && r == s->showWatch.Asked()) s->placedSince = true;
   }
 
   // SDL's own MapNotify marks it shown.
@@ -817,7 +866,7 @@ class SdlBackend final : public Backend {
     if (Empty(head) || r == head) return;
     PlaceXWindow(state.window, head.left, head.top, head.right - head.left, head.bottom - head.top);
     Requested(state);
-    if (!state.fullScreenWatch.Watching()) state.fullScreenWatch.Start(SDL_GetTicks());
+    if (!state.fullScreenWatch.Watching()) StartFullScreenWatch(state);
   }
 
   // A full-screen window no longer wholly on a head as the heads now stand
@@ -843,6 +892,9 @@ class SdlBackend final : public Backend {
       if (sc > 0 && sc < kScancodeLimit) self->latched_[sc] = true;
     } else if (ev->type == SDL_DISPLAYEVENT) {
       self->NoteScreenChange();
+    } else if (ev->type == SDL_WINDOWEVENT &&
+               (ev->window.event == SDL_WINDOWEVENT_MOVED || ev->window.event == SDL_WINDOWEVENT_RESIZED)) {
+      self->NoteServersChange(ev->window.windowID);
     }
     return 1;
   }

@@ -45,6 +45,11 @@ ShowWatch::Action ShowWatch::Check(uint32_t now, const Seen& seen) {
   }
   mapWatched_ = false;
   if (!placeWatched_) return Action::Nothing;
+  if (seen.placedSince) {
+    // It stood where asked: where it stands now is the player's.
+    placeWatched_ = false;
+    return Action::Nothing;
+  }
   if (seen.away || seen.held || seen.fullScreen) {
     // Looked at once back in sight, once the manager has taken it, or once
     // out of full screen: a place asked then would undo the player's own.

@@ -5,8 +5,10 @@
 // processor); one may also apply the size a window names in its hints and
 // keep its old corner. Nothing tells when a manager has acted, so the window
 // is looked at now and then at the backend's pumps, never waited on, and
-// asked again a few times where it stands wrong. The decisions only: the
-// backend reads the window and carries out the actions.
+// asked again a few times where it stands wrong. Once the window has stood
+// where asked, the place has had its moment: a move from then on is the
+// player's, never placed back. The decisions only: the backend reads the
+// window and carries out the actions.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +33,10 @@ class ShowWatch {
     // of ours the manager has yet to undo. Placed once it leaves it.
     bool fullScreen = false;
     PlatformRect rect;  // as the server has it
+    // It stood where asked at some moment since the place was asked (a read
+    // between looks, or the server's events), though it may not now: a
+    // change since is the player's.
+    bool placedSince = false;
   };
 
   // Times in milliseconds of a clock that wraps (SDL_GetTicks).

@@ -97,6 +97,19 @@ void SendFullScreenMessage(Display* display, Window id, bool on) {
   XSendEvent(display, DefaultRootWindow(display), False, SubstructureNotifyMask | SubstructureRedirectMask, &event);
 }
 
+// A window that cannot be resized names one size as its least and most,
+// which a window manager would keep to, also in full screen (openbox).
+void LiftSizeLimits(Display* display, Window id) {
+  if (XSizeHints* hints = XAllocSizeHints()) {
+    long supplied = 0;
+    if (XGetWMNormalHints(display, id, hints, &supplied) && (hints->flags & (PMinSize | PMaxSize))) {
+      hints->flags &= ~(PMinSize | PMaxSize);
+      XSetWMNormalHints(display, id, hints);
+    }
+    XFree(hints);
+  }
+}
+
 // SDL puts its own error handler in at each start of video; ours goes over
 // it and passes on every error that is not ours.
 void PutHandlersIn() {
@@ -203,18 +216,7 @@ bool RequestXFullScreen(SDL_Window* window, bool on, bool managed) {
   if (!XWindowOf(window, &display, &id)) return false;
   const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
   const Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
-  if (on) {
-    // A window that cannot be resized names one size as its least and most,
-    // which a window manager would keep to.
-    if (XSizeHints* hints = XAllocSizeHints()) {
-      long supplied = 0;
-      if (XGetWMNormalHints(display, id, hints, &supplied)) {
-        hints->flags &= ~(PMinSize | PMaxSize);
-        XSetWMNormalHints(display, id, hints);
-      }
-      XFree(hints);
-    }
-  }
+  if (on) LiftSizeLimits(display, id);
   XWindowAttributes attributes;
   if (managed || (XGetWindowAttributes(display, id, &attributes) && attributes.map_state != IsUnmapped)) {
     SendFullScreenMessage(display, id, on);
@@ -238,6 +240,15 @@ bool RequestXFullScreen(SDL_Window* window, bool on, bool managed) {
     XChangeProperty(display, id, state, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(states.data()), static_cast<int>(states.size()));
   }
+  XFlush(display);
+  return true;
+}
+
+bool LetXWindowCoverItsHead(SDL_Window* window) {
+  Display* display = nullptr;
+  Window id = 0;
+  if (!XWindowOf(window, &display, &id)) return false;
+  LiftSizeLimits(display, id);
   XFlush(display);
   return true;
 }

@@ -45,6 +45,12 @@ bool AskXWindowPlace(SDL_Window* window, int x, int y, int width, int height);
 // window is not on X.
 bool RequestXFullScreen(SDL_Window* window, bool on, bool managed);
 
+// Names no least and most size for the window, so that a window manager
+// that gave it full screen at the player's command sizes it over its head,
+// as it does for the program's own request. False when the window is not
+// on X.
+bool LetXWindowCoverItsHead(SDL_Window* window);
+
 // Asks a window manager that manages the window for full screen once more:
 // with removeFirst, the state is taken away and given again, which some
 // window managers need before they move a full-screen window they left

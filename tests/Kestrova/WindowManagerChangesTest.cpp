@@ -5,7 +5,8 @@
 // hide-and-show under an icewm that answers late (at the lowest priority, on
 // the one CPU the game's loop keeps busy); the click that focuses the game's
 // window; and full screen gained or left through the window manager's own
-// command: on a settled game, and right after a size step.
+// command: on a settled game, right after a size step, and soon after the
+// game's own step into full screen.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -277,8 +278,10 @@ struct PlayersChange {
 // The player takes a settled game into or out of full screen with the
 // window manager's own command (its key or menu; wmctrl asks it the same
 // way): the window stays as the player left it, where the manager put it
-// (the game moves nothing), a window taken out of full screen lies wholly
-// in the work area, and SIGTERM saves what it is.
+// (the game moves nothing), full screen covers the screen (openbox keeps to
+// the size a window names as its least and most, there too), a window taken
+// out of full screen lies wholly in the work area, and SIGTERM saves what
+// it is.
 class WindowManagerPlayersFullScreenTest : public WindowManagerChangesTest {
  public:
   void TheWindowStaysAndIsSavedSo(const PlayersChange& c) {
@@ -317,6 +320,7 @@ using enum WindowManagerKind;
          {"icewm, out of full screen", {IceWM, false}},
          {"fluxbox, into full screen", {Fluxbox, true}},
          {"fluxbox, out of full screen", {Fluxbox, false}},
+         {"openbox, into full screen", {Openbox, true}},
          {"xfwm4, out of full screen", {Xfwm4, false}}},
         &WindowManagerPlayersFullScreenTest::TheWindowStaysAndIsSavedSo, __FILE__, __LINE__);
 
@@ -351,6 +355,37 @@ class WindowManagerChangeAfterSizeStepTest : public WindowManagerChangesTest {
     testsupport::ExpectEndWithinTwoSecondsOfSigterm(child_, prefs_, home_ / "stderr.txt");
     EXPECT_EQ(testsupport::SavedPreferences(prefs_, "d['Full Screen']"), "True") << Told();
   }
+
+  // The player leaves full screen with the window manager's own command
+  // soon after the size button's step from 1024 x 768 into it, once the
+  // window has stood in full screen: it stays windowed where the manager
+  // put it, the game asks nothing back for 5 s, and SIGTERM saves windowed.
+  void TheLeaveStands(const ChangeAfterStep& c) {
+    ASSERT_NO_FATAL_FAILURE(StartManager(c.windowManager, {.desktops = 0}));
+    ASSERT_NO_FATAL_FAILURE(Start(testsupport::WindowedAt(1024, 768)));
+    const auto windowed = [](const Seen& s) { return ShownWindowed(s, 1024, 768); };
+    Seen s = WaitForWindow(windowed);
+    ASSERT_TRUE(windowed(s)) << s << Told();
+    ASSERT_NO_FATAL_FAILURE(ClickTheButton());
+    const auto clicked = Clock::now();
+    s = WaitForWindow(ShownFullScreen);
+    ASSERT_TRUE(ShownFullScreen(s)) << s << Told();
+    std::this_thread::sleep_until(clicked + c.after);
+    ASSERT_TRUE(testsupport::ToolSucceeds("wmctrl -i -r " + window_ + " -b remove,fullscreen", 10s));
+    const auto changed = Clock::now();
+    s = WaitForWindow(windowed);
+    ASSERT_TRUE(windowed(s)) << s << Told();
+    const Geometry placed = s.place.content;
+    while (Clock::now() < changed + 5s) {
+      std::this_thread::sleep_for(100ms);
+      s = Look("-id " + window_);
+      ASSERT_TRUE(windowed(s) && s.place.content == placed)
+          << std::chrono::duration<double>(Clock::now() - changed).count() << " s after the player's change: " << s
+          << Told();
+    }
+    testsupport::ExpectEndWithinTwoSecondsOfSigterm(child_, prefs_, home_ / "stderr.txt");
+    EXPECT_EQ(testsupport::SavedPreferences(prefs_, "d['Full Screen']"), "False") << Told();
+  }
 };
 
 [[maybe_unused]] const bool kChangeAfterStepRows =
@@ -358,5 +393,11 @@ class WindowManagerChangeAfterSizeStepTest : public WindowManagerChangesTest {
         "WindowManagerChangeAfterSizeStepTest", "TheChangeIsCounted",
         {{"icewm, 0.05 s after", {IceWM, 50ms}}, {"icewm, 0.15 s after", {IceWM, 150ms}}},
         &WindowManagerChangeAfterSizeStepTest::TheChangeIsCounted, __FILE__, __LINE__);
+
+[[maybe_unused]] const bool kLeaveAfterStepRows =
+    testsupport::RegisterRowCases<WindowManagerChangeAfterSizeStepTest, ChangeAfterStep>(
+        "WindowManagerChangeAfterSizeStepTest", "TheLeaveStands",
+        {{"icewm, 0.3 s after", {IceWM, 300ms}}, {"icewm, 3 s after", {IceWM, 3000ms}}},
+        &WindowManagerChangeAfterSizeStepTest::TheLeaveStands, __FILE__, __LINE__);
 
 }  // namespace

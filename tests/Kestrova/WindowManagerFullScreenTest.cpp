@@ -8,9 +8,11 @@
 // and for the preferences it saves. Also a manager that lets go of a window
 // withdrawn only a while later, dropping the map and the moves asked
 // meanwhile (icewm starved of the processor), under the size button's
-// hide-and-show; and the player's own full-screen change through the
-// manager, which stands, also right after a size step under a manager slow
-// to set its states.
+// hide-and-show; the player's own full-screen change through the manager,
+// which stands, also right after a size step under a manager slow to set
+// its states, and when the player leaves the game's own full screen soon
+// after it stood; and the player's move as the window opens under a manager
+// that places it late.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -83,6 +85,8 @@ class WindowManagerFullScreenTest : public ::testing::Test {
   void EachSizeShowsWhereAsked(const int& holdMs);
   void ThePlayersChangeStands(const bool& intoFullScreen);
   void ThePlayersChangeAfterAStepCounts(const std::chrono::milliseconds& after);
+  void ThePlayersLeaveAfterTheStepStands(const std::chrono::milliseconds& after);
+  void ThePlayersMoveAsItOpensStands(const int& lateMs);
 
  protected:
   void SetUp() override {
@@ -358,6 +362,75 @@ void WindowManagerFullScreenTest::ThePlayersChangeAfterAStepCounts(const std::ch
   EXPECT_EQ(Saved("d['Full Screen']"), "True") << Told();
 }
 
+// The player leaves full screen through the window manager soon after the
+// size button's step from 1024 x 768 into it, once the window has stood in
+// full screen: the window stays windowed, no full-screen request of the
+// game's reaches the manager for 5 s after, and the game saves windowed.
+void WindowManagerFullScreenTest::ThePlayersLeaveAfterTheStepStands(const std::chrono::milliseconds& after) {
+  ASSERT_NO_FATAL_FAILURE(StartTheStandIn("honour"));
+  ASSERT_NO_FATAL_FAILURE(Start(testsupport::WindowedAt(1024, 768)));
+  const Shown large{{128, 128, 1024, 768}, false};
+  ASSERT_EQ(WaitFor([&](const Shown& s) { return s == large; }), large) << Told();
+  ASSERT_NO_FATAL_FAILURE(ClickTheButton(large.window));
+  const auto clicked = Clock::now();
+  ASSERT_TRUE(WaitFor([](const Shown& s) { return s.FullScreen(); }).FullScreen()) << Told();
+  std::this_thread::sleep_until(clicked + after);
+  const std::string id = testsupport::WindowIdNamed("Kestrova");
+  const size_t askedBefore = testsupport::ReadFile(wmLog_).size();
+  ASSERT_TRUE(testsupport::ToolSucceeds("wmctrl -i -r " + id + " -b remove,fullscreen", 10s));
+  const auto changed = Clock::now();
+  ASSERT_EQ(WaitFor([&](const Shown& s) { return s == large; }), large) << Told();
+  std::this_thread::sleep_until(changed + 5s);
+  ASSERT_NO_FATAL_FAILURE(player_.WaitForSteps(testsupport::PlayerAtTheScreen::kStepsThatPoll));
+  EXPECT_EQ(ReadShown(), large) << Told();
+  const std::string asked = testsupport::ReadFile(wmLog_).substr(askedBefore);
+  int lines = 0;
+  for (size_t at = 0; (at = asked.find("full screen", at)) != std::string::npos; at = asked.find('\n', at)) ++lines;
+  EXPECT_EQ(lines, 1) << "asked more than the player's own:\n" << asked;
+  ASSERT_NO_FATAL_FAILURE(StopBoth());
+  EXPECT_EQ(Saved("d['Full Screen']"), "False") << Told();
+}
+
+// A manager that shows a new window 40 px off and puts it where the game
+// asked only a while later; the player moves it right after, before the
+// game has looked at it there (its steps held back, as on a busy machine).
+// The window stays where the player put it.
+void WindowManagerFullScreenTest::ThePlayersMoveAsItOpensStands(const int& lateMs) {
+  ASSERT_NO_FATAL_FAILURE(StartTheStandIn("place-late", {std::to_string(lateMs)}));
+  ASSERT_TRUE(testsupport::WriteFile(prefs_, testsupport::WindowedAt(640, 480)));
+  const std::string program = std::string(DUVUVU_BUNDLE_DIR) + "/Contents/MacOS/Kestrova";
+  child_ = testsupport::StartBundleProgram(program, home_.path(), {"KESTROVA_TRACE=" + trace_});
+  ASSERT_GT(child_, 0);
+  const Geometry off{360, 312, 640, 480}, asked{320, 272, 640, 480}, moved{100, 80, 640, 480};
+  std::string id;
+  auto deadline = Clock::now() + 60s;
+  while (id.empty() || !(testsupport::ReadGeometry("-id " + id) == off)) {
+    ASSERT_LT(Clock::now(), deadline) << "never shown" << Told();
+    ASSERT_EQ(waitpid(child_, nullptr, WNOHANG), 0) << "the program ended" << Told();
+    std::this_thread::sleep_for(10ms);
+    if (id.empty()) id = testsupport::WindowIdNamed("Kestrova");
+  }
+  ASSERT_EQ(kill(child_, SIGSTOP), 0);
+  deadline = Clock::now() + 30s;
+  while (!(testsupport::ReadGeometry("-id " + id) == asked)) {
+    if (Clock::now() > deadline) kill(child_, SIGCONT);
+    ASSERT_LT(Clock::now(), deadline) << "never placed" << Told();
+    std::this_thread::sleep_for(20ms);
+  }
+  const bool movedOk = testsupport::ToolSucceeds("xdotool windowmove " + id + " 100 80", 10s);
+  kill(child_, SIGCONT);
+  ASSERT_TRUE(movedOk);
+  ASSERT_EQ(testsupport::ReadGeometry("-id " + id), moved) << Told();
+  ASSERT_NO_FATAL_FAILURE(player_.WaitForTheMainScreen());
+  // Longer than the game's follow-up of a show takes to ask again.
+  const auto resumed = Clock::now();
+  while (Clock::now() < resumed + 3s) {
+    std::this_thread::sleep_for(100ms);
+    ASSERT_EQ(testsupport::ReadGeometry("-id " + id), moved) << Told();
+  }
+  ASSERT_NO_FATAL_FAILURE(StopBoth());
+}
+
 [[maybe_unused]] const bool kHoldingRows = testsupport::RegisterRowCases<WindowManagerFullScreenTest, Row>(
     "WindowManagerFullScreenTest", "FullScreenHoldsAndTheButtonLeavesIt",
     {{"a first start, its first request lost", {"drop-first", Begin::FirstStart}},
@@ -388,5 +461,15 @@ void WindowManagerFullScreenTest::ThePlayersChangeAfterAStepCounts(const std::ch
         "WindowManagerFullScreenTest", "ThePlayersChangeAfterAStepCounts",
         {{"0.05 s after the step", 50ms}, {"0.15 s after the step", 150ms}},
         &WindowManagerFullScreenTest::ThePlayersChangeAfterAStepCounts, __FILE__, __LINE__);
+
+[[maybe_unused]] const bool kLeaveAfterTheStepRows =
+    testsupport::RegisterRowCases<WindowManagerFullScreenTest, std::chrono::milliseconds>(
+        "WindowManagerFullScreenTest", "ThePlayersLeaveAfterTheStepStands",
+        {{"0.3 s after the step", 300ms}, {"3 s after the step", 3000ms}},
+        &WindowManagerFullScreenTest::ThePlayersLeaveAfterTheStepStands, __FILE__, __LINE__);
+
+[[maybe_unused]] const bool kMoveAsItOpensRows = testsupport::RegisterRowCases<WindowManagerFullScreenTest, int>(
+    "WindowManagerFullScreenTest", "ThePlayersMoveAsItOpensStands", {{"placed 0.6 s late", 600}},
+    &WindowManagerFullScreenTest::ThePlayersMoveAsItOpensStands, __FILE__, __LINE__);
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@ const char* Name(Action a) {
     case Action::ShowAgain: return "show again";
     case Action::Cover: return "cover";
     case Action::Windowed: return "windowed";
+    case Action::Stood: return "stood";
   }
   return "?";
 }
@@ -60,6 +62,7 @@ bool DoneAny(const std::vector<Done>& done, Action a) {
 }
 
 // Pumps every 16 ms, from a clock at `origin`, for `ms`; the actions taken.
+// The server's events tell at each pump of the window over the head.
 struct Followed {
   std::vector<Done> done;
   bool watching = false;
@@ -70,13 +73,19 @@ Followed Follow(const Manager& manager, uint32_t ms, uint32_t origin = 1000) {
   FullScreenWatch watch;
   watch.Start(origin);
   Followed run;
+  bool coveredSince = false;
   for (uint32_t t = 0; t <= ms; t += 16) {
     if (!watch.Watching()) break;
     const uint32_t now = origin + t;
     run.stoppedAt = t;
+    Seen seen = manager(t, run.done);
+    coveredSince = coveredSince || (seen.rect == kHead && !seen.away && !seen.withdrawn);
     if (!watch.Due(now)) continue;
-    const Action a = watch.Check(now, manager(t, run.done));
+    seen.coveredSince = coveredSince;
+    const Action a = watch.Check(now, seen);
     if (a != Action::Nothing) run.done.push_back({a, t});
+    // A request made anew, or a window shown anew: what came before it counts no more.
+    if (a != Action::Nothing && a != Action::Stood) coveredSince = false;
   }
   run.watching = watch.Watching();
   return run;
@@ -97,27 +106,27 @@ struct Row {
 
 TEST(FullScreenWatchTest, EachManagerIsAskedAsLittleAsItNeeds) {
   const std::vector<Row> rows = {
-      {"grants at once", [](uint32_t, const std::vector<Done>&) { return Window(kHead, true); }, "nothing", false},
+      {"grants at once", [](uint32_t, const std::vector<Done>&) { return Window(kHead, true); }, "stood", false},
       {"grants late, after a backlog that moves the window",
        [](uint32_t ms, const std::vector<Done>&) {
          if (ms < 6000) return Window(ms / 400 % 2 ? kWindow : kLow, ms / 800 % 2 == 0);
          return Window(kHead, true);
        },
-       "nothing", false},
+       "stood", false},
       {"drops the first request",
        [](uint32_t, const std::vector<Done>& done) {
          return DoneAny(done, Action::AskAgain) ? Window(kHead, true) : Window(kWindow, false);
        },
-       "ask again", false},
+       "ask again, stood", false},
       {"never grants it",
-       [](uint32_t, const std::vector<Done>&) { return Window(kHead, false); },
+       [](uint32_t, const std::vector<Done>&) { return Window(kWindow, false); },
        "ask again, ask again, ask again, windowed", true},
       {"leaves it on a head gone until it loses the state and gets it again",
        [](uint32_t, const std::vector<Done>& done) {
          return DoneAny(done, Action::TakeAwayAndAskAgain) ? Window(kHead, true)
                                                             : Window({0, 1280, 768, 2304}, true);
        },
-       "take away and ask again", false},
+       "take away and ask again, stood", false},
       {"keeps a frame's offset until the window is shown anew",
        [](uint32_t ms, const std::vector<Done>& done) {
          if (DoneAny(done, Action::ShowAgain)) return Window(kHead, true);
@@ -129,7 +138,7 @@ TEST(FullScreenWatchTest, EachManagerIsAskedAsLittleAsItNeeds) {
          }
          return Window(kLow, true);
        },
-       "take away and ask again, withdraw, show again", false},
+       "take away and ask again, withdraw, show again, stood", false},
       {"never lets a withdrawn window go, then keeps the offset",
        [](uint32_t, const std::vector<Done>&) { return Window(kLow, true); },
        "take away and ask again, withdraw, show again, take away and ask again", false},
@@ -144,7 +153,7 @@ TEST(FullScreenWatchTest, EachManagerIsAskedAsLittleAsItNeeds) {
          s.away = true;
          return s;
        },
-       "nothing", false},
+       "stood", false},
   };
   for (uint32_t origin : {1000u, 0xFFFFF000u}) {
     for (const Row& row : rows) {
@@ -159,10 +168,10 @@ TEST(FullScreenWatchTest, EachManagerIsAskedAsLittleAsItNeeds) {
 
 // When the actions come: a window that stands wrong is asked again after a
 // second of standing so, each request given as long, and counted windowed
-// only three seconds after the last; a window that stands right is looked at
-// for five seconds more, in case the manager still changes it.
+// only three seconds after the last; a window that stands right is done
+// with at the first look.
 TEST(FullScreenWatchTest, RequestsWaitForTheWindowToStandWrong) {
-  const Followed never = Follow([](uint32_t, const std::vector<Done>&) { return Window(kHead, false); }, 60000);
+  const Followed never = Follow([](uint32_t, const std::vector<Done>&) { return Window(kWindow, false); }, 60000);
   ASSERT_EQ(never.done.size(), 4u);
   EXPECT_GE(never.done[0].at, FullScreenWatch::kStandingMs);
   EXPECT_LT(never.done[0].at, FullScreenWatch::kStandingMs + FullScreenWatch::kCheckMs + 16);
@@ -173,8 +182,7 @@ TEST(FullScreenWatchTest, RequestsWaitForTheWindowToStandWrong) {
   EXPECT_GE(never.done[3].at - never.done[2].at, FullScreenWatch::kGiveUpMs);
 
   const Followed granted = Follow([](uint32_t, const std::vector<Done>&) { return Window(kHead, true); }, 60000);
-  EXPECT_GE(granted.stoppedAt, FullScreenWatch::kWatchMs);
-  EXPECT_LT(granted.stoppedAt, FullScreenWatch::kWatchMs + 2 * FullScreenWatch::kCheckMs);
+  EXPECT_LE(granted.stoppedAt, FullScreenWatch::kCheckMs + 16);
 
   // Withdrawn: shown again as soon as the manager has let it go.
   FullScreenWatch watch;
@@ -191,6 +199,46 @@ TEST(FullScreenWatchTest, RequestsWaitForTheWindowToStandWrong) {
   letGo.withdrawn = true;
   EXPECT_EQ(watch.Check(now + 16, letGo), Action::ShowAgain);
   EXPECT_FALSE(watch.Withdrawn());
+}
+
+// The player leaves full screen through the manager at any moment after the
+// window first stood in it: at once, between two looks, or long after. From
+// the moment it stood, nothing is asked again and the watch ends; a request
+// made before (the manager dropping the first, or granting late) stays.
+TEST(FullScreenWatchTest, OnceItStoodThePlayersChangeIsNeverAskedBack) {
+  struct Grant {
+    const char* what;
+    uint32_t at;          // the window over its head from then
+    uint32_t stateLate;   // its state set that much later
+    bool afterAskingAgain;  // only once asked again
+  };
+  const std::vector<Grant> grants = {
+      {"grants at once", 0, 0, false},
+      {"grants after 300 ms", 300, 0, false},
+      {"sizes it at once, sets its state 300 ms later", 0, 300, false},
+      {"grants after 2.5 s, asked again meanwhile", 2500, 0, false},
+      {"drops the first request", 0, 0, true},
+  };
+  for (const Grant& grant : grants) {
+    for (const uint32_t leave : {0u, 16u, 50u, 150u, 300u, 600u, 1000u, 3000u, 7000u}) {
+      SCOPED_TRACE(std::string(grant.what) + ", the player leaving " + std::to_string(leave) + " ms after");
+      std::optional<uint32_t> grantedAt;
+      const Manager manager = [&](uint32_t ms, const std::vector<Done>& done) {
+        if (!grantedAt && ms >= grant.at && (!grant.afterAskingAgain || DoneAny(done, Action::AskAgain)))
+          grantedAt = ms;
+        if (!grantedAt || ms >= *grantedAt + leave + 1) return Window(kWindow, false);
+        return Window(kHead, ms >= *grantedAt + grant.stateLate);
+      };
+      const Followed run = Follow(manager, 30000);
+      ASSERT_TRUE(grantedAt.has_value());
+      EXPECT_FALSE(run.watching);
+      ASSERT_FALSE(run.done.empty());
+      EXPECT_EQ(run.done.back().action, Action::Stood) << Text(run.done);
+      for (const Done& d : run.done)
+        EXPECT_TRUE(d.at < *grantedAt || d.action == Action::Stood)
+            << Name(d.action) << " at " << d.at << " ms, the window stood at " << *grantedAt << ": " << Text(run.done);
+    }
+  }
 }
 
 // Random managers, one a seed: whatever they do, the watch never asks more
@@ -218,6 +266,7 @@ TEST(FullScreenWatchTest, RandomManagersNeverMakeItAskWithoutBound) {
         seen = Window(rects[random() % 3], chance(50), seen.managerHandles);
         seen.away = chance(15);
         seen.withdrawn = chance(20);
+        seen.coveredSince = chance(5);
       }
       if (!watch.Due(origin + t)) continue;
       const Seen at = seen;
@@ -249,14 +298,17 @@ TEST(FullScreenWatchTest, RandomManagersNeverMakeItAskWithoutBound) {
           break;
         case Action::ShowAgain:
           FAIL() << "shown again, never withdrawn";
+        case Action::Stood:
+          ASSERT_TRUE((at.state && at.covers) || at.coveredSince);
+          ASSERT_FALSE(watch.Watching());
+          break;
         default:
           break;
       }
     }
     if (t >= calmAt) {
       const uint32_t bound = FullScreenWatch::kRequests * (FullScreenWatch::kStandingMs + FullScreenWatch::kCheckMs) +
-                             FullScreenWatch::kLetGoMs + FullScreenWatch::kGiveUpMs + FullScreenWatch::kWatchMs +
-                             2 * FullScreenWatch::kCheckMs;
+                             FullScreenWatch::kLetGoMs + FullScreenWatch::kGiveUpMs + 2 * FullScreenWatch::kCheckMs;
       // Away for good, the window is looked at until it comes back.
       if (!seen.away) {
         EXPECT_FALSE(watch.Watching()) << "still watching " << t - calmAt << " ms after the calm";

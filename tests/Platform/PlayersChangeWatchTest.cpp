@@ -123,6 +123,13 @@ TEST(PlayersChangeWatchTest, AgreementEndsTheMomentAndARequestStartsItAgain) {
   EXPECT_FALSE(watch.PlayersChange(20000, false, seen));
   EXPECT_FALSE(watch.PlayersChange(20000 + PlayersChangeWatch::kLookMs - 1, false, seen));
   EXPECT_TRUE(watch.PlayersChange(20000 + PlayersChangeWatch::kLookMs, false, seen));
+
+  // Told that the window stood as asked between two looks (the player left
+  // full screen right after the manager gave it): the next look's
+  // difference is the player's, within the moment.
+  watch.Requested(30000);
+  watch.Stood();
+  EXPECT_TRUE(watch.PlayersChange(30016, true, Seen{true, false}));
 }
 
 // Random sequences, one a seed: requests of the program's, each carried out

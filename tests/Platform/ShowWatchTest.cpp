@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -66,15 +67,20 @@ struct Followed {
   bool watching = false;
 };
 
-// A show, and a place asked with it; pumps every 16 ms for `ms`.
+// A show, and a place asked with it; pumps every 16 ms for `ms`, each of
+// which reads where the window stands.
 Followed Follow(const Manager& manager, uint32_t ms, uint32_t origin = 1000, bool place = true) {
   ShowWatch watch;
   watch.Shown(origin);
   if (place) watch.Placed(origin, kAsked);
   Followed run;
+  bool placedSince = false;
   for (uint32_t t = 0; t <= ms && watch.Watching(); t += 16) {
+    Seen seen = manager(t, run.done);
+    placedSince = placedSince || (seen.mapped && seen.rect == kAsked);
     if (!watch.Due(origin + t)) continue;
-    const Action a = watch.Check(origin + t, manager(t, run.done));
+    seen.placedSince = placedSince;
+    const Action a = watch.Check(origin + t, seen);
     if (a != Action::Nothing) run.done.push_back({a, t});
   }
   run.watching = watch.Watching();
@@ -196,10 +202,47 @@ TEST(ShowWatchTest, RequestsWaitForTheWindowToStandWrong) {
   }
 }
 
+// The player moves the window through the manager at any moment after it
+// first stood where asked: at once, between two looks, or later. It is never
+// placed back; a request made before it stood (the manager keeping the old
+// corner) stays.
+TEST(ShowWatchTest, OnceItStoodThePlayersMoveIsNeverUndone) {
+  const PlatformRect moved{40, 60, 808, 1084};
+  struct Place {
+    const char* what;
+    uint32_t at;             // where asked from then
+    bool afterPlacingAgain;  // only once asked again
+  };
+  const std::vector<Place> places = {
+      {"places it at once", 0, false},
+      {"places it 600 ms late", 600, false},
+      {"places it 2.5 s late", 2500, false},
+      {"keeps the old corner until asked again", 0, true},
+  };
+  for (const Place& place : places) {
+    for (const uint32_t move : {0u, 16u, 100u, 200u, 300u, 700u, 1500u, 4000u}) {
+      SCOPED_TRACE(std::string(place.what) + ", the player's move " + std::to_string(move) + " ms after");
+      std::optional<uint32_t> placedAt;
+      const Manager manager = [&](uint32_t ms, const std::vector<Done>& done) {
+        if (!placedAt && ms >= place.at && (!place.afterPlacingAgain || Count(done, Action::PlaceAgain)))
+          placedAt = ms;
+        if (!placedAt) return Mapped(kFramed);
+        return Mapped(ms >= *placedAt + move + 1 ? moved : kAsked);
+      };
+      const Followed run = Follow(manager, 30000);
+      ASSERT_TRUE(placedAt.has_value());
+      EXPECT_FALSE(run.watching);
+      for (const Done& d : run.done)
+        EXPECT_LT(d.at, *placedAt) << Name(d.action) << " at " << d.at << " ms, placed at " << *placedAt << ": "
+                                   << Text(run.done);
+    }
+  }
+}
+
 // Random managers, one a seed: whatever they do, the watch asks each thing at
 // most three times, never maps a window a manager holds or keeps away, never
-// places a window out of sight, unmapped or in full screen, and ends once the
-// window stands still in sight.
+// places a window out of sight, unmapped, in full screen or that stood where
+// asked since, and ends once the window stands still in sight.
 TEST(ShowWatchTest, RandomManagersNeverMakeItAskWithoutBound) {
   const PlatformRect rects[] = {kAsked, kOldCorner, kFramed};
   for (uint32_t seed = 1; seed <= 3000; ++seed) {
@@ -214,6 +257,7 @@ TEST(ShowWatchTest, RandomManagersNeverMakeItAskWithoutBound) {
       s.away = chance(20) || (!s.mapped && (s.managed || s.held));
       s.fullScreen = s.mapped && chance(15);
       s.rect = rects[random() % 3];
+      s.placedSince = chance(5);
       return s;
     };
     Seen seen = any();
@@ -233,7 +277,7 @@ TEST(ShowWatchTest, RandomManagersNeverMakeItAskWithoutBound) {
         ASSERT_LE(++maps, static_cast<size_t>(ShowWatch::kRequests));
       } else if (a == Action::PlaceAgain) {
         ASSERT_TRUE(seen.mapped && !seen.away && !seen.held && !seen.fullScreen);
-        ASSERT_FALSE(seen.rect == kAsked);
+        ASSERT_FALSE(seen.rect == kAsked || seen.placedSince);
         ASSERT_LE(++places, static_cast<size_t>(ShowWatch::kRequests));
       }
     }

@@ -16,7 +16,11 @@
 //   late MS     full screen honoured, but the states it sets (WM_STATE at a
 //               map, _NET_WM_STATE at a full-screen message) are written
 //               together, MS milliseconds after the last thing it did to
-//               the window: a manager slow to set its states.
+//               the window: a manager slow to set its states;
+//   place-late MS  full screen honoured, but a window mapped windowed shows
+//               40 px right of and below where it asked to be, and is put
+//               where it asked MS milliseconds later: a manager that places
+//               a new window only some time after it shows it.
 // Each thing it does goes to stderr, a line each. It ends on SIGTERM.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -39,7 +43,7 @@
 
 namespace {
 
-enum class Mode { Honour, DropFirst, Ignore, Hold, Late };
+enum class Mode { Honour, DropFirst, Ignore, Hold, Late, PlaceLate };
 
 using Clock = std::chrono::steady_clock;
 
@@ -105,6 +109,8 @@ struct LateStates {
   bool wmState = false;  // WM_STATE Normal
   bool fullScreenKnown = false;
   bool fullScreen = false;
+  bool place = false;  // put at `rect` (place-late)
+  Rect rect;
 };
 std::map<Window, LateStates> gLateStates;
 std::map<Window, Client> gClients;
@@ -252,6 +258,7 @@ void OnMapRequest(Window window) {
   const bool asked = HasFullScreenState(window);
   if (asked) ++c.fullScreenMaps;
   const bool honoured = asked && (gMode == Mode::Honour || gMode == Mode::Hold || gMode == Mode::Late ||
+                                  gMode == Mode::PlaceLate ||
                                   (gMode == Mode::DropFirst && c.fullScreenMaps > 1));
   if (!c.known) {
     c.windowed = now;
@@ -265,6 +272,13 @@ void OnMapRequest(Window window) {
   } else {
     // Placed by its client while withdrawn.
     c.windowed = now;
+    if (gMode == Mode::PlaceLate) {
+      Place(window, Rect{now.x + 40, now.y + 40, now.width, now.height});
+      LateStates& late = gLateStates[window];
+      late.at = Clock::now() + gLate;
+      late.place = true;
+      late.rect = now;
+    }
   }
   c.fullScreen = honoured;
   c.managed = true;
@@ -348,6 +362,12 @@ int WriteLateStates() {
           static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(late.at - now).count()) + 1;
       due = due < 0 ? ms : std::min(due, ms);
       ++it;
+      continue;
+    }
+    if (late.place) {
+      Place(window, late.rect);
+      Log("0x%lx placed late: %dx%d+%d+%d", window, late.rect.width, late.rect.height, late.rect.x, late.rect.y);
+      it = gLateStates.erase(it);
       continue;
     }
     if (late.wmState) SetWmState(window, NormalState);
@@ -549,9 +569,12 @@ int main(int argc, char** argv) {
   } else if (mode == "late" && argc == 3) {
     gMode = Mode::Late;
     gLate = std::chrono::milliseconds(std::strtol(argv[2], nullptr, 10));
+  } else if (mode == "place-late" && argc == 3) {
+    gMode = Mode::PlaceLate;
+    gLate = std::chrono::milliseconds(std::strtol(argv[2], nullptr, 10));
   } else if (argc != 2) {
     gMode = Mode::Honour;
-    std::fprintf(stderr, "usage: %s honour|drop-first|ignore|hold MS|late MS\n", argv[0]);
+    std::fprintf(stderr, "usage: %s honour|drop-first|ignore|hold MS|late MS|place-late MS\n", argv[0]);
     return 2;
   } else if (mode == "honour") {
     gMode = Mode::Honour;
@@ -560,7 +583,7 @@ int main(int argc, char** argv) {
   } else if (mode == "ignore") {
     gMode = Mode::Ignore;
   } else {
-    std::fprintf(stderr, "usage: %s honour|drop-first|ignore|hold MS|late MS\n", argv[0]);
+    std::fprintf(stderr, "usage: %s honour|drop-first|ignore|hold MS|late MS|place-late MS\n", argv[0]);
     return 2;
   }
   setvbuf(stderr, nullptr, _IOLBF, 0);
