@@ -359,6 +359,9 @@ class SdlBackend final : public Backend {
     if (!s->fullScreen) s->showWatch.Placed(SDL_GetTicks(), s->asked);
     if (mapped == XMapState::Unmapped) return;
     SDL_ShowWindow(s->window);
+    // Shown in full screen, the window floats at its windowed size once out.
+    const PlatformRect& fixed = s->fullScreen ? s->windowed : s->asked;
+    NameFixedWaylandSize(s->window, std::max(1, fixed.right - fixed.left), std::max(1, fixed.bottom - fixed.top));
     // SDL reads the frame a window manager named while mapping the window
     // only with the events queued since. Noted for a place asked later from
     // full screen, where the manager names none: a game started in full
@@ -595,6 +598,7 @@ class SdlBackend final : public Backend {
     if (!AskXWindowPlace(s.window, content.left - left, content.top - top, width, height)) {
       SDL_SetWindowSize(s.window, width, height);
       SDL_SetWindowPosition(s.window, content.left, content.top);
+      if (!s.fullScreen) NameFixedWaylandSize(s.window, width, height);
     }
     // SDL's record as the server's events tell it.
     PumpEventsOf(s.window);

@@ -13,3 +13,10 @@ struct SDL_Window;
 void EndIfCompositorGone(SDL_Window* window);
 // Before SDL's video goes down and closes the connection.
 void ForgetWaylandConnection();
+// Names the content size as the window's least and most, as the X path does:
+// a tiling compositor then floats the window at that size instead of tiling
+// it. SDL names one only through libdecor's frame, which names its own, or
+// at a later change of the limits, then with the size the compositor last
+// gave. Nothing when the window is not SDL's own xdg-shell toplevel. After
+// each show, which makes a new toplevel, and at each size asked.
+void NameFixedWaylandSize(SDL_Window* window, int width, int height);
