@@ -5,7 +5,27 @@
 #include <poll.h>
 #include <wayland-client.h>
 
+#include <map>
+
 #include "DisplayLoss.h"
+
+namespace {
+
+// The frame callbacks asked and not yet answered, by window; a window
+// answered, or not on Wayland, has none.
+std::map<SDL_Window*, wl_callback*>& Undrawn() {
+  static std::map<SDL_Window*, wl_callback*> undrawn;
+  return undrawn;
+}
+
+void Drawn(void* window, wl_callback* callback, uint32_t) {
+  wl_callback_destroy(callback);
+  Undrawn().erase(static_cast<SDL_Window*>(window));
+}
+
+const wl_callback_listener kDrawnListener = {Drawn};
+
+}  // namespace
 
 void EndIfCompositorGone(SDL_Window* window) {
   SDL_SysWMinfo info;
@@ -19,7 +39,32 @@ void EndIfCompositorGone(SDL_Window* window) {
     EndForLostDisplay();
 }
 
-void ForgetWaylandConnection() { NoteDisplaySocket(DisplaySocket::Wayland, -1); }
+void ForgetWaylandConnection() {
+  for (const auto& [window, callback] : Undrawn()) wl_callback_destroy(callback);
+  Undrawn().clear();
+  NoteDisplaySocket(DisplaySocket::Wayland, -1);
+}
+
+void AskWhenWaylandDrawn(SDL_Window* window) {
+  ForgetWaylandWindow(window);
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND || !info.info.wl.surface)
+    return;
+  wl_callback* callback = wl_surface_frame(info.info.wl.surface);
+  if (!callback) return;
+  wl_callback_add_listener(callback, &kDrawnListener, window);
+  Undrawn()[window] = callback;
+}
+
+bool WaylandDrawn(SDL_Window* window) { return Undrawn().count(window) == 0; }
+
+void ForgetWaylandWindow(SDL_Window* window) {
+  const auto it = Undrawn().find(window);
+  if (it == Undrawn().end()) return;
+  wl_callback_destroy(it->second);
+  Undrawn().erase(it);
+}
 
 void NameFixedWaylandSize(SDL_Window* window, int width, int height) {
   SDL_SysWMinfo info;

@@ -20,3 +20,14 @@ void ForgetWaylandConnection();
 // gave. Nothing when the window is not SDL's own xdg-shell toplevel. After
 // each show, which makes a new toplevel, and at each size asked.
 void NameFixedWaylandSize(SDL_Window* window, int width, int height);
+
+// Whether the compositor has drawn the window since its last show. SDL's
+// flags tell the compositor's states only from its configure at the map, which
+// follows the first frame: a show slow to draw on a busy machine had them
+// tell the state SDL kept before the request. Asked at each show (a frame
+// callback on the surface, sent with its next commit); true when the window
+// is not on Wayland, or not asked.
+void AskWhenWaylandDrawn(SDL_Window* window);
+bool WaylandDrawn(SDL_Window* window);
+// Before the window is destroyed.
+void ForgetWaylandWindow(SDL_Window* window);

@@ -6,7 +6,8 @@
 // ends the game as a lost X display does, and the size button leaves the
 // pointer free. Also the game through weston's Xwayland, as a Wayland
 // desktop runs it by default. Under sway, a tiling compositor, the
-// fixed-size window floats at each size.
+// fixed-size window floats at each size, and sway's own full-screen command
+// is the player's.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -69,6 +70,13 @@ std::ostream& operator<<(std::ostream& out, const SwayView& v) {
   return out << (v.fullScreen ? "full screen" : v.floating ? "floating" : "tiled") << " at " << v.rect;
 }
 
+// The player's full-screen command through sway, into full screen from a
+// 640 x 480 window or out of it; then the game ended, or the size button.
+struct SwayPlayersCase {
+  bool into;
+  bool thenTheSizeButton;
+};
+
 struct EndCase {
   CompositorKind compositor;
   Screen screen;
@@ -79,6 +87,7 @@ class WaylandDriverTest : public ::testing::Test {
   void TheCompositorsEndEndsTheGameSaved(const EndCase& c);
   void TheSizeButtonLeavesThePointerFree(const CompositorKind& compositor);
   void ThroughXwaylandTheGamePlaysAndEndsWithTheCompositor(const Screen& screen);
+  void SwaysFullScreenIsThePlayers(const SwayPlayersCase& c);
 
  protected:
   void SetUp() override {
@@ -371,6 +380,40 @@ TEST_F(WaylandDriverTest, UnderSwayTheWindowFloatsAtEachSize) {
   EXPECT_TRUE(view.FloatingAt(640, 480)) << "after the third step: " << view;
 }
 
+// sway's own full-screen command, in or out, is the player's: within 2 s the
+// game counts it, asks nothing back, saves it, and its size button goes on
+// from it: from full screen to the smallest window, from the 640 x 480
+// window to the next size.
+void WaylandDriverTest::SwaysFullScreenIsThePlayers(const SwayPlayersCase& c) {
+  ASSERT_NO_FATAL_FAILURE(
+      StartUnderSway(c.into ? testsupport::WindowedAt(640, 480) : testsupport::kFullScreenPreferences));
+  const auto before = [&](const SwayView& v) { return c.into ? v.FloatingAt(640, 480) : v.FullScreen(); };
+  const auto after = [&](const SwayView& v) { return c.into ? v.FullScreen() : v.FloatingAt(640, 480); };
+  SwayView view = WaitInSway(before);
+  ASSERT_TRUE(before(view)) << view;
+  // Past the game's own moment for its show.
+  ASSERT_NO_FATAL_FAILURE(player_.WaitForSteps(60));
+  ASSERT_FALSE(
+      compositor_->SwayMessage(std::string("[app_id=Kestrova] fullscreen ") + (c.into ? "enable" : "disable")).empty());
+  const auto changed = Clock::now();
+  view = WaitInSway(after);
+  ASSERT_TRUE(after(view)) << view;
+  // 2 s after the change, once the game has stepped since: it stands.
+  std::this_thread::sleep_until(changed + 2s);
+  ASSERT_NO_FATAL_FAILURE(player_.WaitForSteps(testsupport::PlayerAtTheScreen::kStepsThatPoll));
+  view = LookInSway();
+  ASSERT_TRUE(after(view)) << "the game changed the window back: " << view;
+  if (!c.thenTheSizeButton) {
+    testsupport::ExpectEndWithinTwoSecondsOfSigterm(child_, prefs_, stderr_);
+    EXPECT_EQ(testsupport::SavedPreferences(prefs_, "d['Full Screen']"), c.into ? "True" : "False");
+    return;
+  }
+  ASSERT_NO_FATAL_FAILURE(ClickTheSizeButton(view));
+  const int width = c.into ? 640 : 1024, height = c.into ? 480 : 768;
+  view = WaitInSway([&](const SwayView& v) { return v.FloatingAt(width, height); });
+  EXPECT_TRUE(view.FloatingAt(width, height)) << "after the size button: " << view;
+}
+
 using enum CompositorKind;
 
 [[maybe_unused]] const bool kEndRows = testsupport::RegisterRowCases<WaylandDriverTest, EndCase>(
@@ -391,5 +434,13 @@ using enum CompositorKind;
     "WaylandDriverTest", "ThroughXwaylandTheGamePlaysAndEndsWithTheCompositor",
     {{"weston, a game", Screen::Game}, {"weston, paused", Screen::Paused}},
     &WaylandDriverTest::ThroughXwaylandTheGamePlaysAndEndsWithTheCompositor, __FILE__, __LINE__);
+
+[[maybe_unused]] const bool kSwayPlayersRows = testsupport::RegisterRowCases<WaylandDriverTest, SwayPlayersCase>(
+    "WaylandDriverTest", "SwaysFullScreenIsThePlayers",
+    {{"into full screen, then the end", {true, false}},
+     {"into full screen, then the size button", {true, true}},
+     {"out of full screen, then the end", {false, false}},
+     {"out of full screen, then the size button", {false, true}}},
+    &WaylandDriverTest::SwaysFullScreenIsThePlayers, __FILE__, __LINE__);
 
 }  // namespace
