@@ -155,6 +155,7 @@ class SdlBackend final : public Backend {
   ~SdlBackend() override {
     for (auto& [id, state] : windows_) {
       UnwatchXWindow(state.window);
+      ForgetWaylandWindow(state.window);
       SDL_DestroyWindow(state.window);
     }
     if (videoUp_) {
@@ -219,6 +220,7 @@ class SdlBackend final : public Backend {
     // changes its work area as the player leaves full screen (kwin_x11)
     // would otherwise have the game ask it back.
     for (auto& [id, state] : windows_) FollowPlayersFullScreen(state, screenChange);
+    for (auto& [id, state] : windows_) FollowPlayersWaylandFullScreen(state);
     if (screenChange) NoteScreenChange();
     if (fullScreenToCheck_) {
       fullScreenToCheck_ = false;
@@ -343,6 +345,7 @@ class SdlBackend final : public Backend {
     WindowState* s = Find(id);
     if (!s) return;
     UnwatchXWindow(s->window);
+    ForgetWaylandWindow(s->window);
     SDL_DestroyWindow(s->window);
     windows_.erase(id);
     RemoveFromOrder(id);
@@ -377,6 +380,10 @@ class SdlBackend final : public Backend {
     if (!s->fullScreen) WatchPlace(*s, s->asked);
     if (mapped == XMapState::Unmapped) return;
     SDL_ShowWindow(s->window);
+    AskWhenWaylandDrawn(s->window);
+    // Shown in full screen, the window floats at its windowed size once out.
+    const PlatformRect& fixed = s->fullScreen ? s->windowed : s->asked;
+    NameFixedWaylandSize(s->window, std::max(1, fixed.right - fixed.left), std::max(1, fixed.bottom - fixed.top));
     // SDL reads the frame a window manager named while mapping the window
     // only with the events queued since. Noted for a place asked later from
     // full screen, where the manager names none: a game started in full
@@ -613,6 +620,7 @@ class SdlBackend final : public Backend {
     if (!AskXWindowPlace(s.window, content.left - left, content.top - top, width, height)) {
       SDL_SetWindowSize(s.window, width, height);
       SDL_SetWindowPosition(s.window, content.left, content.top);
+      if (!s.fullScreen) NameFixedWaylandSize(s.window, width, height);
     }
     // SDL's record as the server's events tell it.
     PumpEventsOf(s.window);
@@ -700,6 +708,30 @@ class SdlBackend final : public Backend {
     if (s.fullScreen) LetXWindowCoverItsHead(s.window);
     PlatformRect r;
     if (!s.fullScreen && ReadServerRect(s, r)) s.windowed = s.asked = r;
+    Requested(s);
+  }
+
+  // The same on SDL's Wayland driver, by the same rule: SDL's flags follow
+  // the compositor's full-screen state as its configure gives it, the
+  // compositor's own command (sway's key) too, once the compositor has drawn
+  // the window since its show.
+  void FollowPlayersWaylandFullScreen(WindowState& s) {
+    const uint32_t ticks = SDL_GetTicks();
+    if (!onWayland_ || !s.shown || s.keptUp || s.fullScreenWatch.Watching() || !s.playersChange.Due(ticks)) return;
+    const Uint32 flags = SDL_GetWindowFlags(s.window);
+    PlayersChangeWatch::Seen seen;
+    seen.readable = (flags & (SDL_WINDOW_SHOWN | SDL_WINDOW_MINIMIZED)) == SDL_WINDOW_SHOWN && WaylandDrawn(s.window);
+    seen.state = (flags & SDL_WINDOW_FULLSCREEN) != 0;
+    if (!s.playersChange.PlayersChange(ticks, s.fullScreen, seen)) return;
+    s.fullScreen = seen.state;
+    s.showWatch.Stop();
+    s.placeOnReturn = false;
+    if (!s.fullScreen) {
+      int x = 0, y = 0, w = 0, h = 0;
+      SDL_GetWindowPosition(s.window, &x, &y);
+      SDL_GetWindowSize(s.window, &w, &h);
+      s.windowed = s.asked = PlatformRect{y, x, y + h, x + w};
+    }
     Requested(s);
   }
 

@@ -5,7 +5,9 @@
 // row per start of the program: the compositor's end (a log-out, a crash)
 // ends the game as a lost X display does, and the size button leaves the
 // pointer free. Also the game through weston's Xwayland, as a Wayland
-// desktop runs it by default.
+// desktop runs it by default. Under sway, a tiling compositor, the
+// fixed-size window floats at each size, and sway's own full-screen command
+// is the player's.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -15,11 +17,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "BlockedFolders.h"
+#include "BundleCopy.h"
 #include "GameWindow.h"
 #include "ProgramRun.h"
 #include "TestSupport.h"
@@ -39,7 +46,36 @@ using testsupport::Geometry;
 constexpr int kOutputWidth = 960;
 constexpr int kOutputHeight = 720;
 
+// Larger than the larger window: each size fits.
+constexpr int kSwayWidth = 1200;
+constexpr int kSwayHeight = 900;
+
 enum class Screen { Main, Game, Paused };
+
+// The game's window as sway has it (swaymsg -t get_tree): no borders, so its
+// rectangle on the output is the content's.
+struct SwayView {
+  bool found = false;
+  bool floating = false;
+  bool fullScreen = false;
+  Geometry rect;
+  bool FloatingAt(int width, int height) const {
+    return found && floating && !fullScreen && rect.width == width && rect.height == height;
+  }
+  bool FullScreen() const { return found && fullScreen && rect.width == kSwayWidth && rect.height == kSwayHeight; }
+};
+
+std::ostream& operator<<(std::ostream& out, const SwayView& v) {
+  if (!v.found) return out << "no window in sway's tree";
+  return out << (v.fullScreen ? "full screen" : v.floating ? "floating" : "tiled") << " at " << v.rect;
+}
+
+// The player's full-screen command through sway, into full screen from a
+// 640 x 480 window or out of it; then the game ended, or the size button.
+struct SwayPlayersCase {
+  bool into;
+  bool thenTheSizeButton;
+};
 
 struct EndCase {
   CompositorKind compositor;
@@ -51,6 +87,7 @@ class WaylandDriverTest : public ::testing::Test {
   void TheCompositorsEndEndsTheGameSaved(const EndCase& c);
   void TheSizeButtonLeavesThePointerFree(const CompositorKind& compositor);
   void ThroughXwaylandTheGamePlaysAndEndsWithTheCompositor(const Screen& screen);
+  void SwaysFullScreenIsThePlayers(const SwayPlayersCase& c);
 
  protected:
   void SetUp() override {
@@ -65,12 +102,13 @@ class WaylandDriverTest : public ::testing::Test {
     compositor_.reset();
   }
 
-  void StartCompositor(CompositorKind kind, bool xwayland = false) {
+  void StartCompositor(CompositorKind kind, bool xwayland = false, int width = kOutputWidth,
+                       int height = kOutputHeight) {
     compositor_.emplace(kind);
     if (const std::string missing = compositor_->Missing(); !missing.empty()) GTEST_SKIP() << missing;
     if (xwayland && access("/usr/bin/Xwayland", X_OK) != 0)
       GTEST_SKIP() << "no /usr/bin/Xwayland (scripts/install-deps installs it)";
-    ASSERT_TRUE(compositor_->Start(kOutputWidth, kOutputHeight, xwayland));
+    ASSERT_TRUE(compositor_->Start(width, height, xwayland));
     player_.SetWindow(compositor_->Window());
   }
 
@@ -78,20 +116,38 @@ class WaylandDriverTest : public ::testing::Test {
   // window as the player's clicks aim at it. The preferences read, their
   // file goes: what is there at the end the game saved. On SDL's Wayland
   // driver with no X display, or through the compositor's Xwayland.
-  void StartGame(const std::vector<std::string>& extra = {}, bool xwayland = false) {
-    const std::string program = std::string(DUVUVU_BUNDLE_DIR) + "/Contents/MacOS/Kestrova";
+  // As the compositor's user, whom its runtime folder belongs to: from a
+  // copy of the bundle that user can reach, with the test's folder his.
+  void StartGame(const std::vector<std::string>& extra = {}, bool xwayland = false,
+                 const std::string& preferences = testsupport::kFullScreenPreferences) {
+    std::string program = std::string(DUVUVU_BUNDLE_DIR) + "/Contents/MacOS/Kestrova";
     ASSERT_EQ(access(program.c_str(), X_OK), 0) << program;
-    ASSERT_TRUE(testsupport::WriteFile(prefs_, testsupport::kFullScreenPreferences));
-    const char* options = std::getenv("ASAN_OPTIONS");
-    std::vector<std::string> env = {
-        "KESTROVA_TRACE=" + trace_,
-        xwayland ? "SDL_VIDEODRIVER" : "SDL_VIDEODRIVER=wayland",
-        xwayland ? "DISPLAY=" + compositor_->XDisplay() : "DISPLAY",
-        "LIBGL_ALWAYS_SOFTWARE=1",
-        std::string("ASAN_OPTIONS=") + (options && *options ? std::string(options) + ":" : "") + "detect_leaks=0"};
+    ASSERT_TRUE(testsupport::WriteFile(prefs_, preferences));
+    std::vector<std::string> env;
+    std::function<void()> asTheUser;
+    if (compositor_->User() != geteuid()) {
+      const testsupport::BundleCopy copy = testsupport::CopyBundleFor(DUVUVU_BUNDLE_DIR, home_ / "bundle");
+      ASSERT_FALSE(copy.program.empty());
+      program = copy.program;
+      env = copy.environment;
+      env.push_back("TMPDIR=" + home_.path());
+      std::error_code error;
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(home_.path(), error))
+        ASSERT_EQ(chown(entry.path().c_str(), compositor_->User(), compositor_->User()), 0) << entry.path();
+      ASSERT_FALSE(error) << error.message();
+      ASSERT_EQ(chown(home_.path().c_str(), compositor_->User(), compositor_->User()), 0);
+      asTheUser = testsupport::EnterAsNobody;
+    }
+    std::string options;
+    for (const std::string& entry : env)
+      if (entry.rfind("ASAN_OPTIONS=", 0) == 0) options = entry.substr(13);
+    if (const char* own = std::getenv("ASAN_OPTIONS"); options.empty() && own) options = own;
+    env.insert(env.end(), {"KESTROVA_TRACE=" + trace_, xwayland ? "SDL_VIDEODRIVER" : "SDL_VIDEODRIVER=wayland",
+                           xwayland ? "DISPLAY=" + compositor_->XDisplay() : "DISPLAY", "LIBGL_ALWAYS_SOFTWARE=1",
+                           "ASAN_OPTIONS=" + (options.empty() ? "" : options + ":") + "detect_leaks=0"});
     for (const std::string& entry : compositor_->ClientEnvironment()) env.push_back(entry);
     env.insert(env.end(), extra.begin(), extra.end());
-    child_ = testsupport::StartBundleProgram(program, home_.path(), env, stderr_);
+    child_ = testsupport::StartBundleProgram(program, home_.path(), env, stderr_, asTheUser);
     ASSERT_GT(child_, 0);
     ASSERT_TRUE(testsupport::RunsPastFirstFrame(child_, trace_, stderr_));
     ASSERT_EQ(unlink(prefs_.c_str()), 0);
@@ -153,6 +209,60 @@ class WaylandDriverTest : public ::testing::Test {
       }
       std::this_thread::sleep_for(50ms);
     }
+  }
+
+  // sway and the game on SDL's Wayland driver, at the main screen, with
+  // those preferences.
+  void StartUnderSway(const std::string& preferences) {
+    ASSERT_NO_FATAL_FAILURE(StartCompositor(CompositorKind::Sway, false, kSwayWidth, kSwayHeight));
+    ASSERT_NO_FATAL_FAILURE(StartGame({}, false, preferences));
+    ASSERT_NO_FATAL_FAILURE(player_.WaitForTheMainScreen());
+  }
+
+  SwayView LookInSway() {
+    SwayView view;
+    const std::string tree = compositor_->SwayMessage("-t get_tree");
+    const std::string path = home_ / "tree.json";
+    if (tree.empty() || !testsupport::WriteFile(path, tree)) return view;
+    // The game's window, by its app_id, and whether it lies among its
+    // workspace's floating windows.
+    static const char kFind[] =
+        "import json, sys\n"
+        "def find(node, floating):\n"
+        "    if node.get('app_id') == 'Kestrova':\n"
+        "        r = node['rect']\n"
+        "        print(int(floating), int(node.get('fullscreen_mode', 0) != 0), r['x'], r['y'], r['width'],"
+        " r['height'])\n"
+        "        return True\n"
+        "    return any(find(n, False) for n in node.get('nodes', [])) or "
+        "any(find(n, True) for n in node.get('floating_nodes', []))\n"
+        "find(json.load(open(sys.argv[1])), False)\n";
+    const testsupport::ToolResult found = testsupport::RunTool({testsupport::Python3(), "-c", kFind, path}, 20s);
+    int floating = 0, fullScreen = 0;
+    Geometry& r = view.rect;
+    view.found = found.status == 0 && std::sscanf(found.out.c_str(), "%d %d %d %d %d %d", &floating, &fullScreen,
+                                                  &r.x, &r.y, &r.width, &r.height) == 6;
+    view.floating = floating != 0;
+    view.fullScreen = fullScreen != 0;
+    return view;
+  }
+
+  // Until the window stands so in sway, for 60 s at most; as it last stood.
+  SwayView WaitInSway(const std::function<bool(const SwayView&)>& standing) {
+    const auto deadline = Clock::now() + 60s;
+    SwayView view = LookInSway();
+    while (!standing(view) && Clock::now() < deadline && waitpid(child_, nullptr, WNOHANG) == 0) {
+      std::this_thread::sleep_for(100ms);
+      view = LookInSway();
+    }
+    return view;
+  }
+
+  // The size button, clicked where it is drawn in the window as sway has it.
+  void ClickTheSizeButton(const SwayView& view) {
+    const Geometry output = testsupport::ReadGeometry(compositor_->Window());
+    ASSERT_NO_FATAL_FAILURE(player_.ClickPoint(
+        Geometry{output.x + view.rect.x, output.y + view.rect.y, view.rect.width, view.rect.height}, 625, 29));
   }
 
   testsupport::TempDir home_;
@@ -252,6 +362,58 @@ void WaylandDriverTest::ThroughXwaylandTheGamePlaysAndEndsWithTheCompositor(cons
   ASSERT_NO_FATAL_FAILURE(ExpectTheGameToEndWithTheCompositor());
 }
 
+// Under sway, which tiles a window that names no fixed size: a windowed
+// start floats at the game's size, and each step of the size button shows,
+// full screen last.
+TEST_F(WaylandDriverTest, UnderSwayTheWindowFloatsAtEachSize) {
+  ASSERT_NO_FATAL_FAILURE(StartUnderSway(testsupport::WindowedAt(640, 480)));
+  SwayView view = WaitInSway([](const SwayView& v) { return v.FloatingAt(640, 480); });
+  ASSERT_TRUE(view.FloatingAt(640, 480)) << view;
+  ASSERT_NO_FATAL_FAILURE(ClickTheSizeButton(view));
+  view = WaitInSway([](const SwayView& v) { return v.FloatingAt(1024, 768); });
+  ASSERT_TRUE(view.FloatingAt(1024, 768)) << "after the first step: " << view;
+  ASSERT_NO_FATAL_FAILURE(ClickTheSizeButton(view));
+  view = WaitInSway([](const SwayView& v) { return v.FullScreen(); });
+  ASSERT_TRUE(view.FullScreen()) << "after the second step: " << view;
+  ASSERT_NO_FATAL_FAILURE(ClickTheSizeButton(view));
+  view = WaitInSway([](const SwayView& v) { return v.FloatingAt(640, 480); });
+  EXPECT_TRUE(view.FloatingAt(640, 480)) << "after the third step: " << view;
+}
+
+// sway's own full-screen command, in or out, is the player's: within 2 s the
+// game counts it, asks nothing back, saves it, and its size button goes on
+// from it: from full screen to the smallest window, from the 640 x 480
+// window to the next size.
+void WaylandDriverTest::SwaysFullScreenIsThePlayers(const SwayPlayersCase& c) {
+  ASSERT_NO_FATAL_FAILURE(
+      StartUnderSway(c.into ? testsupport::WindowedAt(640, 480) : testsupport::kFullScreenPreferences));
+  const auto before = [&](const SwayView& v) { return c.into ? v.FloatingAt(640, 480) : v.FullScreen(); };
+  const auto after = [&](const SwayView& v) { return c.into ? v.FullScreen() : v.FloatingAt(640, 480); };
+  SwayView view = WaitInSway(before);
+  ASSERT_TRUE(before(view)) << view;
+  // Past the game's own moment for its show.
+  ASSERT_NO_FATAL_FAILURE(player_.WaitForSteps(60));
+  ASSERT_FALSE(
+      compositor_->SwayMessage(std::string("[app_id=Kestrova] fullscreen ") + (c.into ? "enable" : "disable")).empty());
+  const auto changed = Clock::now();
+  view = WaitInSway(after);
+  ASSERT_TRUE(after(view)) << view;
+  // 2 s after the change, once the game has stepped since: it stands.
+  std::this_thread::sleep_until(changed + 2s);
+  ASSERT_NO_FATAL_FAILURE(player_.WaitForSteps(testsupport::PlayerAtTheScreen::kStepsThatPoll));
+  view = LookInSway();
+  ASSERT_TRUE(after(view)) << "the game changed the window back: " << view;
+  if (!c.thenTheSizeButton) {
+    testsupport::ExpectEndWithinTwoSecondsOfSigterm(child_, prefs_, stderr_);
+    EXPECT_EQ(testsupport::SavedPreferences(prefs_, "d['Full Screen']"), c.into ? "True" : "False");
+    return;
+  }
+  ASSERT_NO_FATAL_FAILURE(ClickTheSizeButton(view));
+  const int width = c.into ? 640 : 1024, height = c.into ? 480 : 768;
+  view = WaitInSway([&](const SwayView& v) { return v.FloatingAt(width, height); });
+  EXPECT_TRUE(view.FloatingAt(width, height)) << "after the size button: " << view;
+}
+
 using enum CompositorKind;
 
 [[maybe_unused]] const bool kEndRows = testsupport::RegisterRowCases<WaylandDriverTest, EndCase>(
@@ -272,5 +434,13 @@ using enum CompositorKind;
     "WaylandDriverTest", "ThroughXwaylandTheGamePlaysAndEndsWithTheCompositor",
     {{"weston, a game", Screen::Game}, {"weston, paused", Screen::Paused}},
     &WaylandDriverTest::ThroughXwaylandTheGamePlaysAndEndsWithTheCompositor, __FILE__, __LINE__);
+
+[[maybe_unused]] const bool kSwayPlayersRows = testsupport::RegisterRowCases<WaylandDriverTest, SwayPlayersCase>(
+    "WaylandDriverTest", "SwaysFullScreenIsThePlayers",
+    {{"into full screen, then the end", {true, false}},
+     {"into full screen, then the size button", {true, true}},
+     {"out of full screen, then the end", {false, false}},
+     {"out of full screen, then the size button", {false, true}}},
+    &WaylandDriverTest::SwaysFullScreenIsThePlayers, __FILE__, __LINE__);
 
 }  // namespace

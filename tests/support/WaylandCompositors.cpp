@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #include "GameWindow.h"
@@ -19,7 +20,11 @@ namespace {
 constexpr const char* kWeston = "/usr/bin/weston";
 constexpr const char* kDbusRunSession = "/usr/bin/dbus-run-session";
 constexpr const char* kMutter = "/usr/bin/mutter";
+constexpr const char* kSway = "/usr/bin/sway";
+constexpr const char* kSwaymsg = "/usr/bin/swaymsg";
+constexpr const char* kSetpriv = "/usr/bin/setpriv";
 constexpr const char* kSocket = "wayland-test";
+constexpr uid_t kNobody = 65534;
 
 // The command of a process, as /proc names it.
 std::string CommandOf(pid_t process) {
@@ -28,24 +33,62 @@ std::string CommandOf(pid_t process) {
   return command;
 }
 
+// The id ("0x...") of a top-level window with no name at that size, as
+// xwininfo lists it; empty when there is none.
+std::string UnnamedWindowSized(int width, int height) {
+  using namespace std::chrono_literals;
+  std::istringstream windows(ToolOutput("xwininfo -root -children", 5s));
+  const std::string sized = "(has no name): ()  " + std::to_string(width) + "x" + std::to_string(height) + "+";
+  for (std::string line; std::getline(windows, line);) {
+    const size_t id = line.find("0x");
+    if (id != std::string::npos && line.find(sized) != std::string::npos)
+      return line.substr(id, line.find(' ', id) - id);
+  }
+  return "";
+}
+
 }  // namespace
 
-const char* CompositorName(CompositorKind kind) { return kind == CompositorKind::Weston ? "weston" : "mutter"; }
+const char* CompositorName(CompositorKind kind) {
+  switch (kind) {
+    case CompositorKind::Weston:
+      return "weston";
+    case CompositorKind::Mutter:
+      return "mutter";
+    case CompositorKind::Sway:
+      return "sway";
+  }
+  return "";
+}
 
 NestedCompositor::NestedCompositor(CompositorKind kind) : kind_(kind) {}
 
 NestedCompositor::~NestedCompositor() { Stop(); }
 
 std::string NestedCompositor::Missing() const {
-  std::vector<std::string> needed = {kind_ == CompositorKind::Weston ? kWeston : kMutter};
-  if (kind_ == CompositorKind::Mutter) needed.emplace_back(kDbusRunSession);
+  std::vector<std::string> needed;
+  if (kind_ == CompositorKind::Weston) needed = {kWeston};
+  if (kind_ == CompositorKind::Mutter) needed = {kMutter, kDbusRunSession};
+  if (kind_ == CompositorKind::Sway) needed = {kSway, kSwaymsg, kSetpriv};
   for (const std::string& path : needed)
     if (access(path.c_str(), X_OK) != 0) return "no " + path + " (scripts/install-deps installs it)";
   return "";
 }
 
 std::vector<std::string> NestedCompositor::ClientEnvironment() const {
-  return {"XDG_RUNTIME_DIR=" + home_ / "run", std::string("WAYLAND_DISPLAY=") + kSocket};
+  return {"XDG_RUNTIME_DIR=" + home_ / "run", "WAYLAND_DISPLAY=" + (socket_.empty() ? kSocket : socket_)};
+}
+
+uid_t NestedCompositor::User() const {
+  return kind_ == CompositorKind::Sway && geteuid() == 0 ? kNobody : geteuid();
+}
+
+std::string NestedCompositor::SwayMessage(const std::string& arguments) const {
+  using namespace std::chrono_literals;
+  std::vector<std::string> argv = SplitWords(arguments);
+  argv.insert(argv.begin(), kSwaymsg);
+  const ToolResult answer = RunTool(argv, 20s, {"SWAYSOCK=" + ipcSocket_});
+  return answer.started && !answer.timedOut && answer.status == 0 ? answer.out : "";
 }
 
 ::testing::AssertionResult NestedCompositor::WaitFor(const char* what, const std::function<bool()>& ready) {
@@ -72,6 +115,28 @@ std::vector<std::string> NestedCompositor::ClientEnvironment() const {
             "--idle-time=0"};
     if (xwayland) argv.emplace_back("--xwayland");
     title = "Weston Compositor - screen0";
+  } else if (kind_ == CompositorKind::Sway) {
+    // Drawn with pixman on the X display, with no Xwayland (which would lay
+    // its sockets in /tmp) and no borders: the window's content is where sway
+    // places the window.
+    if (!WriteFile(home_ / "sway.conf", "output * resolution " + size +
+                                            "\nxwayland disable\ndefault_border none\n"
+                                            "default_floating_border none\n"))
+      return ::testing::AssertionFailure() << "cannot write sway's configuration";
+    env.insert(env.end(), {"WLR_BACKENDS=x11", "WLR_RENDERER=pixman", "WLR_X11_OUTPUTS=1"});
+    argv = {kSway, "--config", home_ / "sway.conf"};
+    if (User() != geteuid()) {
+      // Its home and runtime folder are its own.
+      std::error_code error;
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(home_.path(), error))
+        if (chown(entry.path().c_str(), User(), User()) != 0) error = std::make_error_code(std::errc::io_error);
+      if (error || chown(home_.path().c_str(), User(), User()) != 0)
+        return ::testing::AssertionFailure() << "cannot give sway's folders to its user";
+      argv.insert(argv.begin(), {kSetpriv, "--reuid=" + std::to_string(User()), "--regid=" + std::to_string(User()),
+                                 "--clear-groups"});
+    }
+    // wlroots names its window nothing.
+    title.clear();
   } else {
     // mutter talks over a session bus of its own.
     argv = SessionBusInFolder(home_.path());
@@ -90,11 +155,22 @@ std::vector<std::string> NestedCompositor::ClientEnvironment() const {
   if (!running) return running;
   struct stat socket {};
   ::testing::AssertionResult listening = WaitFor("its socket", [&] {
-    return stat((home_ / "run/" + kSocket).c_str(), &socket) == 0 && S_ISSOCK(socket.st_mode);
+    if (kind_ != CompositorKind::Sway)
+      return stat((home_ / "run/" + kSocket).c_str(), &socket) == 0 && S_ISSOCK(socket.st_mode);
+    // sway names its sockets itself: the Wayland one once its lock is
+    // there, and the command one.
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(home_ / "run", error)) {
+      const std::string name = entry.path().filename().string();
+      if (!entry.is_socket(error)) continue;
+      if (name.rfind("wayland-", 0) == 0) socket_ = name;
+      if (name.rfind("sway-ipc.", 0) == 0) ipcSocket_ = entry.path().string();
+    }
+    return !socket_.empty() && !ipcSocket_.empty();
   });
   if (!listening) return listening;
   ::testing::AssertionResult shown = WaitFor("its window", [&] {
-    window_ = WindowIdNamed(title);
+    window_ = title.empty() ? UnnamedWindowSized(width, height) : WindowIdNamed(title);
     if (window_.empty()) return false;
     window_ = "-id " + window_;
     const Geometry g = ReadGeometry(window_);
@@ -122,7 +198,7 @@ bool NestedCompositor::BringPointerIn() {
 
 pid_t NestedCompositor::CompositorProcess() {
   if (compositor_ > 0 || started_ <= 0) return compositor_;
-  if (kind_ == CompositorKind::Weston) return compositor_ = started_;
+  if (kind_ != CompositorKind::Mutter) return compositor_ = started_;
   // dbus-run-session starts the bus, then the program.
   std::istringstream children(
       ReadFile("/proc/" + std::to_string(started_) + "/task/" + std::to_string(started_) + "/children"));
@@ -142,7 +218,8 @@ bool NestedCompositor::Running() {
     started_ = -1;
     return false;
   }
-  // mutter's own end leaves the session runner to end after it.
+  // mutter's own end leaves the session runner to end after it; setpriv
+  // becomes sway.
   return compositor_ <= 0 || kill(compositor_, 0) == 0;
 }
 
@@ -162,6 +239,8 @@ void NestedCompositor::Stop() {
   started_ = compositor_ = -1;
   window_.clear();
   xDisplay_.clear();
+  socket_.clear();
+  ipcSocket_.clear();
 }
 
 std::string NestedCompositor::Log() const { return ReadFile(home_ / "compositor.log").substr(0, 6000); }

@@ -1,7 +1,8 @@
 // Wayland compositors nested in a window of the test's X display, each as a
 // player's desktop runs it but with no one's settings, runtime folder or
 // session bus but its own: the game reaches it on SDL's Wayland driver, and
-// input reaches the game through it (xdotool on the outer display).
+// input reaches the game through it (xdotool on the outer display). sway,
+// which refuses root, runs as nobody where the test runs as root.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@
 
 namespace testsupport {
 
-enum class CompositorKind { Weston, Mutter };
+enum class CompositorKind { Weston, Mutter, Sway };
 
 // Rows of a table name their compositor by its program's name.
 const char* CompositorName(CompositorKind kind);
@@ -42,6 +43,11 @@ class NestedCompositor {
   bool BringPointerIn();
   // What a client needs to reach it: its runtime folder and socket.
   std::vector<std::string> ClientEnvironment() const;
+  // The user it runs as, whom its runtime folder and home belong to.
+  uid_t User() const;
+  // sway's answer to a swaymsg command line (its words as SplitWords reads
+  // them); empty when swaymsg fails.
+  std::string SwayMessage(const std::string& arguments) const;
   // Its Xwayland's display (":N"), once started with one.
   const std::string& XDisplay() const { return xDisplay_; }
   // Its window on the X display, as xwininfo and xdotool take it ("-id 0x...").
@@ -71,6 +77,8 @@ class NestedCompositor {
   pid_t compositor_ = -1;
   std::string window_;
   std::string xDisplay_;
+  std::string socket_;     // its Wayland socket's name in the runtime folder
+  std::string ipcSocket_;  // sway's command socket
   std::vector<pid_t> groups_;
 };
 
