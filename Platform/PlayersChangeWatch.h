@@ -5,8 +5,8 @@
 // agreed with the program since, and for a bounded moment at most. Past
 // either, a difference is the player's, however soon after the program's
 // request it came. The window may have agreed between two looks: the
-// full-screen watch tells so (Stood). The decisions only: the backend reads the window and
-// follows the player.
+// full-screen watch tells so (Stood). The decisions only: the backend reads
+// the window and follows the player.
 #pragma once
 
 #include <cstdint>
