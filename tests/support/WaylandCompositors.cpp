@@ -128,10 +128,11 @@ std::string NestedCompositor::SwayMessage(const std::string& arguments) const {
     if (User() != geteuid()) {
       // Its home and runtime folder are its own.
       std::error_code error;
-      for (const auto& entry : std::filesystem::recursive_directory_iterator(home_.path(), error))
-        if (chown(entry.path().c_str(), User(), User()) != 0) error = std::make_error_code(std::errc::io_error);
-      if (error || chown(home_.path().c_str(), User(), User()) != 0)
-        return ::testing::AssertionFailure() << "cannot give sway's folders to its user";
+      bool given = chown(home_.path().c_str(), User(), User()) == 0;
+      for (std::filesystem::recursive_directory_iterator it(home_.path(), error), end; given && !error && it != end;
+           it.increment(error))
+        given = chown(it->path().c_str(), User(), User()) == 0;
+      if (!given || error) return ::testing::AssertionFailure() << "cannot give sway's folders to its user";
       argv.insert(argv.begin(), {kSetpriv, "--reuid=" + std::to_string(User()), "--regid=" + std::to_string(User()),
                                  "--clear-groups"});
     }
@@ -157,8 +158,7 @@ std::string NestedCompositor::SwayMessage(const std::string& arguments) const {
   ::testing::AssertionResult listening = WaitFor("its socket", [&] {
     if (kind_ != CompositorKind::Sway)
       return stat((home_ / "run/" + kSocket).c_str(), &socket) == 0 && S_ISSOCK(socket.st_mode);
-    // sway names its sockets itself: the Wayland one once its lock is
-    // there, and the command one.
+    // sway names its sockets itself: the Wayland one and the command one.
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(home_ / "run", error)) {
       const std::string name = entry.path().filename().string();
