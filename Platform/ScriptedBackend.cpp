@@ -27,7 +27,7 @@ ScriptedBackend::ScriptedBackend(const Options& options) : options_(options) {}
 ScriptedBackend::~ScriptedBackend() {
   for (auto& [id, window] : windows_)
     if (window.gl) SDL_DestroyWindow(static_cast<SDL_Window*>(window.gl));
-  if (sdlVideoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (sdlVideoStarted_) StopSdlVideo();
   Backend* installed = SetBackend(nullptr);
   if (installed != this) SetBackend(installed);
 }

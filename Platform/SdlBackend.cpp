@@ -59,6 +59,19 @@ constexpr uint32_t kVideoRetryMs = 200;
 
 int VideoAttempts() { return Named("DISPLAY") || Named("WAYLAND_DISPLAY") ? kVideoAttempts : 1; }
 
+// GL's start on a display waits on it as the video's does, and Mesa's GLX
+// crashes on a connection cut under it: loaded with the video, where the
+// grace ends the program at once (DisplayLoss.h), not later with the
+// window, where the preferences wait to be saved.
+bool gGLLoadedWithVideo = false;
+
+void LoadGLWithVideo() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0)) return;
+  // Where it fails, the window's making says why.
+  gGLLoadedWithVideo = SDL_GL_LoadLibrary(nullptr) == 0;
+}
+
 }  // namespace
 
 bool StartSdlVideo() {
@@ -86,6 +99,7 @@ bool StartSdlVideo() {
     if (attempt > 0) SDL_Delay(kVideoRetryMs);  // real time, whatever clock a test put in
     MarkVideoStarting(true);
     up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (up) LoadGLWithVideo();
     MarkVideoStarting(false);
     // Failed or not, a start whose connection the grace cut ends here.
     EndIfDisplaysCut();
@@ -95,6 +109,12 @@ bool StartSdlVideo() {
   SDL_ResetHint(SDL_HINT_VIDEODRIVER);
   if (!up) SDL_SetError("%s", reason.c_str());
   return up;
+}
+
+void StopSdlVideo() {
+  if (gGLLoadedWithVideo) SDL_GL_UnloadLibrary();
+  gGLLoadedWithVideo = false;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 namespace {
@@ -163,7 +183,7 @@ class SdlBackend final : public Backend {
       StopWatchingXConnection();
       ForgetWaylandConnection();
       SDL_DelEventWatch(&SdlBackend::Watch, this);
-      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      StopSdlVideo();
       SDL_ResetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE);
       SDL_ResetHint(SDL_HINT_VIDEO_WAYLAND_EMULATE_MOUSE_WARP);
       SDL_ResetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH);

@@ -10,3 +10,5 @@ Backend* NewSdlBackend();
 // SDL_VIDEODRIVER asks for, trying a few times when a display is named; false
 // (SDL's error set) when none opens.
 bool StartSdlVideo();
+// Takes SDL's video down, and the GL library the start loaded.
+void StopSdlVideo();

@@ -67,7 +67,9 @@ void ArmGrace() {
   timer_settime(gGraceTimer, 0, &grace, nullptr);
 }
 
-// Unless a file is being written, which ends first (a cut then follows).
+// SDL's video start with nothing yet to save ends here, status 0
+// (DisplayLoss.h), unless a file is being written: that ends first, and the
+// cut wakes whatever waits on the display meanwhile.
 void OnGraceEnd(int) {
   if (GraceEndsAtOnce() && gFileWrites.load() == 0) _exit(0);
   CutDisplaySockets();
