@@ -49,6 +49,13 @@ struct Shown {
   bool FullScreen() const { return window == kScreen && fullScreenState; }
 };
 
+// The full-screen requests in the stand-in manager's log: a line each.
+int FullScreenRequests(const std::string& log) {
+  int lines = 0;
+  for (size_t at = 0; (at = log.find("full screen", at)) != std::string::npos; at = log.find('\n', at)) ++lines;
+  return lines;
+}
+
 std::ostream& operator<<(std::ostream& out, const Shown& s) {
   return out << s.window << (s.fullScreenState ? " with" : " without") << " the full-screen state";
 }
@@ -324,9 +331,7 @@ void WindowManagerFullScreenTest::ThePlayersChangeStands(const bool& intoFullScr
   EXPECT_EQ(ReadShown(), after) << Told();
   // A line for the player's request, and none of the game's after it.
   const std::string asked = testsupport::ReadFile(wmLog_).substr(askedBefore);
-  int lines = 0;
-  for (size_t at = 0; (at = asked.find("full screen", at)) != std::string::npos; at = asked.find('\n', at)) ++lines;
-  EXPECT_EQ(lines, 1) << "asked more than the player's own:\n" << asked;
+  EXPECT_EQ(FullScreenRequests(asked), 1) << "asked more than the player's own:\n" << asked;
   ASSERT_NO_FATAL_FAILURE(StopBoth());
   EXPECT_EQ(Saved("d['Full Screen']"), intoFullScreen ? "True" : "False");
 }
@@ -355,9 +360,7 @@ void WindowManagerFullScreenTest::ThePlayersChangeAfterAStepCounts(const std::ch
   ASSERT_NO_FATAL_FAILURE(player_.WaitForSteps(testsupport::PlayerAtTheScreen::kStepsThatPoll));
   EXPECT_EQ(ReadShown(), full) << Told();
   const std::string asked = testsupport::ReadFile(wmLog_).substr(askedBefore);
-  int lines = 0;
-  for (size_t at = 0; (at = asked.find("full screen", at)) != std::string::npos; at = asked.find('\n', at)) ++lines;
-  EXPECT_EQ(lines, 1) << "asked more than the player's own:\n" << asked;
+  EXPECT_EQ(FullScreenRequests(asked), 1) << "asked more than the player's own:\n" << asked;
   ASSERT_NO_FATAL_FAILURE(StopBoth());
   EXPECT_EQ(Saved("d['Full Screen']"), "True") << Told();
 }
@@ -384,9 +387,7 @@ void WindowManagerFullScreenTest::ThePlayersLeaveAfterTheStepStands(const std::c
   ASSERT_NO_FATAL_FAILURE(player_.WaitForSteps(testsupport::PlayerAtTheScreen::kStepsThatPoll));
   EXPECT_EQ(ReadShown(), large) << Told();
   const std::string asked = testsupport::ReadFile(wmLog_).substr(askedBefore);
-  int lines = 0;
-  for (size_t at = 0; (at = asked.find("full screen", at)) != std::string::npos; at = asked.find('\n', at)) ++lines;
-  EXPECT_EQ(lines, 1) << "asked more than the player's own:\n" << asked;
+  EXPECT_EQ(FullScreenRequests(asked), 1) << "asked more than the player's own:\n" << asked;
   ASSERT_NO_FATAL_FAILURE(StopBoth());
   EXPECT_EQ(Saved("d['Full Screen']"), "False") << Told();
 }
