@@ -28,8 +28,8 @@ struct Program {
   const char* name;
   const char* path;
   std::vector<std::string> arguments;
-  // GNOME's and Xfce's managers and their settings services talk over a
-  // session bus: each gets one of its own.
+  // GNOME's, Xfce's and KDE's managers and their settings services talk over
+  // a session bus: each gets one of its own.
   bool sessionBus;
 };
 
@@ -41,6 +41,7 @@ Program ProgramOf(WindowManagerKind kind) {
     case WindowManagerKind::IceWM: return {"icewm", "/usr/bin/icewm", {}, false};
     case WindowManagerKind::Metacity: return {"metacity", "/usr/bin/metacity", {"--replace"}, true};
     case WindowManagerKind::Xfwm4: return {"xfwm4", "/usr/bin/xfwm4", {"--replace"}, true};
+    case WindowManagerKind::KWin: return {"kwin_x11", "/usr/bin/kwin_x11", {"--replace"}, true};
   }
   return {"?", "", {}, false};
 }
@@ -148,6 +149,12 @@ void WindowManager::WriteSettings(int desktops) {
     std::string names;
     for (int i = 1; i <= desktops; ++i) names += (i > 1 ? ", \"" : "WorkspaceNames=\"") + std::to_string(i) + "\"";
     WriteFile(home_ / ".icewm/preferences", "ShowTaskBar=0\n" + names + "\n");
+  } else if (kind_ == WindowManagerKind::KWin) {
+    // Without its compositor, which the tests' X servers could run only on
+    // software GL, in the processor time the game's steps need.
+    mkdir((home_ / "config").c_str(), 0700);
+    WriteFile(home_ / "config/kwinrc",
+              "[Compositing]\nEnabled=false\n" + (desktops > 0 ? "[Desktops]\nNumber=" + count + "\n" : ""));
   }
   WriteFile(home_ / "tint2rc", "panel_size = 100% " + std::to_string(kPanelHeight) +
                                    "\n"

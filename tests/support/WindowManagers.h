@@ -14,7 +14,7 @@
 
 namespace testsupport {
 
-enum class WindowManagerKind { Openbox, Mutter, Fluxbox, IceWM, Metacity, Xfwm4 };
+enum class WindowManagerKind { Openbox, Mutter, Fluxbox, IceWM, Metacity, Xfwm4, KWin };
 
 // Rows of a table name their window manager by its program's name.
 const char* WindowManagerName(WindowManagerKind kind);
