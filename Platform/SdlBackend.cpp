@@ -387,8 +387,13 @@ class SdlBackend final : public Backend {
     if (s->fullScreen && onX_) RequestXFullScreen(s->window, true, HiddenByDesktop(*s));
     s->shown = true;
     Requested(*s);
+    // Asked anew where it stands elsewhere than asked last, or where the
+    // manager has named no frame yet: the place it maps at is then its own.
     PlatformRect standing;
-    if (!s->fullScreen && onX_ && ReadServerRect(*s, standing) && !(standing == s->sent)) Place(*s, s->asked);
+    NoteFrame(*s);
+    if (!s->fullScreen && onX_ && ReadServerRect(*s, standing) &&
+        (!(standing == s->sent) || (s->frameTop == 0 && s->frameLeft == 0)))
+      Place(*s, s->asked);
     if (s->fullScreen) StartFullScreenWatch(*s);
     const uint32_t waited = SDL_GetTicks() - start;
     // SDL would wait for the map without a bound. A window mapped later is
@@ -636,8 +641,14 @@ class SdlBackend final : public Backend {
       top = s.frameTop;
       left = s.frameLeft;
     }
+    // A window whose frame the manager has yet to name (never shown, or
+    // shown in full screen alone) is asked for at its own place: a manager
+    // that puts the frame's corner where the content was asked for showed it
+    // low and right of its place, and it moved there once the frame was
+    // named, a moment after the player first saw it.
+    const bool ownPlace = top == 0 && left == 0;
     s.sent = PlatformRect{content.top - top, content.left - left, content.top - top + height, content.left - left + width};
-    if (!AskXWindowPlace(s.window, content.left - left, content.top - top, width, height)) {
+    if (!AskXWindowPlace(s.window, content.left - left, content.top - top, width, height, ownPlace)) {
       SDL_SetWindowSize(s.window, width, height);
       SDL_SetWindowPosition(s.window, content.left, content.top);
       if (!s.fullScreen) NameFixedWaylandSize(s.window, width, height);

@@ -190,16 +190,19 @@ void PlaceXWindow(SDL_Window* window, int x, int y, int width, int height) {
   XFlush(display);
 }
 
-bool AskXWindowPlace(SDL_Window* window, int x, int y, int width, int height) {
+bool AskXWindowPlace(SDL_Window* window, int x, int y, int width, int height, bool ownPlace) {
   Display* display = nullptr;
   Window id = 0;
   if (!XWindowOf(window, &display, &id)) return false;
+  // In the hints before the move: a manager reads the gravity as it
+  // handles the move, or the map that follows.
   if (XSizeHints* hints = XAllocSizeHints()) {
     long supplied = 0;
     XGetWMNormalHints(display, id, hints, &supplied);
     hints->min_width = hints->max_width = width;
     hints->min_height = hints->max_height = height;
-    hints->flags |= PMinSize | PMaxSize;
+    hints->win_gravity = ownPlace ? StaticGravity : NorthWestGravity;
+    hints->flags |= PMinSize | PMaxSize | PWinGravity;
     XSetWMNormalHints(display, id, hints);
     XFree(hints);
   }

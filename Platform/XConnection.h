@@ -32,11 +32,12 @@ void UnwatchOwnXConnection(_XDisplay* display);
 // Moves and sizes the X window itself: SDL leaves a full-screen window's
 // geometry to the window manager, and without one nothing would change it.
 void PlaceXWindow(SDL_Window* window, int x, int y, int width, int height);
-// Asks for a fixed-size window's place and size (the frame's place, where
-// the window manager frames it), naming the size as its least and most, as
-// SDL does, but without raising the window or waiting for the answer. False
-// when the window is not on X.
-bool AskXWindowPlace(SDL_Window* window, int x, int y, int width, int height);
+// Asks for a fixed-size window's place and size, naming the size as its
+// least and most, as SDL does, but without raising the window or waiting for
+// the answer. The place is the frame's corner where the window manager
+// frames it, or with ownPlace the window's own, whatever frame the manager
+// puts round it (StaticGravity). False when the window is not on X.
+bool AskXWindowPlace(SDL_Window* window, int x, int y, int width, int height, bool ownPlace);
 // Asks the window manager to show the window full screen, or no longer
 // (_NET_WM_STATE): at once where the window is mapped or `managed` (the
 // program showed it and the desktop keeps it unmapped), else when it maps.

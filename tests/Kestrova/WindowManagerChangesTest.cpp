@@ -118,11 +118,13 @@ class WindowManagerChangesTest : public ::testing::Test {
   testsupport::PlayerAtTheScreen player_{child_, trace_, home_.path()};
 };
 
-// A new window is asked for before its frame's thickness is known, and a
-// manager puts the frame's corner where the content was asked for. The
-// window moves to its place as it opens, and stands there: one that moved a
-// second later took the player's first click, made as the main screen came
-// up, somewhere below and right of where it was aimed.
+// A new window is asked for before its frame's thickness is known: a manager
+// that put the frame's corner where the content was asked for showed the
+// window low and right of its place, and the game moved it there a moment
+// later, as the player's first click came. From the first look that finds
+// it viewable, framed yet or not (what the player sees), the window stands
+// where it opened: through the show's follow-up and some steps of the game,
+// each pumping what the manager named.
 class WindowManagerFirstShowTest : public WindowManagerChangesTest {
  public:
   void TheWindowStandsWhereItOpens(const WindowManagerKind& kind) {
@@ -131,39 +133,30 @@ class WindowManagerFirstShowTest : public WindowManagerChangesTest {
     ASSERT_TRUE(testsupport::WriteFile(prefs_, testsupport::WindowedAt(640, 480)));
     child_ = testsupport::StartProgramToBeEnded(program, home_.path(), trace_, home_ / "stderr.txt");
     ASSERT_GT(child_, 0);
-    // From the first look that finds it framed, for longer than the show's
-    // follow-up takes to ask again.
     Seen first;
-    auto deadline = Clock::now() + 60s;
+    const auto deadline = Clock::now() + 60s;
     for (;;) {
       if (window_.empty()) window_ = testsupport::WindowIdNamed("Kestrova");
       if (!window_.empty()) {
         first = Look("-id " + window_);
-        if (first.viewable && !(first.place.frame == first.place.content) && first.place.frame.width > 0) break;
+        if (first.viewable) break;
       }
-      ASSERT_LT(Clock::now(), deadline) << "never shown in a frame" << Told();
+      ASSERT_LT(Clock::now(), deadline) << "never shown" << Told();
       ASSERT_EQ(waitpid(child_, nullptr, WNOHANG), 0) << "the program ended" << Told();
+      std::this_thread::sleep_for(10ms);
+    }
+    const auto shownAt = Clock::now();
+    const int stepsWhenShown = testsupport::CountTraceSteps(trace_);
+    Seen s = first;
+    while (Clock::now() < shownAt + 2500ms || testsupport::CountTraceSteps(trace_) < stepsWhenShown + 6) {
+      ASSERT_LT(Clock::now(), shownAt + 30s) << "the program stopped stepping" << Told();
       std::this_thread::sleep_for(20ms);
+      s = Look("-id " + window_);
+      ASSERT_TRUE(s.viewable && s.place.content == first.place.content)
+          << "from " << first << " to " << s << ", "
+          << std::chrono::duration<double>(Clock::now() - shownAt).count() << " s after it was first seen" << Told();
     }
-    // Some steps on, each pumping what the manager named.
-    const auto framedAt = Clock::now();
-    const int stepsWhenFramed = testsupport::CountTraceSteps(trace_);
-    std::this_thread::sleep_for(300ms);
-    while (testsupport::CountTraceSteps(trace_) < stepsWhenFramed + 6) {
-      ASSERT_LT(Clock::now(), framedAt + 30s) << "the program stopped stepping" << Told();
-      std::this_thread::sleep_for(20ms);
-    }
-    const Seen opened = Look("-id " + window_);
-    ASSERT_TRUE(ShownWindowed(opened, 640, 480)) << "once it was framed: " << opened << Told();
-    deadline = Clock::now() + 2500ms;
-    while (Clock::now() < deadline) {
-      std::this_thread::sleep_for(50ms);
-      const Seen s = Look("-id " + window_);
-      ASSERT_TRUE(s.place.content == opened.place.content && s.place.frame == opened.place.frame)
-          << "from " << opened << " to " << s
-          << ", moved " << std::chrono::duration<double>(Clock::now() - framedAt).count()
-          << " s after it was framed; first framed as " << first << Told();
-    }
+    ASSERT_TRUE(ShownWindowed(s, 640, 480)) << "first seen as " << first << ", then " << s << Told();
     testsupport::ExpectEndWithinTwoSecondsOfSigterm(child_, prefs_, home_ / "stderr.txt");
   }
 };
@@ -176,7 +169,8 @@ class WindowManagerFirstShowTest : public WindowManagerChangesTest {
          {"metacity", WindowManagerKind::Metacity},
          {"xfwm4", WindowManagerKind::Xfwm4},
          {"mutter", WindowManagerKind::Mutter},
-         {"fluxbox", WindowManagerKind::Fluxbox}},
+         {"fluxbox", WindowManagerKind::Fluxbox},
+         {"kwin_x11", WindowManagerKind::KWin}},
         &WindowManagerFirstShowTest::TheWindowStandsWhereItOpens, __FILE__, __LINE__);
 
 // icewm at the lowest priority on the game's CPU lets go of the window the
