@@ -145,18 +145,28 @@ class WindowManagerFirstShowTest : public WindowManagerChangesTest {
       ASSERT_EQ(waitpid(child_, nullptr, WNOHANG), 0) << "the program ended" << Told();
       std::this_thread::sleep_for(10ms);
     }
+    // For 2.5 s, and until the game has stepped some steps past the show's
+    // follow-up (ShowWatch: a second and a look's wait), which a game
+    // starved of the processor comes to late.
     const auto shownAt = Clock::now();
-    const int stepsWhenShown = testsupport::CountTraceSteps(trace_);
+    int stepsAtFollowUp = -1;
     Seen s = first;
-    while (Clock::now() < shownAt + 2500ms || testsupport::CountTraceSteps(trace_) < stepsWhenShown + 6) {
+    for (;;) {
+      const int steps = testsupport::CountTraceSteps(trace_);
+      if (stepsAtFollowUp < 0 && Clock::now() >= shownAt + 1500ms) stepsAtFollowUp = steps;
+      if (Clock::now() >= shownAt + 2500ms && stepsAtFollowUp >= 0 && steps >= stepsAtFollowUp + 6) break;
       ASSERT_LT(Clock::now(), shownAt + 30s) << "the program stopped stepping" << Told();
       std::this_thread::sleep_for(20ms);
       s = Look("-id " + window_);
-      ASSERT_TRUE(s.viewable && s.place.content == first.place.content)
+      // A look that finds it out of sight for a moment (one under kwin_x11
+      // on a busy machine did) tells of no move.
+      ASSERT_TRUE(!s.viewable || s.place.content == first.place.content)
           << "from " << first << " to " << s << ", "
           << std::chrono::duration<double>(Clock::now() - shownAt).count() << " s after it was first seen" << Told();
     }
-    ASSERT_TRUE(ShownWindowed(s, 640, 480)) << "first seen as " << first << ", then " << s << Told();
+    s = WaitForWindow([](const Seen& s) { return ShownWindowed(s, 640, 480); });
+    ASSERT_TRUE(ShownWindowed(s, 640, 480) && s.place.content == first.place.content)
+        << "first seen as " << first << ", then " << s << Told();
     testsupport::ExpectEndWithinTwoSecondsOfSigterm(child_, prefs_, home_ / "stderr.txt");
   }
 };
