@@ -325,7 +325,9 @@ using enum WindowManagerKind;
          {"fluxbox, into full screen", {Fluxbox, true}},
          {"fluxbox, out of full screen", {Fluxbox, false}},
          {"openbox, into full screen", {Openbox, true}},
-         {"xfwm4, out of full screen", {Xfwm4, false}}},
+         {"xfwm4, out of full screen", {Xfwm4, false}},
+         {"kwin_x11, into full screen", {KWin, true}},
+         {"kwin_x11, out of full screen", {KWin, false}}},
         &WindowManagerPlayersFullScreenTest::TheWindowStaysAndIsSavedSo, __FILE__, __LINE__);
 
 struct ChangeAfterStep {
