@@ -4,10 +4,10 @@
 // frame the manager names only once it is shown; the size button's
 // hide-and-show under an icewm that answers late (at the lowest priority, on
 // the one CPU the game's loop keeps busy) and under i3, which tiles a window
-// not of a fixed size; the click that focuses the game's
-// window; and full screen gained or left through the window manager's own
-// command: on a settled game, right after a size step, and soon after the
-// game's own step into full screen.
+// not of a fixed size; the click that focuses the game's window; and full
+// screen gained or left through the window manager's own command: on a
+// settled game, right after a size step, and soon after the game's own step
+// into full screen.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -290,11 +290,11 @@ struct PlayersChange {
 // The player takes a settled game into or out of full screen with the
 // window manager's own command (its key or menu; wmctrl asks it the same
 // way, and i3-msg as i3's key does): a tiling manager floats the window
-// beforehand, and the window stays as the player left it, where the manager put it
-// (the game moves nothing), full screen covers the screen (openbox keeps to
-// the size a window names as its least and most, there too), a window taken
-// out of full screen lies wholly in the work area, and SIGTERM saves what
-// it is.
+// beforehand, and the window stays as the player left it, where the manager
+// put it (the game moves nothing), full screen covers the screen (openbox
+// keeps to the size a window names as its least and most, there too), a
+// window taken out of full screen lies wholly in the work area, and SIGTERM
+// saves what it is.
 class WindowManagerPlayersFullScreenTest : public WindowManagerChangesTest {
  public:
   void TheWindowStaysAndIsSavedSo(const PlayersChange& c) {
