@@ -404,6 +404,7 @@ class SdlBackend final : public Backend {
     s->showWatch.Shown(SDL_GetTicks());
     if (!s->fullScreen) WatchPlace(*s, s->asked);
     if (mapped == XMapState::Unmapped) return;
+    if (s->fullScreen) LiftSizeLimitsOnceMapped(*s);
     SDL_ShowWindow(s->window);
     AskWhenWaylandDrawn(s->window);
     // Shown in full screen, the window floats at its windowed size once out.
@@ -662,9 +663,19 @@ class SdlBackend final : public Backend {
   // names none: a window it has let go, or holds in full screen, has none.
   static void NoteFrame(WindowState& s) {
     int top = 0, left = 0;
-    if (SDL_GetWindowBordersSize(s.window, &top, &left, nullptr, nullptr) != 0 || (top == 0 && left == 0)) return;
+    if (!FrameThickness(s, &top, &left) || (top == 0 && left == 0)) return;
     s.frameTop = top;
     s.frameLeft = left;
+  }
+
+  // The frame's thickness as SDL has it from the manager's naming, or as
+  // the server has it where the manager frames the window without naming
+  // the frame (i3). False where it cannot be read.
+  static bool FrameThickness(const WindowState& s, int* top, int* left) {
+    *top = *left = 0;
+    if (SDL_GetWindowBordersSize(s.window, top, left, nullptr, nullptr) != 0) return false;
+    if (*top == 0 && *left == 0 && !XUnnamedFrameOffset(s.window, top, left)) *top = *left = 0;
+    return true;
   }
 
   // At each pump, without waiting on the window manager: what it has left
@@ -779,6 +790,9 @@ class SdlBackend final : public Backend {
     const bool read = ReadXWindowView(s.window, view);
     seen.state = view.fullScreenState;
     seen.withdrawn = view.withdrawn;
+    // Mapped again in full screen without waiting (ShowAgain, a show's
+    // follow-up): its fixed size is lifted here.
+    if (read && view.map != XMapState::Unmapped && !view.withdrawn) LetXWindowCoverItsHead(s.window);
     if (!s.fullScreenWatch.Withdrawn()) {
       seen.away = HiddenByDesktop(s);
       if (!read || !ReadServerRect(s, seen.rect)) {
@@ -849,6 +863,17 @@ class SdlBackend final : public Backend {
     if (s->showWatch.PlaceWatched() && r == s->showWatch.Asked()) s->placedSince = true;
   }
 
+  // A window mapped in full screen names a fixed size for the map only
+  // (RequestXFullScreen): the manager has taken it on by now. Where it left
+  // the state off, full screen is asked again of a window that can now be
+  // resized.
+  static void LiftSizeLimitsOnceMapped(WindowState& s) {
+    XWindowView view;
+    const bool stateSet = ReadXWindowView(s.window, view) && view.fullScreenState;
+    LetXWindowCoverItsHead(s.window, !stateSet);
+    Requested(s);
+  }
+
   // SDL's own MapNotify marks it shown.
   static void ShowAgainInFullScreen(WindowState& s) {
     RequestXFullScreen(s.window, true, false);
@@ -877,7 +902,7 @@ class SdlBackend final : public Backend {
   static void PlaceInsideTheNewFrame(WindowState& s) {
     int top = 0, left = 0;
     PlatformRect standing;
-    if (s.fullScreen || SDL_GetWindowBordersSize(s.window, &top, &left, nullptr, nullptr) != 0 ||
+    if (s.fullScreen || !FrameThickness(s, &top, &left) ||
         (top == 0 && left == 0) || !ReadServerRect(s, standing))
       return;
     const PlatformRect framedAtTheCorner{s.sent.top + top, s.sent.left + left, s.sent.bottom + top,

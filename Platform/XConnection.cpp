@@ -219,11 +219,15 @@ bool RequestXFullScreen(SDL_Window* window, bool on, bool managed) {
   if (!XWindowOf(window, &display, &id)) return false;
   const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
   const Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
-  if (on) LiftSizeLimits(display, id);
   XWindowAttributes attributes;
   if (managed || (XGetWindowAttributes(display, id, &attributes) && attributes.map_state != IsUnmapped)) {
+    if (on) LiftSizeLimits(display, id);
     SendFullScreenMessage(display, id, on);
   } else {
+    // The size stays fixed for the map: a tiling manager (i3) floats a
+    // window of a fixed size, and decides so only as it takes the window
+    // on. Lifted once it is mapped (LetXWindowCoverItsHead), or the window
+    // would come back tiled when the player leaves full screen.
     // The window manager reads the states a window maps with; it drops them
     // when the window is withdrawn, and reads them only then.
     std::vector<Atom> states;
@@ -247,11 +251,12 @@ bool RequestXFullScreen(SDL_Window* window, bool on, bool managed) {
   return true;
 }
 
-bool LetXWindowCoverItsHead(SDL_Window* window) {
+bool LetXWindowCoverItsHead(SDL_Window* window, bool askAgain) {
   Display* display = nullptr;
   Window id = 0;
   if (!XWindowOf(window, &display, &id)) return false;
   LiftSizeLimits(display, id);
+  if (askAgain) SendFullScreenMessage(display, id, true);
   XFlush(display);
   return true;
 }
@@ -263,6 +268,41 @@ bool AskXFullScreenAnew(SDL_Window* window, bool removeFirst) {
   if (removeFirst) SendFullScreenMessage(display, id, false);
   SendFullScreenMessage(display, id, true);
   XFlush(display);
+  return true;
+}
+
+bool XUnnamedFrameOffset(SDL_Window* window, int* top, int* left) {
+  Display* display = nullptr;
+  Window id = 0;
+  if (!XWindowOf(window, &display, &id)) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+  const bool named = XGetWindowProperty(display, id, extents, 0, 4, False, AnyPropertyType, &type, &format, &count,
+                                        &after, &data) == Success &&
+                     type != None;
+  if (data) XFree(data);
+  if (named) return false;
+  // The frame is the window's ancestor that is a child of the root.
+  Window frame = id;
+  for (int level = 0; level < 8; ++level) {
+    Window root = None, parent = None;
+    Window* children = nullptr;
+    unsigned int childCount = 0;
+    if (!XQueryTree(display, frame, &root, &parent, &children, &childCount)) return false;
+    if (children) XFree(children);
+    if (parent == None) return false;
+    if (parent == root) break;
+    frame = parent;
+  }
+  if (frame == id) return false;
+  int x = 0, y = 0;
+  Window child = None;
+  if (!XTranslateCoordinates(display, id, frame, 0, 0, &x, &y, &child)) return false;
+  *top = y;
+  *left = x;
   return true;
 }
 

@@ -40,23 +40,32 @@ void PlaceXWindow(SDL_Window* window, int x, int y, int width, int height);
 bool AskXWindowPlace(SDL_Window* window, int x, int y, int width, int height, bool ownPlace);
 // Asks the window manager to show the window full screen, or no longer
 // (_NET_WM_STATE): at once where the window is mapped or `managed` (the
-// program showed it and the desktop keeps it unmapped), else when it maps.
+// program showed it and the desktop keeps it unmapped), else when it maps,
+// its size still fixed for the map (LetXWindowCoverItsHead once mapped).
 // SDL's own full screen takes the size and place of its display as SDL read
 // it at its start, and holds the pointer within that size. False when the
 // window is not on X.
 bool RequestXFullScreen(SDL_Window* window, bool on, bool managed);
 
 // Names no least and most size for the window, so that a window manager
-// that gave it full screen at the player's command sizes it over its head,
-// as it does for the program's own request. False when the window is not
+// that gave it full screen at the player's command, or as it mapped it,
+// sizes it over its head, as it does for the program's own request; with
+// askAgain, full screen is asked once more, of a manager that gives it only
+// to a window that can be resized (mutter). False when the window is not
 // on X.
-bool LetXWindowCoverItsHead(SDL_Window* window);
+bool LetXWindowCoverItsHead(SDL_Window* window, bool askAgain = false);
 
 // Asks a window manager that manages the window for full screen once more:
 // with removeFirst, the state is taken away and given again, which some
 // window managers need before they move a full-screen window they left
 // elsewhere. False when the window is not on X.
 bool AskXFullScreenAnew(SDL_Window* window, bool removeFirst);
+
+// Where a window manager keeps the window in a frame of its own but names
+// no frame on it (_NET_FRAME_EXTENTS; i3 names none): the window's offset
+// in the frame, as the server has it. False where the window is not on X,
+// not framed, or its frame is named.
+bool XUnnamedFrameOffset(SDL_Window* window, int* top, int* left);
 
 enum class XMapState { NotOnX, Unmapped, Unviewable, Viewable };
 // As the server has it now, not as of SDL's last pump.

@@ -3,10 +3,11 @@
 // per start of the real program: the window standing where it opens, in the
 // frame the manager names only once it is shown; the size button's
 // hide-and-show under an icewm that answers late (at the lowest priority, on
-// the one CPU the game's loop keeps busy); the click that focuses the game's
-// window; and full screen gained or left through the window manager's own
-// command: on a settled game, right after a size step, and soon after the
-// game's own step into full screen.
+// the one CPU the game's loop keeps busy) and under i3, which tiles a window
+// not of a fixed size; the click that focuses the game's window; and full
+// screen gained or left through the window manager's own command: on a
+// settled game, right after a size step, and soon after the game's own step
+// into full screen.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -180,20 +181,29 @@ class WindowManagerFirstShowTest : public WindowManagerChangesTest {
          {"xfwm4", WindowManagerKind::Xfwm4},
          {"mutter", WindowManagerKind::Mutter},
          {"fluxbox", WindowManagerKind::Fluxbox},
-         {"kwin_x11", WindowManagerKind::KWin}},
+         {"kwin_x11", WindowManagerKind::KWin},
+         {"i3", WindowManagerKind::I3}},
         &WindowManagerFirstShowTest::TheWindowStandsWhereItOpens, __FILE__, __LINE__);
+
+struct SizeButtonRow {
+  WindowManagerKind windowManager;
+  // At the lowest priority, on the one CPU the game's loop keeps busy.
+  bool starved;
+};
 
 // icewm at the lowest priority on the game's CPU lets go of the window the
 // game hides for a size change only some time after the game shows it
-// again, and dropped the map or the move then. Six presses of the size
-// button from the 640 x 480 window, twice round the cycle: each size shows
-// within a few seconds, a window wholly inside the work area, full screen
+// again, and dropped the map or the move then; i3 floats a window of a
+// fixed size and tiles any other. Six presses of the size button from the
+// 640 x 480 window, twice round the cycle: each size shows within a few
+// seconds, a window wholly inside the work area at its size, full screen
 // covering the screen.
 class WindowManagerSizeButtonTest : public WindowManagerChangesTest {
  public:
-  void EachSizeShowsOnTheScreen(const WindowManagerKind& kind) {
-    const int cpu = testsupport::SomeAllowedCpu();
-    ASSERT_NO_FATAL_FAILURE(StartManager(kind, {.desktops = 0, .cpu = cpu, .niceness = 19}));
+  void EachSizeShowsOnTheScreen(const SizeButtonRow& row) {
+    const int cpu = row.starved ? testsupport::SomeAllowedCpu() : -1;
+    ASSERT_NO_FATAL_FAILURE(
+        StartManager(row.windowManager, {.desktops = 0, .cpu = cpu, .niceness = row.starved ? 19 : 0}));
     ASSERT_NO_FATAL_FAILURE(Start(testsupport::WindowedAt(640, 480), cpu));
     Seen s = WaitForWindow([](const Seen& s) { return ShownWindowed(s, 640, 480); });
     ASSERT_TRUE(ShownWindowed(s, 640, 480)) << s << Told();
@@ -215,9 +225,11 @@ class WindowManagerSizeButtonTest : public WindowManagerChangesTest {
 };
 
 [[maybe_unused]] const bool kSizeButtonRows =
-    testsupport::RegisterRowCases<WindowManagerSizeButtonTest, WindowManagerKind>(
+    testsupport::RegisterRowCases<WindowManagerSizeButtonTest, SizeButtonRow>(
         "WindowManagerSizeButtonTest", "EachSizeShowsOnTheScreen",
-        {{"icewm starved", WindowManagerKind::IceWM}, {"icewm starved, again", WindowManagerKind::IceWM}},
+        {{"icewm starved", {WindowManagerKind::IceWM, true}},
+         {"icewm starved, again", {WindowManagerKind::IceWM, true}},
+         {"i3", {WindowManagerKind::I3, false}}},
         &WindowManagerSizeButtonTest::EachSizeShowsOnTheScreen, __FILE__, __LINE__);
 
 // A click-to-focus window manager focuses a window with the player's click
@@ -281,11 +293,12 @@ struct PlayersChange {
 
 // The player takes a settled game into or out of full screen with the
 // window manager's own command (its key or menu; wmctrl asks it the same
-// way): the window stays as the player left it, where the manager put it
-// (the game moves nothing), full screen covers the screen (openbox keeps to
-// the size a window names as its least and most, there too), a window taken
-// out of full screen lies wholly in the work area, and SIGTERM saves what
-// it is.
+// way, and i3-msg as i3's key does): a tiling manager floats the window
+// beforehand, and the window stays as the player left it, where the manager
+// put it (the game moves nothing), full screen covers the screen (openbox
+// keeps to the size a window names as its least and most, there too), a
+// window taken out of full screen lies wholly in the work area, and SIGTERM
+// saves what it is.
 class WindowManagerPlayersFullScreenTest : public WindowManagerChangesTest {
  public:
   void TheWindowStaysAndIsSavedSo(const PlayersChange& c) {
@@ -297,8 +310,8 @@ class WindowManagerPlayersFullScreenTest : public WindowManagerChangesTest {
     ASSERT_TRUE(before(s)) << s << Told();
     // Past the game's own watch of its requests.
     ASSERT_NO_FATAL_FAILURE(player_.WaitForSteps(400));
-    ASSERT_TRUE(testsupport::ToolSucceeds(
-        "wmctrl -i -r " + window_ + " -b " + (c.intoFullScreen ? "add" : "remove") + ",fullscreen", 10s));
+    ASSERT_TRUE(manager_->Floats(window_)) << Told();
+    ASSERT_TRUE(manager_->PlayersFullScreen(window_, c.intoFullScreen));
     s = WaitForWindow(after);
     ASSERT_TRUE(after(s)) << s << Told();
     const Geometry placed = player_.Settled(s.place.content);
@@ -327,7 +340,9 @@ using enum WindowManagerKind;
          {"openbox, into full screen", {Openbox, true}},
          {"xfwm4, out of full screen", {Xfwm4, false}},
          {"kwin_x11, into full screen", {KWin, true}},
-         {"kwin_x11, out of full screen", {KWin, false}}},
+         {"kwin_x11, out of full screen", {KWin, false}},
+         {"i3, into full screen", {I3, true}},
+         {"i3, out of full screen", {I3, false}}},
         &WindowManagerPlayersFullScreenTest::TheWindowStaysAndIsSavedSo, __FILE__, __LINE__);
 
 struct ChangeAfterStep {
@@ -348,7 +363,7 @@ class WindowManagerChangeAfterSizeStepTest : public WindowManagerChangesTest {
     ASSERT_TRUE(ShownWindowed(s, 640, 480)) << s << Told();
     ASSERT_NO_FATAL_FAILURE(ClickTheButton());
     std::this_thread::sleep_for(c.after);
-    ASSERT_TRUE(testsupport::ToolSucceeds("wmctrl -i -r " + window_ + " -b add,fullscreen", 10s));
+    ASSERT_TRUE(manager_->PlayersFullScreen(window_, true));
     const auto changed = Clock::now();
     s = WaitForWindow(ShownFullScreen);
     ASSERT_TRUE(ShownFullScreen(s)) << s << Told();
@@ -364,8 +379,9 @@ class WindowManagerChangeAfterSizeStepTest : public WindowManagerChangesTest {
 
   // The player leaves full screen with the window manager's own command
   // soon after the size button's step from 1024 x 768 into it, once the
-  // window has stood in full screen: it stays windowed where the manager
-  // put it, the game asks nothing back for 5 s, and SIGTERM saves windowed.
+  // window has stood in full screen (floating, where the manager tiles):
+  // it stays windowed where the manager put it, the game asks nothing back
+  // for 5 s, and SIGTERM saves windowed.
   void TheLeaveStands(const ChangeAfterStep& c) {
     ASSERT_NO_FATAL_FAILURE(StartManager(c.windowManager, {.desktops = 0}));
     ASSERT_NO_FATAL_FAILURE(Start(testsupport::WindowedAt(1024, 768)));
@@ -377,7 +393,8 @@ class WindowManagerChangeAfterSizeStepTest : public WindowManagerChangesTest {
     s = WaitForWindow(ShownFullScreen);
     ASSERT_TRUE(ShownFullScreen(s)) << s << Told();
     std::this_thread::sleep_until(clicked + c.after);
-    ASSERT_TRUE(testsupport::ToolSucceeds("wmctrl -i -r " + window_ + " -b remove,fullscreen", 10s));
+    ASSERT_TRUE(manager_->Floats(window_)) << Told();
+    ASSERT_TRUE(manager_->PlayersFullScreen(window_, false));
     const auto changed = Clock::now();
     s = WaitForWindow(windowed);
     ASSERT_TRUE(windowed(s)) << s << Told();
@@ -386,8 +403,8 @@ class WindowManagerChangeAfterSizeStepTest : public WindowManagerChangesTest {
       std::this_thread::sleep_for(100ms);
       s = Look("-id " + window_);
       ASSERT_TRUE(windowed(s) && s.place.content == placed)
-          << std::chrono::duration<double>(Clock::now() - changed).count() << " s after the player's change: " << s
-          << Told();
+          << "from " << placed << ", " << std::chrono::duration<double>(Clock::now() - changed).count()
+          << " s after the player's change: " << s << Told();
     }
     testsupport::ExpectEndWithinTwoSecondsOfSigterm(child_, prefs_, home_ / "stderr.txt");
     EXPECT_EQ(testsupport::SavedPreferences(prefs_, "d['Full Screen']"), "False") << Told();
@@ -397,13 +414,18 @@ class WindowManagerChangeAfterSizeStepTest : public WindowManagerChangesTest {
 [[maybe_unused]] const bool kChangeAfterStepRows =
     testsupport::RegisterRowCases<WindowManagerChangeAfterSizeStepTest, ChangeAfterStep>(
         "WindowManagerChangeAfterSizeStepTest", "TheChangeIsCounted",
-        {{"icewm, 0.05 s after", {IceWM, 50ms}}, {"icewm, 0.15 s after", {IceWM, 150ms}}},
+        {{"icewm, 0.05 s after", {IceWM, 50ms}},
+         {"icewm, 0.15 s after", {IceWM, 150ms}},
+         {"i3, 0.3 s after", {I3, 300ms}}},
         &WindowManagerChangeAfterSizeStepTest::TheChangeIsCounted, __FILE__, __LINE__);
 
 [[maybe_unused]] const bool kLeaveAfterStepRows =
     testsupport::RegisterRowCases<WindowManagerChangeAfterSizeStepTest, ChangeAfterStep>(
         "WindowManagerChangeAfterSizeStepTest", "TheLeaveStands",
-        {{"icewm, 0.3 s after", {IceWM, 300ms}}, {"icewm, 3 s after", {IceWM, 3000ms}}},
+        {{"icewm, 0.3 s after", {IceWM, 300ms}},
+         {"icewm, 3 s after", {IceWM, 3000ms}},
+         {"i3, 0.3 s after", {I3, 300ms}},
+         {"i3, 3 s after", {I3, 3000ms}}},
         &WindowManagerChangeAfterSizeStepTest::TheLeaveStands, __FILE__, __LINE__);
 
 }  // namespace

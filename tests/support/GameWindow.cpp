@@ -37,7 +37,8 @@ std::ostream& operator<<(std::ostream& out, const Seen& s) {
 
 Geometry ReadGeometry(const std::string& window) {
   Geometry g;
-  std::istringstream lines(ToolOutput("xwininfo " + window, 5s));
+  const std::string info = ToolOutput("xwininfo -tree -stats " + window, 5s);
+  std::istringstream lines(info);
   for (std::string line; std::getline(lines, line);) {
     std::sscanf(line.c_str(), " Absolute upper-left X: %d", &g.x);
     std::sscanf(line.c_str(), " Absolute upper-left Y: %d", &g.y);
@@ -61,18 +62,48 @@ Geometry Framed(const Geometry& content, const std::string& extents) {
   return Geometry{content.x - left, content.y - top, content.width + left + right, content.height + top + bottom};
 }
 
+// The parent xwininfo -tree names; empty for the root.
+std::string ParentIn(const std::string& info) {
+  const size_t at = info.find("Parent window id: ");
+  if (at == std::string::npos) return "";
+  const size_t end = info.find('\n', at);
+  const std::string line = info.substr(at + 18, end == std::string::npos ? std::string::npos : end - at - 18);
+  if (line.find("(the root window)") != std::string::npos) return "";
+  return line.substr(0, line.find(' '));
+}
+
+// A window manager that names no frame on the window (i3) frames it all the
+// same: the frame is the window's ancestor that is a child of the root.
+Geometry FrameOfAncestors(const Geometry& content, const std::string& info) {
+  Geometry frame = content;
+  std::string parent = ParentIn(info);
+  for (int level = 0; level < 4 && !parent.empty(); ++level) {
+    const std::string parentInfo = ToolOutput("xwininfo -tree -stats -id " + parent, 5s);
+    Geometry g;
+    std::istringstream lines(parentInfo);
+    for (std::string line; std::getline(lines, line);) {
+      std::sscanf(line.c_str(), " Absolute upper-left X: %d", &g.x);
+      std::sscanf(line.c_str(), " Absolute upper-left Y: %d", &g.y);
+      std::sscanf(line.c_str(), " Width: %d", &g.width);
+      std::sscanf(line.c_str(), " Height: %d", &g.height);
+    }
+    if (g.width <= 0) break;
+    frame = g;
+    parent = ParentIn(parentInfo);
+  }
+  return frame;
+}
+
 }  // namespace
 
 Place ReadPlace(const std::string& window) {
-  Place p;
-  p.content = ReadGeometry(window);
-  p.frame = Framed(p.content, PropertyValue(window, "_NET_FRAME_EXTENTS"));
-  return p;
+  return Look(window).place;
 }
 
 Seen Look(const std::string& window) {
   Seen s;
-  std::istringstream lines(ToolOutput("xwininfo " + window, 5s));
+  const std::string info = ToolOutput("xwininfo -tree -stats " + window, 5s);
+  std::istringstream lines(info);
   Geometry& g = s.place.content;
   for (std::string line; std::getline(lines, line);) {
     std::sscanf(line.c_str(), " Absolute upper-left X: %d", &g.x);
@@ -87,7 +118,7 @@ Seen Look(const std::string& window) {
   for (std::string line; std::getline(properties, line);) {
     const size_t equals = line.find(" = ");
     const std::string value = equals == std::string::npos ? "" : line.substr(equals + 3);
-    if (line.rfind("_NET_FRAME_EXTENTS", 0) == 0) s.place.frame = Framed(g, value);
+    if (line.rfind("_NET_FRAME_EXTENTS", 0) == 0 && !value.empty()) s.place.frame = Framed(g, value);
     if (line.rfind("_NET_WM_DESKTOP", 0) == 0) s.desktop = value;
     if (line.rfind("_NET_WM_STATE(", 0) == 0) {
       s.minimized = value.find("_NET_WM_STATE_HIDDEN") != std::string::npos;
@@ -95,7 +126,7 @@ Seen Look(const std::string& window) {
     }
     if (line.find("window state: ") != std::string::npos) s.wmState = line.substr(line.find("window state: ") + 14);
   }
-  if (s.place.frame.width == 0) s.place.frame = g;
+  if (s.place.frame.width == 0) s.place.frame = FrameOfAncestors(g, info);
   return s;
 }
 

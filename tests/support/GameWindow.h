@@ -30,7 +30,8 @@ std::ostream& operator<<(std::ostream& out, const Geometry& g);
 Geometry ReadGeometry(const std::string& window = "-name Kestrova");
 
 // The window's content, and round it the frame the window manager drew (as
-// it names it on the window; none without a manager, nor in full screen).
+// it names it on the window, or else the window's ancestor below the root;
+// none without a manager, nor in full screen).
 struct Place {
   Geometry content;
   Geometry frame;

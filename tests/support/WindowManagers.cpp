@@ -42,12 +42,14 @@ Program ProgramOf(WindowManagerKind kind) {
     case WindowManagerKind::Metacity: return {"metacity", "/usr/bin/metacity", {"--replace"}, true};
     case WindowManagerKind::Xfwm4: return {"xfwm4", "/usr/bin/xfwm4", {"--replace"}, true};
     case WindowManagerKind::KWin: return {"kwin_x11", "/usr/bin/kwin_x11", {"--replace"}, true};
+    case WindowManagerKind::I3: return {"i3", "/usr/bin/i3", {}, false};
   }
   return {"?", "", {}, false};
 }
 
 constexpr const char* kDbusRunSession = "/usr/bin/dbus-run-session";
 constexpr const char* kTint2 = "/usr/bin/tint2";
+constexpr const char* kI3Msg = "/usr/bin/i3-msg";
 
 // The first line of what xprop tells of a property; empty when it fails.
 std::string Property(const std::string& where, const std::string& property) {
@@ -123,6 +125,7 @@ std::string WindowManager::Missing() const {
   const Program program = ProgramOf(kind_);
   std::vector<std::string> needed = {program.path, kTint2};
   if (program.sessionBus) needed.emplace_back(kDbusRunSession);
+  if (kind_ == WindowManagerKind::I3) needed.emplace_back(kI3Msg);
   for (const std::string& path : needed)
     if (access(path.c_str(), X_OK) != 0) return "no " + path + " (scripts/install-deps installs it)";
   return "";
@@ -155,6 +158,11 @@ void WindowManager::WriteSettings(int desktops) {
     mkdir((home_ / "config").c_str(), 0700);
     WriteFile(home_ / "config/kwinrc",
               "[Compositing]\nEnabled=false\n" + (desktops > 0 ? "[Desktops]\nNumber=" + count + "\n" : ""));
+  } else if (kind_ == WindowManagerKind::I3) {
+    // No bar, and no key bindings: the test is the player.
+    WriteFile(home_ / "i3config", "# i3 config file (v4)\n"
+                                  "font pango:DejaVu Sans 8\n"
+                                  "ipc-socket " + I3Socket() + "\n");
   }
   WriteFile(home_ / "tint2rc", "panel_size = 100% " + std::to_string(kPanelHeight) +
                                    "\n"
@@ -178,6 +186,11 @@ void WindowManager::WriteSettings(int desktops) {
   std::vector<std::string> argv = {program.path};
   argv.insert(argv.end(), program.arguments.begin(), program.arguments.end());
   if (kind_ == WindowManagerKind::Fluxbox) argv.insert(argv.end(), {"-rc", home_ / ".fluxbox/init"});
+  if (kind_ == WindowManagerKind::I3) {
+    if (settings.desktops > 0)
+      return ::testing::AssertionFailure() << "i3 makes its workspaces as they are used: ask for 0 desktops";
+    argv.insert(argv.end(), {"-c", home_ / "i3config"});
+  }
   if (program.sessionBus) {
     const std::vector<std::string> bus = SessionBusInFolder(home_.path());
     if (bus.empty()) return ::testing::AssertionFailure() << "cannot write the session bus's configuration";
@@ -194,13 +207,23 @@ void WindowManager::WriteSettings(int desktops) {
     return own.size() == 1 && own[0] == root[0];
   });
   if (!named) return named;
+  if (kind_ == WindowManagerKind::I3) {
+    ::testing::AssertionResult answers = WaitFor("it answered on its IPC socket", [this] {
+      return I3Message({"-t", "get_version"}).find("\"major\":4") != std::string::npos;
+    });
+    if (!answers) return answers;
+  }
 
   const Geometry screen = ReadGeometry("-root");
   if (settings.panel) {
     if (Spawn({kTint2, "-c", home_ / "tint2rc"}, home_ / "tint2.log") <= 0)
       return ::testing::AssertionFailure() << "cannot start tint2";
     const std::vector<long> area = {0, 0, screen.width, screen.height - kPanelHeight};
+    const std::string workspace = "\"rect\":{\"x\":0,\"y\":0,\"width\":" + std::to_string(screen.width) +
+                                  ",\"height\":" + std::to_string(screen.height - kPanelHeight) + "}";
     ::testing::AssertionResult strut = WaitFor("the panel's strut in the work area", [&] {
+      if (kind_ == WindowManagerKind::I3)
+        return I3Message({"-t", "get_workspaces"}).find(workspace) != std::string::npos;
       const std::vector<long> named = Numbers(Property("-root", "_NET_WORKAREA"));
       return named.size() >= 4 && std::vector<long>(named.begin(), named.begin() + 4) == area;
     });
@@ -250,6 +273,39 @@ void WindowManager::Stop() {
   // Its helpers left behind (a bus, a settings service) are in the groups too.
   KillGroups(groups_);
   windowManager_ = -1;
+}
+
+std::string WindowManager::I3Message(const std::vector<std::string>& arguments) const {
+  std::vector<std::string> argv = {kI3Msg, "-s", I3Socket()};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return RunTool(argv, 10s).out;
+}
+
+::testing::AssertionResult WindowManager::PlayersFullScreen(const std::string& window, bool on) {
+  if (kind_ == WindowManagerKind::I3) {
+    // Its key toggles; the player presses it with the window in the state
+    // it is to leave.
+    const std::string answer = I3Message({"[id=" + window + "] fullscreen toggle"});
+    if (answer.find("\"success\":true") != std::string::npos) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "i3 answered the full-screen toggle with: " << answer;
+  }
+  if (ToolSucceeds("wmctrl -i -r " + window + " -b " + (on ? "add" : "remove") + ",fullscreen", 10s))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "wmctrl failed to ask " << name() << " for full screen " << (on ? "on" : "off");
+}
+
+::testing::AssertionResult WindowManager::Floats(const std::string& window) {
+  if (kind_ != WindowManagerKind::I3) return ::testing::AssertionSuccess();
+  // The window's own node names no others: the next "floating" is its own
+  // ("auto_on" or "user_on" where it floats).
+  const std::string tree = I3Message({"-t", "get_tree"});
+  const std::string named = "\"window\":" + std::to_string(std::strtoul(window.c_str(), nullptr, 16)) + ",";
+  const size_t at = tree.find(named);
+  const size_t floating = at == std::string::npos ? at : tree.find("\"floating\":\"", at);
+  if (floating == std::string::npos) return ::testing::AssertionFailure() << "i3 names no window " << window;
+  const std::string value = tree.substr(floating + 12, tree.find('"', floating + 12) - floating - 12);
+  if (value.size() > 3 && value.compare(value.size() - 3, 3, "_on") == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "i3 tiles window " << window << " (floating " << value << ")";
 }
 
 std::string WindowManager::Log() const {

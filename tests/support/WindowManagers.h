@@ -14,15 +14,18 @@
 
 namespace testsupport {
 
-enum class WindowManagerKind { Openbox, Mutter, Fluxbox, IceWM, Metacity, Xfwm4, KWin };
+enum class WindowManagerKind { Openbox, Mutter, Fluxbox, IceWM, Metacity, Xfwm4, KWin, I3 };
 
 // Rows of a table name their window manager by its program's name.
 const char* WindowManagerName(WindowManagerKind kind);
 
 struct WindowManagerSettings {
-  // As many as the manager's settings give, for 0.
+  // As many as the manager's settings give, for 0. i3 makes its workspaces
+  // as they are used: only 0 for it.
   int desktops = 2;
-  // tint2 along the foot of the screen, kPanelHeight rows high.
+  // tint2 along the foot of the screen, kPanelHeight rows high. i3 keeps
+  // its windows off the panel's strut but names no work area: there the
+  // strut is in its workspace's rectangle.
   bool panel = true;
   // The one CPU the window manager runs on once it is ready, when not
   // negative, and its niceness.
@@ -56,11 +59,24 @@ class WindowManager {
   bool Running();
   // What the window manager and the panel wrote.
   std::string Log() const;
+  // The player takes the window ("0x..." as xwininfo names it) into full
+  // screen or out of it by the manager's own command, as its key does: i3's
+  // toggle through its IPC socket, the others' the request wmctrl sends.
+  ::testing::AssertionResult PlayersFullScreen(const std::string& window, bool on);
+  // Whether the manager floats the window ("0x..."): a tiling manager (i3)
+  // floats a window of a fixed size, and decides so as it takes the window
+  // on; a tiled one would come back filling the screen when the player
+  // leaves full screen. Every other manager floats every window.
+  ::testing::AssertionResult Floats(const std::string& window);
 
  private:
   pid_t Spawn(const std::vector<std::string>& argv, const std::string& log);
   ::testing::AssertionResult WaitFor(const char* what, const std::function<bool()>& ready);
   void WriteSettings(int desktops);
+  // i3's own IPC socket, in the test's home.
+  std::string I3Socket() const { return home_ / "run/i3-ipc.sock"; }
+  // What i3-msg answers, through that socket; empty where it failed.
+  std::string I3Message(const std::vector<std::string>& arguments) const;
 
   WindowManagerKind kind_;
   TempDir home_;
