@@ -29,6 +29,8 @@ constexpr int kSockets = static_cast<int>(DisplaySocket::Count);
 std::atomic<int> gSockets[kSockets] = {-1, -1, -1};
 std::atomic<bool> gCut{false};
 std::atomic<bool> gVideoStarting{false};
+std::atomic<bool> gShowWaits{false};
+std::atomic<bool> gShowCut{false};  // a cut made while the show waited
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
                   std::atomic<void (*)()>::is_always_lock_free,
               "a signal handler may only touch lock-free atomics");
@@ -170,6 +172,13 @@ void MarkVideoStarting(bool starting) { gVideoStarting.store(starting); }
 
 bool GraceEndsAtOnce() { return gVideoStarting.load() && gDisplayLostSave.load() == nullptr; }
 
+void MarkShowWaitsOnCompositor(bool waiting) {
+  gShowCut.store(false);
+  gShowWaits.store(waiting);
+}
+
+bool HeldInACutShow() { return gShowWaits.load() && gShowCut.load(); }
+
 void SearchDisplaySockets(bool on) {
   if (!on) {
     gAddressesIn.store(-1);
@@ -192,6 +201,7 @@ void CutDisplaySockets() {
     }
   }
   if (const int slot = gAddressesIn.load(); slot >= 0) CutSocketsLeadingTo(gAddresses[slot]);
+  if (gShowWaits.load() && gCut.load()) gShowCut.store(true);
   errno = saved;
 }
 

@@ -32,3 +32,12 @@ void CutDisplaySockets();
 void MarkVideoStarting(bool starting);
 // Safe in a signal handler: SDL's video starting and nothing to save.
 bool GraceEndsAtOnce();
+// Around SDL's show of a window on Wayland, which waits for the compositor's
+// first configure and, its connection cut, never stops waiting: it tries the
+// dead connection again and again. No end on the main thread comes after
+// that, so the grace's next round, on the main thread, ends the program
+// there itself as a lost display does, saved (ShutdownSignals.cpp). SDL's
+// loop takes no lock a save needs.
+void MarkShowWaitsOnCompositor(bool waiting);
+// Safe in a signal handler: true once a cut was made while the show waited.
+bool HeldInACutShow();

@@ -405,7 +405,11 @@ class SdlBackend final : public Backend {
     if (!s->fullScreen) WatchPlace(*s, s->asked);
     if (mapped == XMapState::Unmapped) return;
     if (s->fullScreen) LiftSizeLimitsOnceMapped(*s);
+    // A cut found there would hold the show in SDL for good (DisplayLoss.h).
+    if (onWayland_) EndIfDisplaysCut();
+    MarkShowWaitsOnCompositor(onWayland_);
     SDL_ShowWindow(s->window);
+    MarkShowWaitsOnCompositor(false);
     AskWhenWaylandDrawn(s->window);
     // Shown in full screen, the window floats at its windowed size once out.
     const PlatformRect& fixed = s->fullScreen ? s->windowed : s->asked;

@@ -67,11 +67,15 @@ void ArmGrace() {
   timer_settime(gGraceTimer, 0, &grace, nullptr);
 }
 
-// SDL's video start with nothing yet to save ends here, status 0
-// (DisplayLoss.h), unless a file is being written: that ends first, and the
-// cut wakes whatever waits on the display meanwhile.
+// SDL's video start with nothing yet to save ends here, status 0, and
+// SDL's Wayland show held on a connection cut a round ago ends here as a lost
+// display, saved (DisplayLoss.h); unless a file is being written: that ends
+// first, and the cut wakes whatever waits on the display meanwhile.
 void OnGraceEnd(int) {
-  if (GraceEndsAtOnce() && gFileWrites.load() == 0) _exit(0);
+  if (gFileWrites.load() == 0) {
+    if (GraceEndsAtOnce()) _exit(0);
+    if (HeldInACutShow()) EndForLostDisplay();
+  }
   CutDisplaySockets();
 }
 
@@ -104,9 +108,12 @@ void CatchShutdownSignals() {
     grace.sa_handler = OnGraceEnd;
     sigemptyset(&grace.sa_mask);
     grace.sa_flags = SA_RESTART;
+    // To the main thread, which is called here: an end the grace makes
+    // itself runs where the program's saves and ends run.
     sigevent expiry = {};
-    expiry.sigev_notify = SIGEV_SIGNAL;
+    expiry.sigev_notify = SIGEV_THREAD_ID;
     expiry.sigev_signo = kGraceSignal;
+    expiry._sigev_un._tid = gettid();
     if (sigaction(kGraceSignal, &grace, nullptr) == 0 && timer_create(CLOCK_MONOTONIC, &expiry, &gGraceTimer) == 0)
       gGraceTimerMade.store(true);
   }

@@ -73,7 +73,8 @@ bool IsLeftMouseButtonDown();
 // write ends. Half a second after the first, and each quarter second after,
 // the display's connections are cut (DisplayLoss.h): a loop or a start held
 // in a wait on a display that does not answer then ends as for a lost
-// display, saved where the preferences were read.
+// display, saved where the preferences were read. Called on the main
+// thread, which those rounds interrupt.
 void CatchShutdownSignals();
 // The signal that asked for the shut-down; 0 while none has.
 int ShutdownSignal();

@@ -413,13 +413,19 @@ void UnansweringDisplayTest::ADisplayStoppedInTheStartAndContinuedEndsNothing(co
      {"Xvfb stopped 0.15 s into it", {Server::X, 150ms}},
      {"Xvfb stopped 0.3 s into it", {Server::X, 300ms}},
      {"Xvfb stopped 1 s into it", {Server::X, 1000ms}},
-     {"weston stopped before the start", {Server::Weston, std::nullopt}}},
+     {"weston stopped before the start", {Server::Weston, std::nullopt}},
+     {"weston stopped 0.15 s into it", {Server::Weston, 150ms}},
+     {"weston stopped 0.3 s into it", {Server::Weston, 300ms}},
+     {"weston stopped 0.6 s into it", {Server::Weston, 600ms}},
+     {"weston stopped 1 s into it", {Server::Weston, 1000ms}}},
     &UnansweringDisplayTest::ASignalEndsTheStartWhileTheDisplayIsStopped, __FILE__, __LINE__);
 
 [[maybe_unused]] const bool kStartContinuedRows = testsupport::RegisterRowCases<UnansweringDisplayTest, StartCase>(
     "UnansweringDisplayTest", "ADisplayStoppedInTheStartAndContinuedEndsNothing",
     {{"Xvfb stopped before the start", {Server::X, std::nullopt}},
-     {"Xvfb stopped 0.3 s into it", {Server::X, 300ms}}},
+     {"Xvfb stopped 0.3 s into it", {Server::X, 300ms}},
+     {"weston stopped before the start", {Server::Weston, std::nullopt}},
+     {"weston stopped 0.6 s into it", {Server::Weston, 600ms}}},
     &UnansweringDisplayTest::ADisplayStoppedInTheStartAndContinuedEndsNothing, __FILE__, __LINE__);
 
 }  // namespace

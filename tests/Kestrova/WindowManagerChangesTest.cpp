@@ -168,6 +168,11 @@ class WindowManagerFirstShowTest : public WindowManagerChangesTest {
     s = WaitForWindow([](const Seen& s) { return ShownWindowed(s, 640, 480); });
     ASSERT_TRUE(ShownWindowed(s, 640, 480) && s.place.content == first.place.content)
         << "first seen as " << first << ", then " << s << Told();
+    // Ended from the main screen, as the other rows end it: a signal in the
+    // loop's first seconds takes longer to end a game on a busy machine,
+    // which is not this row's to judge.
+    player_.SetWindow("-id " + window_);
+    ASSERT_NO_FATAL_FAILURE(player_.WaitForTheMainScreen());
     testsupport::ExpectEndWithinTwoSecondsOfSigterm(child_, prefs_, home_ / "stderr.txt");
   }
 };
