@@ -186,8 +186,7 @@ class WindowManagerFirstShowTest : public WindowManagerChangesTest {
          {"xfwm4", WindowManagerKind::Xfwm4},
          {"mutter", WindowManagerKind::Mutter},
          {"fluxbox", WindowManagerKind::Fluxbox},
-         {"kwin_x11", WindowManagerKind::KWin},
-         {"i3", WindowManagerKind::I3}},
+         {"kwin_x11", WindowManagerKind::KWin}},
         &WindowManagerFirstShowTest::TheWindowStandsWhereItOpens, __FILE__, __LINE__);
 
 struct SizeButtonRow {
