@@ -128,6 +128,13 @@ class WindowManagerChangesTest : public ::testing::Test {
 // each pumping what the manager named.
 class WindowManagerFirstShowTest : public WindowManagerChangesTest {
  public:
+  // kwin_x11 at times maps a new window at the screen's corner for a few
+  // milliseconds before it places it, whatever place or gravity the client
+  // asked (a plain Xlib client too): that look is kwin's, not a move.
+  static bool KWinsGlimpse(WindowManagerKind kind, const Seen& s) {
+    return kind == WindowManagerKind::KWin && s.place.content.x == 0 && s.place.content.y == 0;
+  }
+
   void TheWindowStandsWhereItOpens(const WindowManagerKind& kind) {
     ASSERT_NO_FATAL_FAILURE(StartManager(kind, {.desktops = 0}));
     const std::string program = std::string(DUVUVU_BUNDLE_DIR) + "/Contents/MacOS/Kestrova";
@@ -140,7 +147,7 @@ class WindowManagerFirstShowTest : public WindowManagerChangesTest {
       if (window_.empty()) window_ = testsupport::WindowIdNamed("Kestrova");
       if (!window_.empty()) {
         first = Look("-id " + window_);
-        if (first.viewable) break;
+        if (first.viewable && !KWinsGlimpse(kind, first)) break;
       }
       ASSERT_LT(Clock::now(), deadline) << "never shown" << Told();
       ASSERT_EQ(waitpid(child_, nullptr, WNOHANG), 0) << "the program ended" << Told();
@@ -161,7 +168,7 @@ class WindowManagerFirstShowTest : public WindowManagerChangesTest {
       s = Look("-id " + window_);
       // A look that finds it out of sight for a moment (one under kwin_x11
       // on a busy machine did) tells of no move.
-      ASSERT_TRUE(!s.viewable || s.place.content == first.place.content)
+      ASSERT_TRUE(!s.viewable || KWinsGlimpse(kind, s) || s.place.content == first.place.content)
           << "from " << first << " to " << s << ", "
           << std::chrono::duration<double>(Clock::now() - shownAt).count() << " s after it was first seen" << Told();
     }
