@@ -37,7 +37,7 @@ std::ostream& operator<<(std::ostream& out, const Seen& s) {
 
 Geometry ReadGeometry(const std::string& window) {
   Geometry g;
-  const std::string info = ToolOutput("xwininfo -tree -stats " + window, 5s);
+  const std::string info = ToolOutput("xwininfo " + window, 5s);
   std::istringstream lines(info);
   for (std::string line; std::getline(lines, line);) {
     std::sscanf(line.c_str(), " Absolute upper-left X: %d", &g.x);
