@@ -50,11 +50,44 @@ struct SignalCase {
   Screen screen;
 };
 
-// Where the display stops in the start: before the program starts, or that
-// long after it started.
+// gdb's commands for a program held as SDL shows its window (at the
+// program's own call: SDL's symbols are not read), the server (`server`)
+// stopped there, and let go; how the program ended printed.
+constexpr const char* kGdbSettings =
+    "set pagination off\n"
+    "set confirm off\n"
+    "set width 0\n"
+    "set print thread-events off\n"
+    "set startup-with-shell off\n"
+    "set auto-solib-add off\n"
+    "set breakpoint pending off\n"
+    "handle SIGTERM nostop noprint pass\n"
+    "handle SIGALRM nostop noprint pass\n"
+    "handle SIGPIPE nostop noprint pass\n";
+constexpr const char* kStopTheServerAtTheShow =
+    "tbreak SDL_ShowWindow\n"
+    "run\n"
+    "info proc\n"
+    "python\n"
+    "import os, signal, time\n"
+    "os.kill(server, signal.SIGSTOP)\n"
+    "while open('/proc/%d/stat' % server).read().rsplit(')', 1)[1].split()[0] != 'T':\n"
+    "  time.sleep(0.005)\n"
+    "end\n"
+    "printf \"held\\n\"\n"
+    "continue\n"
+    "if !$_isvoid($_exitcode)\n"
+    "  printf \"exit code: %d\\n\", $_exitcode\n"
+    "end\n";
+
+// Where the display stops in the start: before the program starts, that
+// long after it started, or as SDL shows the game's window (the program held
+// there under gdb: a fixed while lands anywhere in a start a busy machine
+// stretches).
 struct StartCase {
   Server server;
   std::optional<std::chrono::milliseconds> stopAfter;
+  bool atTheShow = false;
 };
 
 // The process's state as /proc tells it (its main thread's): T stopped, S
@@ -166,6 +199,8 @@ class UnansweringDisplayTest : public ::testing::Test {
 
   // Nothing stopped is left behind, whatever failed.
   void TearDown() override {
+    // gdb gone, the program it traced would go on.
+    if (program_ > 0 && program_ != child_) kill(program_, SIGKILL);
     if (child_ > 0) {
       kill(child_, SIGKILL);
       waitpid(child_, nullptr, 0);
@@ -223,11 +258,54 @@ class UnansweringDisplayTest : public ::testing::Test {
     ASSERT_EQ(access(program.c_str(), X_OK), 0) << program;
     child_ = testsupport::StartBundleProgram(program, home_.path(), env, stderr_);
     ASSERT_GT(child_, 0);
+    program_ = child_;
+  }
+
+  // The program started under gdb, held where SDL shows its window, the
+  // server stopped there, and let go.
+  void LaunchGameStoppingTheServerAtTheShow(const std::vector<std::string>& env) {
+    const std::string gdb = testsupport::FindOnPath("gdb");
+    if (gdb.empty()) GTEST_SKIP() << "gdb is not installed (scripts/install-deps installs it)";
+    const std::string program = std::string(DUVUVU_BUNDLE_DIR) + "/Contents/MacOS/Kestrova";
+    ASSERT_EQ(access(program.c_str(), X_OK), 0) << program;
+    ASSERT_TRUE(testsupport::WriteFile(
+        home_ / "commands.gdb",
+        std::string(kGdbSettings) + "python server = " + std::to_string(ServerPid()) + "\n" + kStopTheServerAtTheShow));
+    // StartBundleProgram starts one program with no arguments.
+    const std::string wrapper = home_ / "under-gdb";
+    ASSERT_TRUE(testsupport::WriteFile(wrapper, "#!/bin/sh\nexec '" + gdb + "' -batch -nx -x '" +
+                                                    home_ / "commands.gdb" + "' --args '" + program + "' >'" +
+                                                    gdbOutput_ + "'\n"));
+    ASSERT_EQ(chmod(wrapper.c_str(), 0700), 0);
+    std::vector<std::string> underGdb = env;
+    // LeakSanitizer cannot scan a process that gdb traces.
+    underGdb.push_back("LSAN_OPTIONS=detect_leaks=0");
+    child_ = testsupport::StartBundleProgram(wrapper, home_.path(), underGdb, stderr_);
+    ASSERT_GT(child_, 0);
+    // A starved machine starts gdb and the program slowly.
+    const auto deadline = Clock::now() + 120s;
+    for (;;) {
+      const std::string said = testsupport::ReadFile(gdbOutput_);
+      if (said.find("\nheld\n") != std::string::npos) {
+        const size_t process = said.find("\nprocess ");
+        ASSERT_NE(process, std::string::npos) << said;
+        program_ = static_cast<pid_t>(std::atol(said.c_str() + process + 9));
+        ASSERT_GT(program_, 0) << said;
+        return;
+      }
+      ASSERT_EQ(waitpid(child_, nullptr, WNOHANG), 0) << "gdb ended:\n" << said << testsupport::ReadFile(stderr_);
+      ASSERT_LT(Clock::now(), deadline) << "the program never came to its show:\n" << said;
+      std::this_thread::sleep_for(20ms);
+    }
   }
 
   // The server stopped where the case says: before the program starts, or
   // the case's while after (the program launched here).
   void StopServerInTheStart(const StartCase& c, const std::vector<std::string>& env) {
+    if (c.atTheShow) {
+      ASSERT_NO_FATAL_FAILURE(LaunchGameStoppingTheServerAtTheShow(env));
+      return;
+    }
     if (!c.stopAfter) {
       ASSERT_NO_FATAL_FAILURE(StopServer());
     }
@@ -246,7 +324,7 @@ class UnansweringDisplayTest : public ::testing::Test {
     while (asleep < 15) {
       ASSERT_EQ(waitpid(child_, nullptr, WNOHANG), 0) << "the program ended:\n" << testsupport::ReadFile(stderr_);
       ASSERT_LT(Clock::now(), deadline) << "the start does not wait on its stopped server";
-      asleep = ProcessState(child_) == 'S' && HasSocket(child_) ? asleep + 1 : 0;
+      asleep = ProcessState(program_) == 'S' && HasSocket(program_) ? asleep + 1 : 0;
       std::this_thread::sleep_for(20ms);
     }
   }
@@ -254,21 +332,33 @@ class UnansweringDisplayTest : public ::testing::Test {
   // SIGTERM: the program ends within 2 s of it, status 0.
   void ExpectSigtermEndsItWithin2s() {
     const auto sent = Clock::now();
-    ASSERT_EQ(kill(child_, SIGTERM), 0);
+    ASSERT_EQ(kill(program_, SIGTERM), 0);
     int status = 0;
     std::optional<Clock::time_point> ended;
     while (!ended && Clock::now() < sent + 20s) {
-      if (waitpid(child_, &status, WNOHANG) == child_) {
+      if (program_ == child_ ? waitpid(child_, &status, WNOHANG) == child_
+                             : ProcessState(program_) == 'Z' || ProcessState(program_) == '?')
         ended = Clock::now();
-        child_ = -1;
-      }
       std::this_thread::sleep_for(10ms);
     }
     ASSERT_TRUE(ended) << "the game still ran 20 s after SIGTERM; its last step: " << testsupport::LastStep(trace_);
     const double took = std::chrono::duration<double>(*ended - sent).count();
     EXPECT_LE(took, 2.0) << "the game ended " << took << " s after SIGTERM";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n"
-                                                               << testsupport::ReadFile(stderr_);
+    if (program_ != child_) {
+      // How it ended, as gdb tells once it has taken the end.
+      const auto deadline = Clock::now() + 60s;
+      while (child_ > 0 && Clock::now() < deadline) {
+        if (waitpid(child_, nullptr, WNOHANG) == child_) child_ = -1;
+        std::this_thread::sleep_for(10ms);
+      }
+      const std::string said = testsupport::ReadFile(gdbOutput_);
+      EXPECT_NE(said.find("\nexit code: 0\n"), std::string::npos) << said << testsupport::ReadFile(stderr_);
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n"
+                                                                 << testsupport::ReadFile(stderr_);
+      child_ = -1;
+    }
+    program_ = -1;
   }
 
   // Play clicked until a game is on. Before each click the pointer leaves
@@ -327,7 +417,9 @@ class UnansweringDisplayTest : public ::testing::Test {
   const std::string prefs_ = home_ / "Kestrova Preferences.plist";
   const std::string stderr_ = home_ / "stderr.txt";
   std::string outerDisplay_;
-  pid_t child_ = -1;
+  pid_t child_ = -1;  // the program, or gdb running it
+  pid_t program_ = -1;
+  const std::string gdbOutput_ = home_ / "gdb.txt";
   std::optional<OwnXServer> xServer_;
   std::optional<testsupport::NestedCompositor> compositor_;
   testsupport::PlayerAtTheScreen player_{child_, trace_, home_.path()};
@@ -364,13 +456,14 @@ void UnansweringDisplayTest::ADisplayStoppedAndContinuedEndsNothing(const Server
 void UnansweringDisplayTest::ASignalEndsTheStartWhileTheDisplayIsStopped(const StartCase& c) {
   std::vector<std::string> env;
   ASSERT_NO_FATAL_FAILURE(StartServer(c.server, env));
-  if (c.stopAfter) {
+  const bool written = c.stopAfter || c.atTheShow;
+  if (written) {
     ASSERT_TRUE(testsupport::WriteFile(prefs_, testsupport::kFullScreenPreferences));
   }
   ASSERT_NO_FATAL_FAILURE(StopServerInTheStart(c, env));
   ASSERT_NO_FATAL_FAILURE(WaitUntilTheStartWaits());
   ASSERT_NO_FATAL_FAILURE(ExpectSigtermEndsItWithin2s());
-  if (c.stopAfter)
+  if (written)
     EXPECT_EQ(testsupport::SavedPreferences(prefs_, "d['Full Screen']"), "True");
   else
     EXPECT_NE(access(prefs_.c_str(), F_OK), 0) << "preferences written before they were read";
@@ -417,7 +510,9 @@ void UnansweringDisplayTest::ADisplayStoppedInTheStartAndContinuedEndsNothing(co
      {"weston stopped 0.15 s into it", {Server::Weston, 150ms}},
      {"weston stopped 0.3 s into it", {Server::Weston, 300ms}},
      {"weston stopped 0.6 s into it", {Server::Weston, 600ms}},
-     {"weston stopped 1 s into it", {Server::Weston, 1000ms}}},
+     {"weston stopped 1 s into it", {Server::Weston, 1000ms}},
+     {"Xvfb stopped as the window shows", {Server::X, std::nullopt, true}},
+     {"weston stopped as the window shows", {Server::Weston, std::nullopt, true}}},
     &UnansweringDisplayTest::ASignalEndsTheStartWhileTheDisplayIsStopped, __FILE__, __LINE__);
 
 [[maybe_unused]] const bool kStartContinuedRows = testsupport::RegisterRowCases<UnansweringDisplayTest, StartCase>(
@@ -425,7 +520,8 @@ void UnansweringDisplayTest::ADisplayStoppedInTheStartAndContinuedEndsNothing(co
     {{"Xvfb stopped before the start", {Server::X, std::nullopt}},
      {"Xvfb stopped 0.3 s into it", {Server::X, 300ms}},
      {"weston stopped before the start", {Server::Weston, std::nullopt}},
-     {"weston stopped 0.6 s into it", {Server::Weston, 600ms}}},
+     {"weston stopped 0.6 s into it", {Server::Weston, 600ms}},
+     {"weston stopped as the window shows", {Server::Weston, std::nullopt, true}}},
     &UnansweringDisplayTest::ADisplayStoppedInTheStartAndContinuedEndsNothing, __FILE__, __LINE__);
 
 }  // namespace
