@@ -156,16 +156,6 @@ std::string RowName(const ::testing::TestParamInfo<Row>& info) {
   return name;
 }
 
-constexpr const char* kGdbSettings =
-    "set pagination off\n"
-    "set confirm off\n"
-    "set width 0\n"
-    "set print thread-events off\n"
-    "set startup-with-shell off\n"
-    "set auto-solib-add off\n"
-    "set disable-randomization off\n"
-    "set breakpoint pending off\n";
-
 // How the program ended, as gdb prints it for ReadGdbOutput.
 constexpr const char* kGdbHowItEnded =
     "if !$_isvoid($_exitcode)\n"
@@ -189,7 +179,7 @@ std::string PendingSignal(const std::string& signal) {
 std::string GdbCommands(const Row& row) {
   const Phase& phase = kPhases[row.phase];
   const std::string next = NextWork(row.phase);
-  std::string c = std::string(kGdbSettings) +
+  std::string c = std::string(testsupport::kGdbBatchSettings) +
                   "set $held = 0\n"
                   "break MarkStartupPhase\n"
                   "commands\n"
@@ -428,7 +418,7 @@ enum class HeldEnd { kAtTheShutDown, kInTheSave };
 // the preferences, for longer than signals that come together are apart
 // (that gap is what is tried); then SIGHUP comes.
 std::string LateSignalCommands(HeldEnd held) {
-  std::string c = kGdbSettings;
+  std::string c = testsupport::kGdbBatchSettings;
   c += "handle SIGHUP nostop noprint pass\n";
   c += "tbreak " + WorkOf(kPrefsPhase) + "\n";
   c += "run\n"

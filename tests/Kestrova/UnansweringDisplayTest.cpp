@@ -53,14 +53,7 @@ struct SignalCase {
 // gdb's commands for a program held as SDL shows its window (at the
 // program's own call: SDL's symbols are not read), the server (`server`)
 // stopped there, and let go; how the program ended printed.
-constexpr const char* kGdbSettings =
-    "set pagination off\n"
-    "set confirm off\n"
-    "set width 0\n"
-    "set print thread-events off\n"
-    "set startup-with-shell off\n"
-    "set auto-solib-add off\n"
-    "set breakpoint pending off\n"
+constexpr const char* kGdbSignals =
     "handle SIGTERM nostop noprint pass\n"
     "handle SIGALRM nostop noprint pass\n"
     "handle SIGPIPE nostop noprint pass\n";
@@ -269,8 +262,8 @@ class UnansweringDisplayTest : public ::testing::Test {
     const std::string program = std::string(DUVUVU_BUNDLE_DIR) + "/Contents/MacOS/Kestrova";
     ASSERT_EQ(access(program.c_str(), X_OK), 0) << program;
     ASSERT_TRUE(testsupport::WriteFile(
-        home_ / "commands.gdb",
-        std::string(kGdbSettings) + "python server = " + std::to_string(ServerPid()) + "\n" + kStopTheServerAtTheShow));
+        home_ / "commands.gdb", std::string(testsupport::kGdbBatchSettings) + kGdbSignals +
+                                    "python server = " + std::to_string(ServerPid()) + "\n" + kStopTheServerAtTheShow));
     // StartBundleProgram starts one program with no arguments.
     const std::string wrapper = home_ / "under-gdb";
     ASSERT_TRUE(testsupport::WriteFile(wrapper, "#!/bin/sh\nexec '" + gdb + "' -batch -nx -x '" +

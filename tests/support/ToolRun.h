@@ -43,4 +43,17 @@ std::string FindOnPath(const std::string& name);
 // else the first on PATH; empty when there is none.
 std::string Python3();
 
+// gdb's settings for running the real program in a batch: quiet, no shell in
+// between, and no library's symbols read (reading them costs more than the
+// run), so breakpoints are on the program's own code and calls.
+inline constexpr const char* kGdbBatchSettings =
+    "set pagination off\n"
+    "set confirm off\n"
+    "set width 0\n"
+    "set print thread-events off\n"
+    "set startup-with-shell off\n"
+    "set auto-solib-add off\n"
+    "set disable-randomization off\n"
+    "set breakpoint pending off\n";
+
 }  // namespace testsupport
