@@ -391,8 +391,9 @@ class SdlBackend final : public Backend {
     // manager has named no frame yet: the place it maps at is then its own.
     PlatformRect standing;
     NoteFrame(*s);
+    const bool estimated = !s->fullScreen && onX_ && EstimateUnnamedFrame(*s, SDL_GetTicks() - start);
     if (!s->fullScreen && onX_ && ReadServerRect(*s, standing) &&
-        (!(standing == s->sent) || (s->frameTop == 0 && s->frameLeft == 0)))
+        (estimated || !(standing == s->sent) || (s->frameTop == 0 && s->frameLeft == 0)))
       Place(*s, s->asked);
     if (s->fullScreen) StartFullScreenWatch(*s);
     const uint32_t waited = SDL_GetTicks() - start;
@@ -670,6 +671,23 @@ class SdlBackend final : public Backend {
     if (!FrameThickness(s, &top, &left) || (top == 0 && left == 0)) return;
     s.frameTop = top;
     s.frameLeft = left;
+  }
+
+  // A manager that names no frame (i3) puts its frame's corner where the
+  // window stands as it maps it, whatever gravity the window names: asked
+  // at the content's own place, the window showed low and right of it, and
+  // moved once the frame was read. Its estimate of the frame, asked before
+  // the first map within the show's one bound, lets the window stand at the
+  // frame's corner instead. True where the frame was unknown and is now.
+  static bool EstimateUnnamedFrame(WindowState& s, uint32_t waited) {
+    int top = 0, left = 0;
+    if (s.frameTop != 0 || s.frameLeft != 0 || !XWindowManagerNamesNoFrames(s.window) ||
+        !EstimateXFrame(s.window, waited < kMapWaitMs ? kMapWaitMs - waited : 0, &top, &left) ||
+        (top == 0 && left == 0))
+      return false;
+    s.frameTop = top;
+    s.frameLeft = left;
+    return true;
   }
 
   // The frame's thickness as SDL has it from the manager's naming, or as

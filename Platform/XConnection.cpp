@@ -306,6 +306,46 @@ bool XUnnamedFrameOffset(SDL_Window* window, int* top, int* left) {
   return true;
 }
 
+bool EstimateXFrame(SDL_Window* window, uint32_t limitMs, int* top, int* left) {
+  Display* display = nullptr;
+  Window id = 0;
+  if (!XWindowOf(window, &display, &id)) return false;
+  const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+  XEvent event = {};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = id;
+  event.xclient.message_type = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+  event.xclient.format = 32;
+  XSendEvent(display, DefaultRootWindow(display), False, SubstructureNotifyMask | SubstructureRedirectMask, &event);
+  XFlush(display);
+  // Real time, whatever clock a test put in.
+  const Uint32 start = SDL_GetTicks();
+  for (;;) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool answered = false;
+    if (XGetWindowProperty(display, id, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+            Success &&
+        data && type == XA_CARDINAL && format == 32 && count == 4) {
+      // left, right, top, bottom
+      const long* sides = reinterpret_cast<const long*>(data);
+      *left = static_cast<int>(sides[0]);
+      *top = static_cast<int>(sides[2]);
+      answered = true;
+    }
+    if (data) XFree(data);
+    if (answered) {
+      XDeleteProperty(display, id, extents);
+      XFlush(display);
+      return true;
+    }
+    if (ShutdownSignal() || SDL_GetTicks() - start >= limitMs) return false;
+    SDL_Delay(2);
+  }
+}
+
 XMapState XMapStateOf(SDL_Window* window) {
   Display* display = nullptr;
   Window id = 0;

@@ -67,6 +67,14 @@ bool AskXFullScreenAnew(SDL_Window* window, bool removeFirst);
 // not framed, or its frame is named.
 bool XUnnamedFrameOffset(SDL_Window* window, int* top, int* left);
 
+// Asks the window manager for its estimate of the frame it will put round
+// the window (_NET_REQUEST_FRAME_EXTENTS, which i3 answers though it lists
+// no frames) and waits for the answer, for at most limitMs of real time and
+// no longer once a shutdown signal has come. The answer is taken off the
+// window once read: a manager that names no frame otherwise never keeps it
+// up to date. False where it did not come, or the window is not on X.
+bool EstimateXFrame(SDL_Window* window, uint32_t limitMs, int* top, int* left);
+
 enum class XMapState { NotOnX, Unmapped, Unviewable, Viewable };
 // As the server has it now, not as of SDL's last pump.
 XMapState XMapStateOf(SDL_Window* window);

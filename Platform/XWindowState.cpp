@@ -120,3 +120,11 @@ bool XWindowManagerHandlesFullScreen(SDL_Window* window) {
   return Holds(ReadLongs(display, DefaultRootWindow(display), "_NET_SUPPORTED", XA_ATOM), display,
                "_NET_WM_STATE_FULLSCREEN");
 }
+
+bool XWindowManagerNamesNoFrames(SDL_Window* window) {
+  Display* display = nullptr;
+  Window id = 0;
+  if (!XWindowManagerRuns(window) || !XWindowOf(window, &display, &id)) return false;
+  const std::vector<long> supported = ReadLongs(display, DefaultRootWindow(display), "_NET_SUPPORTED", XA_ATOM);
+  return !supported.empty() && !Holds(supported, display, "_NET_FRAME_EXTENTS");
+}

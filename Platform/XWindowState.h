@@ -44,3 +44,7 @@ bool XWindowManagerRuns(SDL_Window* window);
 // full-screen state among those it handles. Without one, nothing but the
 // program sizes a full-screen window, and nothing sets the state.
 bool XWindowManagerHandlesFullScreen(SDL_Window* window);
+// A window manager runs that names itself on the root window but lists no
+// _NET_FRAME_EXTENTS among what it handles (i3): it frames a window all the
+// same, and names no frame on it.
+bool XWindowManagerNamesNoFrames(SDL_Window* window);

@@ -193,7 +193,8 @@ class WindowManagerFirstShowTest : public WindowManagerChangesTest {
          {"xfwm4", WindowManagerKind::Xfwm4},
          {"mutter", WindowManagerKind::Mutter},
          {"fluxbox", WindowManagerKind::Fluxbox},
-         {"kwin_x11", WindowManagerKind::KWin}},
+         {"kwin_x11", WindowManagerKind::KWin},
+         {"i3", WindowManagerKind::I3}},
         &WindowManagerFirstShowTest::TheWindowStandsWhereItOpens, __FILE__, __LINE__);
 
 struct SizeButtonRow {
