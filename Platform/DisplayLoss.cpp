@@ -24,6 +24,8 @@ namespace {
 std::atomic<void (*)()> gDisplayLostSave{nullptr};
 // Main thread only: every save and every end runs there.
 bool gEndingSaveMade = false;
+// Read by the grace's handler: the end has nothing left to save.
+std::atomic<bool> gEndingSaveDone{false};
 
 constexpr int kSockets = static_cast<int>(DisplaySocket::Count);
 std::atomic<int> gSockets[kSockets] = {-1, -1, -1};
@@ -153,9 +155,11 @@ void SetDisplayLostSave(void (*save)()) { gDisplayLostSave.store(save); }
 
 void RunEndingSave() {
   void (*save)() = gDisplayLostSave.load();
-  if (gEndingSaveMade || !save) return;
-  gEndingSaveMade = true;
-  save();
+  if (!gEndingSaveMade && save) {
+    gEndingSaveMade = true;
+    save();
+  }
+  gEndingSaveDone.store(true);
 }
 
 // The save is a file operation, and _exit rather than exit, since atexit
@@ -170,7 +174,9 @@ void NoteDisplaySocket(DisplaySocket which, int fd) { gSockets[static_cast<int>(
 
 void MarkVideoStarting(bool starting) { gVideoStarting.store(starting); }
 
-bool GraceEndsAtOnce() { return gVideoStarting.load() && gDisplayLostSave.load() == nullptr; }
+bool GraceEndsAtOnce() {
+  return (gVideoStarting.load() && gDisplayLostSave.load() == nullptr) || gEndingSaveDone.load();
+}
 
 void MarkShowWaitsOnCompositor(bool waiting) {
   gShowCut.store(false);

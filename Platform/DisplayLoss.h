@@ -30,7 +30,11 @@ void CutDisplaySockets();
 // nothing is named to save yet (ShutdownSignals.cpp): status 0, nothing
 // written, as the start's other ends before the preferences are read.
 void MarkVideoStarting(bool starting);
-// Safe in a signal handler: SDL's video starting and nothing to save.
+// Safe in a signal handler: nothing is left to save, as SDL's video starts
+// before anything is named to save, or once the end's save is made. A
+// signal's end still running then is in its teardown (the GL driver's, the
+// libraries' exit work), seconds of processor on a busy machine, with no
+// display left to restore once the grace cuts: the grace ends it instead.
 bool GraceEndsAtOnce();
 // Around SDL's show of a window on Wayland, which waits for the compositor's
 // first configure and, its connection cut, never stops waiting: it tries the

@@ -67,10 +67,11 @@ void ArmGrace() {
   timer_settime(gGraceTimer, 0, &grace, nullptr);
 }
 
-// SDL's video start with nothing yet to save ends here, status 0, and
-// SDL's Wayland show held on a connection cut a round ago ends here as a lost
-// display, saved (DisplayLoss.h); unless a file is being written: that ends
-// first, and the cut wakes whatever waits on the display meanwhile.
+// SDL's video start with nothing yet to save, and an end whose save is
+// made, end here, status 0 (DisplayLoss.h); SDL's Wayland show held on a
+// connection cut a round ago ends here as a lost display, saved; unless a
+// file is being written: that ends first, and the cut wakes whatever waits
+// on the display meanwhile.
 void OnGraceEnd(int) {
   if (gFileWrites.load() == 0) {
     if (GraceEndsAtOnce()) _exit(0);

@@ -50,7 +50,11 @@ TEST(DisplayLoss, AShutdownSignalEndsAWaitOnADisplayThatDoesNotAnswerSavedOnce) 
           if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) _exit(20);
           signal(SIGPIPE, SIG_IGN);  // as the start of video does
           CatchShutdownSignals();
-          SetDisplayLostSave([] { std::printf("saved\n"); });
+          // Flushed: an end after the save leaves at once.
+          SetDisplayLostSave([] {
+            std::printf("saved\n");
+            std::fflush(stdout);
+          });
           NoteDisplaySocket(DisplaySocket::SdlX, ends[0]);
           const auto sent = std::chrono::steady_clock::now();
           raise(SIGTERM);
@@ -72,7 +76,43 @@ TEST(DisplayLoss, AShutdownSignalEndsAWaitOnADisplayThatDoesNotAnswerSavedOnce) 
         20000);
     EXPECT_TRUE(r.exited) << "ended by signal " << r.signal << "\n" << r.stderrText;
     EXPECT_EQ(r.exitStatus, 0);
-    EXPECT_EQ(r.stdoutText, c.loopSavedFirst ? "saved\nwoke within 2 s\n" : "woke within 2 s\nsaved\n");
+    // Saved first, the grace ends the teardown itself: nothing is left to save.
+    EXPECT_EQ(r.stdoutText, c.loopSavedFirst ? "saved\n" : "woke within 2 s\nsaved\n");
+  }
+}
+
+// After its save, a signal's end can spend seconds of processor in its
+// teardown with no display call (the software GL driver's, the libraries'
+// exit work) on a busy machine: the grace ends it, status 0, well within
+// 2 s of the signal. With no signal, the teardown runs to its end.
+TEST(DisplayLoss, ATeardownAfterTheSaveEndsAtTheGrace) {
+  for (const bool signalled : {true, false}) {
+    SCOPED_TRACE(signalled ? "after a signal" : "with no signal");
+    const auto started = std::chrono::steady_clock::now();
+    auto r = RunInChild(
+        [signalled] {
+          CatchShutdownSignals();
+          SetDisplayLostSave([] {
+            std::printf("saved\n");
+            std::fflush(stdout);
+          });
+          if (signalled) raise(SIGTERM);
+          // ShutDownKestrova's first steps, then the teardown's work.
+          RunEndingSave();
+          EndIfDisplaysCut();
+          const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(signalled ? 8 : 1);
+          while (std::chrono::steady_clock::now() < until) {
+          }
+          std::printf("torn down\n");
+        },
+        20000);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_TRUE(r.exited) << "ended by signal " << r.signal << "\n" << r.stderrText;
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(r.stdoutText, signalled ? "saved\n" : "saved\ntorn down\n");
+    if (signalled) {
+      EXPECT_LT(took, 2.0) << "the teardown ran on for " << took << " s";
+    }
   }
 }
 
