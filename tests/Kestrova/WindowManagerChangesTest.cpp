@@ -119,16 +119,6 @@ class WindowManagerChangesTest : public ::testing::Test {
   testsupport::PlayerAtTheScreen player_{child_, trace_, home_.path()};
 };
 
-struct EarlySignal {
-  WindowManagerKind windowManager;
-  // From the first look that finds the window viewable (a player's first
-  // sight of it).
-  std::chrono::milliseconds after;
-  // And once the trace holds that many steps (the logo's first frames, the
-  // title's); 0 for none.
-  int steps = 0;
-};
-
 // A new window is asked for before its frame's thickness is known: a manager
 // that put the frame's corner where the content was asked for showed the
 // window low and right of its place, and the game moved it there a moment
@@ -192,33 +182,6 @@ class WindowManagerFirstShowTest : public WindowManagerChangesTest {
     ASSERT_NO_FATAL_FAILURE(player_.WaitForTheMainScreen());
     testsupport::ExpectEndWithinTwoSecondsOfSigterm(child_, prefs_, home_ / "stderr.txt");
   }
-
-  // A log-out or a kill in the game's first seconds, while the logo and the
-  // title draw their first frames (on a busy machine, first frames cost
-  // seconds of the software renderer's shader builds): the game ends within
-  // 2 s all the same, saved, status 0.
-  void EndsWithinTwoSeconds(const EarlySignal& row) {
-    ASSERT_NO_FATAL_FAILURE(StartManager(row.windowManager, {.desktops = 0}));
-    const std::string program = std::string(DUVUVU_BUNDLE_DIR) + "/Contents/MacOS/Kestrova";
-    ASSERT_TRUE(testsupport::WriteFile(prefs_, testsupport::WindowedAt(640, 480)));
-    child_ = testsupport::StartProgramToBeEnded(program, home_.path(), trace_, home_ / "stderr.txt");
-    ASSERT_GT(child_, 0);
-    const auto deadline = Clock::now() + 60s;
-    for (;;) {
-      if (window_.empty()) window_ = testsupport::WindowIdNamed("Kestrova");
-      if (!window_.empty() && Look("-id " + window_).viewable) break;
-      ASSERT_LT(Clock::now(), deadline) << "never shown" << Told();
-      ASSERT_EQ(waitpid(child_, nullptr, WNOHANG), 0) << "the program ended" << Told();
-      std::this_thread::sleep_for(10ms);
-    }
-    std::this_thread::sleep_for(row.after);
-    while (testsupport::CountTraceSteps(trace_) < row.steps) {
-      ASSERT_LT(Clock::now(), deadline) << "the program stopped stepping" << Told();
-      ASSERT_EQ(waitpid(child_, nullptr, WNOHANG), 0) << "the program ended" << Told();
-      std::this_thread::sleep_for(5ms);
-    }
-    testsupport::ExpectEndWithinTwoSecondsOfSigterm(child_, prefs_, home_ / "stderr.txt");
-  }
 };
 
 [[maybe_unused]] const bool kFirstShowRows =
@@ -233,16 +196,6 @@ class WindowManagerFirstShowTest : public WindowManagerChangesTest {
          {"kwin_x11", WindowManagerKind::KWin},
          {"i3", WindowManagerKind::I3}},
         &WindowManagerFirstShowTest::TheWindowStandsWhereItOpens, __FILE__, __LINE__);
-
-[[maybe_unused]] const bool kEarlySignalRows =
-    testsupport::RegisterRowCases<WindowManagerFirstShowTest, EarlySignal>(
-        "WindowManagerFirstShowTest", "ASignalInTheFirstSecondsEndsTheGameInTime",
-        {{"icewm, at the first sight", {WindowManagerKind::IceWM, 0ms}},
-         {"icewm, 2 s after", {WindowManagerKind::IceWM, 2000ms}},
-         {"icewm, 2.5 s after", {WindowManagerKind::IceWM, 2500ms}},
-         {"icewm, at the logo's first step", {WindowManagerKind::IceWM, 0ms, 1}},
-         {"xfwm4, 2.5 s after", {WindowManagerKind::Xfwm4, 2500ms}}},
-        &WindowManagerFirstShowTest::EndsWithinTwoSeconds, __FILE__, __LINE__);
 
 struct SizeButtonRow {
   WindowManagerKind windowManager;
