@@ -149,6 +149,9 @@ struct WindowState {
   // Whether the window manager's full-screen state is the player's change,
   // made through the manager, which stands, or a request of ours on its way.
   PlayersChangeWatch playersChange;
+  // Mapped in full screen by the program: once the manager shows it so, it
+  // is told the windowed place to give back (TellWindowedPlace).
+  bool windowedPlaceToTell = false;
   // The server's rectangle, read at most once a pump.
   bool serverRectRead = false;
   PlatformRect serverRect;
@@ -223,6 +226,9 @@ class SdlBackend final : public Backend {
     // connection does not open, SDL's displays stand in.
     onX_ = std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0 && OpenXScreens();
     onWayland_ = std::strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0;
+    // The window manager's word of where the window stands, which SDL keeps
+    // to itself where it tells of no move (NoteManagersWord).
+    SDL_EventState(SDL_SYSWMEVENT, onX_ ? SDL_ENABLE : SDL_DISABLE);
     SDL_AddEventWatch(&SdlBackend::Watch, this);
     videoUp_ = true;
     return true;
@@ -234,6 +240,7 @@ class SdlBackend final : public Backend {
     // Touch, gesture, clipboard and drop events have no reader; keep the
     // queue from filling with them.
     SDL_FlushEvents(SDL_FINGERDOWN, SDL_DROPCOMPLETE);
+    SDL_FlushEvent(SDL_SYSWMEVENT);
     for (auto& [id, state] : windows_) state.serverRectRead = false;
     const bool screenChange = TakeXScreenChange();
     // Before a screen change asks full screen again: a window manager that
@@ -396,6 +403,7 @@ class SdlBackend final : public Backend {
         (estimated || !(standing == s->sent) || (s->frameTop == 0 && s->frameLeft == 0)))
       Place(*s, s->asked);
     if (s->fullScreen) StartFullScreenWatch(*s);
+    s->windowedPlaceToTell = s->fullScreen;
     const uint32_t waited = SDL_GetTicks() - start;
     // SDL would wait for the map without a bound. A window mapped later is
     // marked shown by SDL's own MapNotify.
@@ -405,6 +413,12 @@ class SdlBackend final : public Backend {
     s->showWatch.Shown(SDL_GetTicks());
     if (!s->fullScreen) WatchPlace(*s, s->asked);
     if (mapped == XMapState::Unmapped) return;
+    // Mapped where it was asked, it has stood there: SDL, which made it
+    // there, tells of no move, and the loop may pump only a second later,
+    // after a move of the player's that is then not to be undone.
+    PlatformRect mappedAt;
+    Requested(*s);
+    if (!s->fullScreen && ReadServerRect(*s, mappedAt) && mappedAt == s->asked) s->placedSince = true;
     if (s->fullScreen) LiftSizeLimitsOnceMapped(*s);
     // A cut found there would hold the show in SDL for good (DisplayLoss.h).
     if (onWayland_) EndIfDisplaysCut();
@@ -430,6 +444,7 @@ class SdlBackend final : public Backend {
   void HideWindow(uint32_t id) override {
     WindowState* s = Find(id);
     if (!s) return;
+    NoteWhereItStands(*s);
     s->shown = false;
     s->placeOnReturn = false;
     s->fullScreenWatch.Stop();
@@ -710,7 +725,7 @@ class SdlBackend final : public Backend {
     // A window withdrawn to be shown anew in full screen is the full-screen
     // watch's to map.
     if (!s.fullScreenWatch.Withdrawn() && s.showWatch.PlaceWatched()) {
-      PlaceInsideTheNewFrame(s);
+      if (!s.placedSince) PlaceInsideTheNewFrame(s);
       // Read at each pump, not only at the watch's looks: a move of the
       // player's right after the window stood where asked is not undone.
       PlatformRect standing;
@@ -742,6 +757,7 @@ class SdlBackend final : public Backend {
           RequestXFullScreen(s.window, true, false);
         else
           Place(s, s.asked);
+        s.windowedPlaceToTell = s.fullScreen;
         MapXWindow(s.window, 0);
         break;
       case ShowWatch::Action::PlaceAgain:
@@ -769,7 +785,10 @@ class SdlBackend final : public Backend {
     s.fullScreen = view.fullScreenState;
     s.showWatch.Stop();
     s.placeOnReturn = false;
-    if (s.fullScreen) LetXWindowCoverItsHead(s.window);
+    if (s.fullScreen)
+      LetXWindowCoverItsHead(s.window);
+    else
+      FixWindowedSize(s);
     PlatformRect r;
     if (!s.fullScreen && ReadServerRect(s, r)) s.windowed = s.asked = r;
     Requested(s);
@@ -814,7 +833,10 @@ class SdlBackend final : public Backend {
     seen.withdrawn = view.withdrawn;
     // Mapped again in full screen without waiting (ShowAgain, a show's
     // follow-up): its fixed size is lifted here.
-    if (read && view.map != XMapState::Unmapped && !view.withdrawn) LetXWindowCoverItsHead(s.window);
+    if (read && view.map != XMapState::Unmapped && !view.withdrawn) {
+      LetXWindowCoverItsHead(s.window);
+      TellWindowedPlace(s, view);
+    }
     if (!s.fullScreenWatch.Withdrawn()) {
       seen.away = HiddenByDesktop(s);
       if (!read || !ReadServerRect(s, seen.rect)) {
@@ -853,6 +875,7 @@ class SdlBackend final : public Backend {
         break;
       case FullScreenWatch::Action::Windowed:
         s.fullScreen = false;
+        FixWindowedSize(s);
         break;
     }
     Requested(s);
@@ -893,11 +916,47 @@ class SdlBackend final : public Backend {
     XWindowView view;
     const bool stateSet = ReadXWindowView(s.window, view) && view.fullScreenState;
     LetXWindowCoverItsHead(s.window, !stateSet);
+    if (stateSet) TellWindowedPlace(s, view);
     Requested(s);
+  }
+
+  // A window the program mapped in full screen, once the manager has taken
+  // it on so, is asked for its windowed place and size (AskXWindowedPlace),
+  // once a map: where the manager keeps that place, the player's leave of
+  // full screen gives the window back where it stood. Never without a
+  // manager, which would simply move it there.
+  static void TellWindowedPlace(WindowState& s, const XWindowView& view) {
+    if (!s.windowedPlaceToTell || !s.fullScreen || !view.fullScreenState || view.withdrawn || view.map == XMapState::Unmapped ||
+        !XWindowManagerHandlesFullScreen(s.window))
+      return;
+    s.windowedPlaceToTell = false;
+    const PlatformRect& w = s.windowed;
+    AskXWindowedPlace(s.window, w.left, w.top, w.right - w.left, w.bottom - w.top);
+  }
+
+  // Before a hide, a window that stands windowed at its size, its place no
+  // longer watched, gives its place as the one to go back to from full
+  // screen: the player may have moved it.
+  void NoteWhereItStands(WindowState& s) {
+    PlatformRect standing;
+    if (s.fullScreen || !onX_ || !s.shown || (s.showWatch.PlaceWatched() && !s.placedSince) ||
+        (SDL_GetWindowFlags(s.window) & SDL_WINDOW_SHOWN) == 0 || HiddenByDesktop(s) || !ReadServerRect(s, standing))
+      return;
+    if (standing.right - standing.left == s.windowed.right - s.windowed.left &&
+        standing.bottom - standing.top == s.windowed.bottom - s.windowed.top)
+      s.windowed = standing;
+  }
+
+  // Out of full screen by the manager's hand, not the program's step: the
+  // size lifted for full screen is named fixed again, the windowed one the
+  // manager gives back, so a drag of the border cannot change it.
+  static void FixWindowedSize(const WindowState& s) {
+    FixXWindowSize(s.window, s.windowed.right - s.windowed.left, s.windowed.bottom - s.windowed.top);
   }
 
   // SDL's own MapNotify marks it shown.
   static void ShowAgainInFullScreen(WindowState& s) {
+    s.windowedPlaceToTell = true;
     RequestXFullScreen(s.window, true, false);
     MapXWindow(s.window, 0);
   }
@@ -909,6 +968,7 @@ class SdlBackend final : public Backend {
     s.fullScreenWatch.Stop();
     s.playersChange.Requested(SDL_GetTicks());
     if (s.fullScreen) RequestXFullScreen(s.window, true, false);
+    s.windowedPlaceToTell = s.fullScreen;
     MapXWindow(s.window, 0);
     Requested(s);
   }
@@ -1005,8 +1065,26 @@ class SdlBackend final : public Backend {
     } else if (ev->type == SDL_WINDOWEVENT &&
                (ev->window.event == SDL_WINDOWEVENT_MOVED || ev->window.event == SDL_WINDOWEVENT_RESIZED)) {
       self->NoteServersChange(ev->window.windowID);
+    } else if (ev->type == SDL_SYSWMEVENT) {
+      self->NoteManagersWord(ev->syswm.msg);
     }
     return 1;
+  }
+
+  // A window manager that maps a new window in its frame at the screen's
+  // corner and then moves the frame where asked (kwin_x11) tells the window
+  // of its place only by a synthetic ConfigureNotify, of the place SDL had
+  // for it: SDL reports no move, and the window seemed never to have stood
+  // where asked, so that a move of the player's before the loop's first
+  // pumps was put back.
+  void NoteManagersWord(const SDL_SysWMmsg* message) {
+    for (auto& [id, s] : windows_) {
+      int x = 0, y = 0, width = 0, height = 0;
+      if (!XPlaceTold(message, s.window, &x, &y, &width, &height)) continue;
+      if (s.shown && s.showWatch.PlaceWatched() && PlatformRect{y, x, y + height, x + width} == s.showWatch.Asked())
+        s.placedSince = true;
+      return;
+    }
   }
 
   static int DropOwnStateChange(void* idPointer, SDL_Event* ev) {

@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <optional>
 #include <vector>
 
 #include "DisplayLoss.h"
@@ -110,6 +111,24 @@ void LiftSizeLimits(Display* display, Window id) {
   }
 }
 
+// A size as the window's least and most, the other hints kept, and the
+// gravity where one is given.
+void NameFixedSize(Display* display, Window id, int width, int height, std::optional<int> gravity) {
+  XSizeHints* hints = XAllocSizeHints();
+  if (!hints) return;
+  long supplied = 0;
+  XGetWMNormalHints(display, id, hints, &supplied);
+  hints->min_width = hints->max_width = width;
+  hints->min_height = hints->max_height = height;
+  hints->flags |= PMinSize | PMaxSize;
+  if (gravity) {
+    hints->win_gravity = *gravity;
+    hints->flags |= PWinGravity;
+  }
+  XSetWMNormalHints(display, id, hints);
+  XFree(hints);
+}
+
 // SDL puts its own error handler in at each start of video; ours goes over
 // it and passes on every error that is not ours.
 void PutHandlersIn() {
@@ -196,20 +215,29 @@ bool AskXWindowPlace(SDL_Window* window, int x, int y, int width, int height, bo
   if (!XWindowOf(window, &display, &id)) return false;
   // In the hints before the move: a manager reads the gravity as it
   // handles the move, or the map that follows.
-  if (XSizeHints* hints = XAllocSizeHints()) {
-    long supplied = 0;
-    XGetWMNormalHints(display, id, hints, &supplied);
-    hints->min_width = hints->max_width = width;
-    hints->min_height = hints->max_height = height;
-    hints->win_gravity = ownPlace ? StaticGravity : NorthWestGravity;
-    hints->flags |= PMinSize | PMaxSize | PWinGravity;
-    XSetWMNormalHints(display, id, hints);
-    XFree(hints);
-  }
+  NameFixedSize(display, id, width, height, ownPlace ? StaticGravity : NorthWestGravity);
   XMoveResizeWindow(display, id, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
   // What the server does at once (no window manager, or one that lets a
   // withdrawn window be) is in the queue for the next pump.
   XSync(display, False);
+  return true;
+}
+
+bool FixXWindowSize(SDL_Window* window, int width, int height) {
+  Display* display = nullptr;
+  Window id = 0;
+  if (!XWindowOf(window, &display, &id) || width <= 0 || height <= 0) return false;
+  NameFixedSize(display, id, width, height, std::nullopt);
+  XFlush(display);
+  return true;
+}
+
+bool AskXWindowedPlace(SDL_Window* window, int x, int y, int width, int height) {
+  Display* display = nullptr;
+  Window id = 0;
+  if (!XWindowOf(window, &display, &id) || width <= 0 || height <= 0) return false;
+  XMoveResizeWindow(display, id, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XFlush(display);
   return true;
 }
 
@@ -344,6 +372,20 @@ bool EstimateXFrame(SDL_Window* window, uint32_t limitMs, int* top, int* left) {
     if (ShutdownSignal() || SDL_GetTicks() - start >= limitMs) return false;
     SDL_Delay(2);
   }
+}
+
+bool XPlaceTold(const SDL_SysWMmsg* message, SDL_Window* window, int* x, int* y, int* width, int* height) {
+  if (!message || message->subsystem != SDL_SYSWM_X11) return false;
+  const XEvent& event = message->msg.x11.event;
+  if (event.type != ConfigureNotify || !event.xconfigure.send_event) return false;
+  Display* display = nullptr;
+  Window id = 0;
+  if (!XWindowOf(window, &display, &id) || event.xconfigure.window != id) return false;
+  *x = event.xconfigure.x;
+  *y = event.xconfigure.y;
+  *width = event.xconfigure.width;
+  *height = event.xconfigure.height;
+  return true;
 }
 
 XMapState XMapStateOf(SDL_Window* window) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 struct SDL_Window;
+struct SDL_SysWMmsg;
 struct _XDisplay;
 
 // The X window behind an SDL window; false when it is not on X.
@@ -38,6 +39,18 @@ void PlaceXWindow(SDL_Window* window, int x, int y, int width, int height);
 // frames it, or with ownPlace the window's own, whatever frame the manager
 // puts round it (StaticGravity). False when the window is not on X.
 bool AskXWindowPlace(SDL_Window* window, int x, int y, int width, int height, bool ownPlace);
+// Names the size as the window's least and most again, leaving its place:
+// taken out of full screen by the window manager, at the player's command,
+// a window whose limits were lifted for full screen could be resized by a
+// drag of its border. False when the window is not on X.
+bool FixXWindowSize(SDL_Window* window, int width, int height);
+// Asks for the place and size the window is to have once out of full
+// screen, while the window manager shows it in full screen, at the content's
+// own place: a manager that took the window on in full screen never saw it
+// windowed, and one (icewm) gave it back at the screen's corner when the
+// player left full screen. The managers keep the full screen as it is.
+// False when the window is not on X.
+bool AskXWindowedPlace(SDL_Window* window, int x, int y, int width, int height);
 // Asks the window manager to show the window full screen, or no longer
 // (_NET_WM_STATE): at once where the window is mapped or `managed` (the
 // program showed it and the desktop keeps it unmapped), else when it maps,
@@ -74,6 +87,13 @@ bool XUnnamedFrameOffset(SDL_Window* window, int* top, int* left);
 // window once read: a manager that names no frame otherwise never keeps it
 // up to date. False where it did not come, or the window is not on X.
 bool EstimateXFrame(SDL_Window* window, uint32_t limitMs, int* top, int* left);
+
+// The content's place and size on the root window, as a window manager told
+// it of the window in a synthetic ConfigureNotify, the X event SDL hands on
+// (SDL_SYSWMEVENT): a manager that moves its frame tells the window so, and
+// SDL reports no move where the place is the one it last had. False for any
+// other event, or another window's.
+bool XPlaceTold(const SDL_SysWMmsg* message, SDL_Window* window, int* x, int* y, int* width, int* height);
 
 enum class XMapState { NotOnX, Unmapped, Unviewable, Viewable };
 // As the server has it now, not as of SDL's last pump.

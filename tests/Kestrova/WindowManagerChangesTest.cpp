@@ -1,25 +1,28 @@
 // The window's changes under the window managers players run, each on an
 // Xorg of its own with a tint2 panel (tests/support/WindowManagers.h), a row
 // per start of the real program: the window standing where it opens, in the
-// frame the manager names only once it is shown; the size button's
-// hide-and-show under an icewm that answers late (at the lowest priority, on
-// the one CPU the game's loop keeps busy) and under i3, which tiles a window
-// not of a fixed size; the click that focuses the game's window; and full
-// screen gained or left through the window manager's own command: on a
-// settled game, right after a size step, and soon after the game's own step
-// into full screen.
+// frame the manager names only once it is shown, and a move of the player's
+// as it opens standing; the size button's hide-and-show under an icewm that
+// answers late (at the lowest priority, on the one CPU the game's loop keeps
+// busy) and under i3, which tiles a window not of a fixed size; the click
+// that focuses the game's window; and full screen gained or left through the
+// window manager's own command: on a settled game, right after a size step,
+// and soon after the game's own step into full screen, the window given back
+// where it stood and at its size, which stays fixed.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "GameWindow.h"
@@ -105,6 +108,69 @@ class WindowManagerChangesTest : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(player_.ClickPoint(player_.Settled(Look("-id " + window_).place.content), 625, 29));
   }
 
+  // The window's least and most size as its WM_NORMAL_HINTS name them:
+  // "min W x H, max W x H", with "none" for one not named.
+  std::string SizeLimits() {
+    const std::string hints = testsupport::ToolOutput("xprop -id " + window_ + " WM_NORMAL_HINTS", 10s);
+    const auto named = [&](const std::string& what) -> std::string {
+      const size_t at = hints.find("program specified " + what + " size: ");
+      if (at == std::string::npos) return "none";
+      const size_t from = hints.find(": ", at) + 2;
+      return hints.substr(from, hints.find('\n', from) - from);
+    };
+    return "min " + named("minimum") + ", max " + named("maximum");
+  }
+
+  static std::string Limits(int width, int height) {
+    const std::string size = std::to_string(width) + " by " + std::to_string(height);
+    return "min " + size + ", max " + size;
+  }
+
+  // The window's limits once they name that size, or as they stand after
+  // 10 s: the game follows the player's change at its next look.
+  std::string SizeLimitsOnceFixedAt(int width, int height) {
+    const auto deadline = Clock::now() + 10s;
+    std::string limits = SizeLimits();
+    while (limits != Limits(width, height) && Clock::now() < deadline) {
+      std::this_thread::sleep_for(50ms);
+      limits = SizeLimits();
+    }
+    return limits;
+  }
+
+  // The player drags the frame's lower right corner outwards, as to make
+  // the window larger, and not as far as the screen's edge (where xfwm4
+  // takes a window to the next desktop): a window of a fixed size keeps its
+  // size. (icewm and
+  // i3 apply the size of a request from another program, wmctrl's, whatever
+  // the window names; their own drag keeps to it.) A move asked of the
+  // manager after the drag shows the manager has handled the drag, which
+  // came before it.
+  void ExpectADragOfTheCornerRefused(int width, int height) {
+    Seen s = Look("-id " + window_);
+    const Geometry before = s.place.content;
+    const int x = s.place.frame.x + s.place.frame.width - 1, y = s.place.frame.y + s.place.frame.height - 1;
+    ASSERT_TRUE(testsupport::RunXdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y)));
+    ASSERT_TRUE(testsupport::RunXdotool("mousedown 1"));
+    for (int step = 1; step <= 4; ++step)
+      ASSERT_TRUE(testsupport::RunXdotool("mousemove " + std::to_string(x + 15 * step) + " " +
+                                          std::to_string(y + 10 * step)));
+    ASSERT_TRUE(testsupport::RunXdotool("mouseup 1"));
+    s = Look("-id " + window_);
+    ASSERT_TRUE(manager_->PlayersMove(window_, s.place.frame.x - 16, s.place.frame.y - 16));
+    const auto deadline = Clock::now() + 10s;
+    while (Clock::now() < deadline && s.place.content.x == before.x) {
+      std::this_thread::sleep_for(50ms);
+      s = Look("-id " + window_);
+    }
+    ASSERT_NE(s.place.content.x, before.x) << "the window manager never moved the window" << Told();
+    ASSERT_NO_FATAL_FAILURE(player_.WaitForSteps(30));
+    s = Look("-id " + window_);
+    EXPECT_TRUE(s.viewable && s.place.content.width == width && s.place.content.height == height)
+        << "resized by a drag of its corner from " << before << " to " << s << "; the window names " << SizeLimits()
+        << Told();
+  }
+
   std::string Told() {
     return "\nlast step: " + testsupport::LastStep(trace_) + "\n" + testsupport::Windows() +
            (manager_ ? "\nthe window manager:\n" + manager_->Log() : "");
@@ -119,13 +185,22 @@ class WindowManagerChangesTest : public ::testing::Test {
   testsupport::PlayerAtTheScreen player_{child_, trace_, home_.path()};
 };
 
+struct MoveAsItOpens {
+  WindowManagerKind windowManager;
+  std::chrono::milliseconds after;  // from the window's first sight
+};
+
 // A new window is asked for before its frame's thickness is known: a manager
 // that put the frame's corner where the content was asked for showed the
 // window low and right of its place, and the game moved it there a moment
 // later, as the player's first click came. From the first look that finds
 // it viewable, framed yet or not (what the player sees), the window stands
 // where it opened: through the show's follow-up and some steps of the game,
-// each pumping what the manager named.
+// each pumping what the manager named. A move of the player's a moment after
+// that sight stands: the game loop pumps nothing for a second or so of its
+// start, and the window had stood where asked only before that, unseen by
+// the follow-up, which put it back.
+
 class WindowManagerFirstShowTest : public WindowManagerChangesTest {
  public:
   // kwin_x11 at times maps a new window at the screen's corner for a few
@@ -136,48 +211,92 @@ class WindowManagerFirstShowTest : public WindowManagerChangesTest {
   }
 
   void TheWindowStandsWhereItOpens(const WindowManagerKind& kind) {
+    Seen first;
+    ASSERT_NO_FATAL_FAILURE(StartToTheFirstSight(kind, first));
+    ASSERT_NO_FATAL_FAILURE(WatchPastTheFollowUp("moved", Clock::now(), [&](const Seen& s) {
+      // A look that finds it out of sight for a moment (one under kwin_x11
+      // on a busy machine did) tells of no move.
+      return !s.viewable || KWinsGlimpse(kind, s) || s.place.content == first.place.content;
+    }, first));
+    Seen s = WaitForWindow([](const Seen& s) { return ShownWindowed(s, 640, 480); });
+    ASSERT_TRUE(ShownWindowed(s, 640, 480) && s.place.content == first.place.content)
+        << "first seen as " << first << ", then " << s << Told();
+    ASSERT_NO_FATAL_FAILURE(EndFromTheMainScreen());
+  }
+
+  // The player moves the window through the manager (wmctrl, as a drag of
+  // its title bar does) a moment after it first shows where the game asked:
+  // the move stands, through the show's follow-up and some steps past it.
+  void AMoveAsItOpensStands(const MoveAsItOpens& row) {
+    Seen first;
+    ASSERT_NO_FATAL_FAILURE(StartToTheFirstSight(row.windowManager, first));
+    const auto shownAt = Clock::now();
+    std::this_thread::sleep_until(shownAt + row.after);
+    ASSERT_TRUE(testsupport::ToolSucceeds("wmctrl -i -r " + window_ + " -e 0,100,100,-1,-1", 10s)) << Told();
+    const auto movedAt = Clock::now();
+    // Judged by the place alone: fluxbox answers a move request with the
+    // height its title bar adds.
+    const auto where = [&](const Seen& s) { return std::pair(s.place.content.x, s.place.content.y); };
+    Seen s = WaitForWindow([&](const Seen& s) { return s.viewable && where(s) != where(first); });
+    ASSERT_NE(where(s), where(first)) << "the window manager never moved the window" << Told();
+    const Seen moved = s;
+    ASSERT_NO_FATAL_FAILURE(WatchPastTheFollowUp("put back", shownAt, [&](const Seen& s) {
+      return !s.viewable || where(s) != where(first);
+    }, first, movedAt + 3s));
+    s = Look("-id " + window_);
+    ASSERT_TRUE(s.viewable && !s.fullScreen && where(s) == where(moved))
+        << "first seen as " << first << ", moved to " << moved << ", then " << s << Told();
+    ASSERT_NO_FATAL_FAILURE(EndFromTheMainScreen());
+  }
+
+ private:
+  // A first start, windowed at 640 x 480: the window as the first look that
+  // finds it viewable (what the player sees) shows it.
+  void StartToTheFirstSight(WindowManagerKind kind, Seen& first) {
     ASSERT_NO_FATAL_FAILURE(StartManager(kind, {.desktops = 0}));
     const std::string program = std::string(DUVUVU_BUNDLE_DIR) + "/Contents/MacOS/Kestrova";
     ASSERT_TRUE(testsupport::WriteFile(prefs_, testsupport::WindowedAt(640, 480)));
     child_ = testsupport::StartProgramToBeEnded(program, home_.path(), trace_, home_ / "stderr.txt");
     ASSERT_GT(child_, 0);
-    Seen first;
     const auto deadline = Clock::now() + 60s;
     for (;;) {
       if (window_.empty()) window_ = testsupport::WindowIdNamed("Kestrova");
       if (!window_.empty()) {
         first = Look("-id " + window_);
-        if (first.viewable && !KWinsGlimpse(kind, first)) break;
+        if (first.viewable && !KWinsGlimpse(kind, first)) return;
       }
       ASSERT_LT(Clock::now(), deadline) << "never shown" << Told();
       ASSERT_EQ(waitpid(child_, nullptr, WNOHANG), 0) << "the program ended" << Told();
       std::this_thread::sleep_for(10ms);
     }
-    // For 2.5 s, and until the game has stepped some steps past the show's
-    // follow-up (ShowWatch: a second and a look's wait), which a game
-    // starved of the processor comes to late.
-    const auto shownAt = Clock::now();
+  }
+
+  // Each look holds, for 2.5 s from the first sight and until `until`, and
+  // until the game has stepped some steps past the show's follow-up
+  // (ShowWatch: a second and a look's wait), which a game starved of the
+  // processor comes to late.
+  template <typename Holds>
+  void WatchPastTheFollowUp(const char* fault, Clock::time_point shownAt, Holds holds, const Seen& first,
+                            Clock::time_point until = {}) {
     int stepsAtFollowUp = -1;
-    Seen s = first;
     for (;;) {
       const int steps = testsupport::CountTraceSteps(trace_);
       if (stepsAtFollowUp < 0 && Clock::now() >= shownAt + 1500ms) stepsAtFollowUp = steps;
-      if (Clock::now() >= shownAt + 2500ms && stepsAtFollowUp >= 0 && steps >= stepsAtFollowUp + 6) break;
+      if (Clock::now() >= std::max(shownAt + 2500ms, until) && stepsAtFollowUp >= 0 && steps >= stepsAtFollowUp + 6)
+        return;
       ASSERT_LT(Clock::now(), shownAt + 30s) << "the program stopped stepping" << Told();
       std::this_thread::sleep_for(20ms);
-      s = Look("-id " + window_);
-      // A look that finds it out of sight for a moment (one under kwin_x11
-      // on a busy machine did) tells of no move.
-      ASSERT_TRUE(!s.viewable || KWinsGlimpse(kind, s) || s.place.content == first.place.content)
-          << "from " << first << " to " << s << ", "
-          << std::chrono::duration<double>(Clock::now() - shownAt).count() << " s after it was first seen" << Told();
+      const Seen s = Look("-id " + window_);
+      ASSERT_TRUE(holds(s)) << fault << ": first seen as " << first << ", then " << s << ", "
+                            << std::chrono::duration<double>(Clock::now() - shownAt).count()
+                            << " s after it was first seen" << Told();
     }
-    s = WaitForWindow([](const Seen& s) { return ShownWindowed(s, 640, 480); });
-    ASSERT_TRUE(ShownWindowed(s, 640, 480) && s.place.content == first.place.content)
-        << "first seen as " << first << ", then " << s << Told();
-    // Ended from the main screen, as the other rows end it: a signal in the
-    // loop's first seconds takes longer to end a game on a busy machine,
-    // which is not this row's to judge.
+  }
+
+  // Ended from the main screen, as the other rows end it: a signal in the
+  // loop's first seconds takes longer to end a game on a busy machine,
+  // which is not these rows' to judge.
+  void EndFromTheMainScreen() {
     player_.SetWindow("-id " + window_);
     ASSERT_NO_FATAL_FAILURE(player_.WaitForTheMainScreen());
     testsupport::ExpectEndWithinTwoSecondsOfSigterm(child_, prefs_, home_ / "stderr.txt");
@@ -196,6 +315,21 @@ class WindowManagerFirstShowTest : public WindowManagerChangesTest {
          {"kwin_x11", WindowManagerKind::KWin},
          {"i3", WindowManagerKind::I3}},
         &WindowManagerFirstShowTest::TheWindowStandsWhereItOpens, __FILE__, __LINE__);
+
+[[maybe_unused]] const bool kMoveAsItOpensRows =
+    testsupport::RegisterRowCases<WindowManagerFirstShowTest, MoveAsItOpens>(
+        "WindowManagerFirstShowTest", "AMoveAsItOpensStands",
+        {{"kwin_x11, 0.05 s after", {WindowManagerKind::KWin, 50ms}},
+         {"kwin_x11, 0.3 s after", {WindowManagerKind::KWin, 300ms}},
+         {"fluxbox, 0.05 s after", {WindowManagerKind::Fluxbox, 50ms}},
+         {"fluxbox, 0.3 s after", {WindowManagerKind::Fluxbox, 300ms}},
+         {"openbox, 0.05 s after", {WindowManagerKind::Openbox, 50ms}},
+         {"icewm, 0.05 s after", {WindowManagerKind::IceWM, 50ms}},
+         {"xfwm4, 0.05 s after", {WindowManagerKind::Xfwm4, 50ms}},
+         {"mutter, 0.05 s after", {WindowManagerKind::Mutter, 50ms}},
+         {"metacity, 0.05 s after", {WindowManagerKind::Metacity, 50ms}},
+         {"i3, 0.05 s after", {WindowManagerKind::I3, 50ms}}},
+        &WindowManagerFirstShowTest::AMoveAsItOpensStands, __FILE__, __LINE__);
 
 struct SizeButtonRow {
   WindowManagerKind windowManager;
@@ -338,6 +472,32 @@ class WindowManagerPlayersFullScreenTest : public WindowManagerChangesTest {
     testsupport::ExpectEndWithinTwoSecondsOfSigterm(child_, prefs_, home_ / "stderr.txt");
     EXPECT_EQ(testsupport::SavedPreferences(prefs_, "d['Full Screen']"), c.intoFullScreen ? "True" : "False");
   }
+  // The player takes the settled window into full screen and out of it
+  // again with the window manager's own command: back at its size, the
+  // window names that size as its least and most again, as after the game's
+  // own windowed step, and a drag of its frame's corner leaves it at that
+  // size.
+  void TheSizeStaysFixedAfterTheLeave(const WindowManagerKind& kind) {
+    ASSERT_NO_FATAL_FAILURE(StartManager(kind, {.desktops = 0}));
+    ASSERT_NO_FATAL_FAILURE(Start(testsupport::WindowedAt(640, 480)));
+    const auto windowed = [](const Seen& s) { return ShownWindowed(s, 640, 480); };
+    Seen s = WaitForWindow(windowed);
+    ASSERT_TRUE(windowed(s)) << s << Told();
+    ASSERT_NO_FATAL_FAILURE(player_.WaitForSteps(400));
+    ASSERT_TRUE(manager_->Floats(window_)) << Told();
+    ASSERT_TRUE(manager_->PlayersFullScreen(window_, true));
+    s = WaitForWindow(ShownFullScreen);
+    ASSERT_TRUE(ShownFullScreen(s)) << s << Told();
+    // Counted by the game, within its 2 s.
+    ASSERT_NO_FATAL_FAILURE(player_.WaitForSteps(150));
+    ASSERT_TRUE(manager_->PlayersFullScreen(window_, false));
+    s = WaitForWindow(windowed);
+    ASSERT_TRUE(windowed(s)) << s << Told();
+    EXPECT_EQ(SizeLimitsOnceFixedAt(640, 480), Limits(640, 480)) << Told();
+    ASSERT_NO_FATAL_FAILURE(ExpectADragOfTheCornerRefused(640, 480));
+    testsupport::ExpectEndWithinTwoSecondsOfSigterm(child_, prefs_, home_ / "stderr.txt");
+    EXPECT_EQ(testsupport::SavedPreferences(prefs_, "d['Full Screen']"), "False");
+  }
 };
 
 using enum WindowManagerKind;
@@ -357,9 +517,24 @@ using enum WindowManagerKind;
          {"i3, out of full screen", {I3, false}}},
         &WindowManagerPlayersFullScreenTest::TheWindowStaysAndIsSavedSo, __FILE__, __LINE__);
 
+[[maybe_unused]] const bool kSizeAfterLeaveRows =
+    testsupport::RegisterRowCases<WindowManagerPlayersFullScreenTest, WindowManagerKind>(
+        "WindowManagerPlayersFullScreenTest", "TheSizeStaysFixedAfterTheLeave",
+        {{"openbox", Openbox}, {"icewm", IceWM}, {"xfwm4", Xfwm4}, {"i3", I3}},
+        &WindowManagerPlayersFullScreenTest::TheSizeStaysFixedAfterTheLeave, __FILE__, __LINE__);
+
 struct ChangeAfterStep {
   WindowManagerKind windowManager;
   std::chrono::milliseconds after;  // from the size button's click
+};
+
+struct LeaveAfterStep {
+  WindowManagerKind windowManager;
+  std::chrono::milliseconds after;  // from the size button's click
+  // At the lowest priority, on the one CPU the game's loop keeps busy.
+  bool starved;
+  // i3 gives the window back where it floats it, a title bar smaller.
+  bool givesBackThePlace;
 };
 
 // The player takes the game into full screen with the window manager's own
@@ -421,6 +596,40 @@ class WindowManagerChangeAfterSizeStepTest : public WindowManagerChangesTest {
     testsupport::ExpectEndWithinTwoSecondsOfSigterm(child_, prefs_, home_ / "stderr.txt");
     EXPECT_EQ(testsupport::SavedPreferences(prefs_, "d['Full Screen']"), "False") << Told();
   }
+
+  // The player leaves the size button's full screen with the window
+  // manager's own command, from a moment after the click to some seconds
+  // later: the window comes back as it was before the click, where it stood
+  // (within a few pixels) and at its size, which it names as its least and
+  // most, so that a drag of its frame's corner leaves it so.
+  void TheWindowComesBackAsItWas(const LeaveAfterStep& c) {
+    const int cpu = c.starved ? testsupport::SomeAllowedCpu() : -1;
+    ASSERT_NO_FATAL_FAILURE(
+        StartManager(c.windowManager, {.desktops = 0, .cpu = cpu, .niceness = c.starved ? 19 : 0}));
+    ASSERT_NO_FATAL_FAILURE(Start(testsupport::WindowedAt(1024, 768), cpu));
+    const auto windowed = [](const Seen& s) { return ShownWindowed(s, 1024, 768); };
+    Seen s = WaitForWindow(windowed);
+    ASSERT_TRUE(windowed(s)) << s << Told();
+    const Geometry before = player_.Settled(s.place.content);
+    ASSERT_NO_FATAL_FAILURE(ClickTheButton());
+    const auto clicked = Clock::now();
+    s = WaitForWindow(ShownFullScreen);
+    ASSERT_TRUE(ShownFullScreen(s)) << s << Told();
+    std::this_thread::sleep_until(clicked + c.after);
+    ASSERT_TRUE(manager_->Floats(window_)) << Told();
+    ASSERT_TRUE(manager_->PlayersFullScreen(window_, false));
+    s = WaitForWindow(windowed);
+    ASSERT_TRUE(windowed(s)) << s << Told();
+    const Geometry back = player_.Settled(s.place.content);
+    if (c.givesBackThePlace) {
+      EXPECT_TRUE(std::abs(back.x - before.x) <= 4 && std::abs(back.y - before.y) <= 4)
+          << "stood at " << before << " before the click, given back at " << back << Told();
+    }
+    EXPECT_EQ(SizeLimitsOnceFixedAt(1024, 768), Limits(1024, 768)) << Told();
+    ASSERT_NO_FATAL_FAILURE(ExpectADragOfTheCornerRefused(1024, 768));
+    testsupport::ExpectEndWithinTwoSecondsOfSigterm(child_, prefs_, home_ / "stderr.txt");
+    EXPECT_EQ(testsupport::SavedPreferences(prefs_, "d['Full Screen']"), "False") << Told();
+  }
 };
 
 [[maybe_unused]] const bool kChangeAfterStepRows =
@@ -439,5 +648,19 @@ class WindowManagerChangeAfterSizeStepTest : public WindowManagerChangesTest {
          {"i3, 0.3 s after", {I3, 300ms}},
          {"i3, 3 s after", {I3, 3000ms}}},
         &WindowManagerChangeAfterSizeStepTest::TheLeaveStands, __FILE__, __LINE__);
+
+[[maybe_unused]] const bool kComesBackRows =
+    testsupport::RegisterRowCases<WindowManagerChangeAfterSizeStepTest, LeaveAfterStep>(
+        "WindowManagerChangeAfterSizeStepTest", "TheWindowComesBackAsItWas",
+        {{"icewm, 0.05 s after", {IceWM, 50ms, false, true}},
+         {"icewm, 0.3 s after", {IceWM, 300ms, false, true}},
+         {"icewm, 1 s after", {IceWM, 1000ms, false, true}},
+         {"icewm, 3 s after", {IceWM, 3000ms, false, true}},
+         {"icewm, 7 s after", {IceWM, 7000ms, false, true}},
+         {"icewm starved, 0.3 s after", {IceWM, 300ms, true, true}},
+         {"openbox, 0.3 s after", {Openbox, 300ms, false, true}},
+         {"xfwm4, 0.3 s after", {Xfwm4, 300ms, false, true}},
+         {"i3, 0.3 s after", {I3, 300ms, false, false}}},
+        &WindowManagerChangeAfterSizeStepTest::TheWindowComesBackAsItWas, __FILE__, __LINE__);
 
 }  // namespace

@@ -63,6 +63,10 @@ class WindowManager {
   // screen or out of it by the manager's own command, as its key does: i3's
   // toggle through its IPC socket, the others' the request wmctrl sends.
   ::testing::AssertionResult PlayersFullScreen(const std::string& window, bool on);
+  // The player moves the window (its frame's corner to x, y) through the
+  // manager: i3's own command, as its keys give it, and the request wmctrl
+  // sends for the others, as a pager does.
+  ::testing::AssertionResult PlayersMove(const std::string& window, int x, int y);
   // Whether the manager floats the window ("0x..."): a tiling manager (i3)
   // floats a window of a fixed size, and decides so as it takes the window
   // on; a tiled one would come back filling the screen when the player
