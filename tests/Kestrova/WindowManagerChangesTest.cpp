@@ -157,7 +157,8 @@ class WindowManagerChangesTest : public ::testing::Test {
                                           std::to_string(y + 10 * step)));
     ASSERT_TRUE(testsupport::RunXdotool("mouseup 1"));
     s = Look("-id " + window_);
-    ASSERT_TRUE(manager_->PlayersMove(window_, s.place.frame.x - 16, s.place.frame.y - 16));
+    ASSERT_TRUE(manager_->PlayersMove(window_, s.place.frame.x - 16, s.place.frame.y - 16, s.place.content.width,
+                                      s.place.content.height));
     const auto deadline = Clock::now() + 10s;
     while (Clock::now() < deadline && s.place.content.x == before.x) {
       std::this_thread::sleep_for(50ms);
@@ -232,19 +233,18 @@ class WindowManagerFirstShowTest : public WindowManagerChangesTest {
     ASSERT_NO_FATAL_FAILURE(StartToTheFirstSight(row.windowManager, first));
     const auto shownAt = Clock::now();
     std::this_thread::sleep_until(shownAt + row.after);
-    ASSERT_TRUE(testsupport::ToolSucceeds("wmctrl -i -r " + window_ + " -e 0,100,100,-1,-1", 10s)) << Told();
+    ASSERT_TRUE(manager_->PlayersMove(window_, 100, 100, 640, 480)) << Told();
     const auto movedAt = Clock::now();
-    // Judged by the place alone: fluxbox answers a move request with the
-    // height its title bar adds.
     const auto where = [&](const Seen& s) { return std::pair(s.place.content.x, s.place.content.y); };
-    Seen s = WaitForWindow([&](const Seen& s) { return s.viewable && where(s) != where(first); });
+    Seen s = WaitForWindow(
+        [&](const Seen& s) { return s.viewable && !KWinsGlimpse(row.windowManager, s) && where(s) != where(first); });
     ASSERT_NE(where(s), where(first)) << "the window manager never moved the window" << Told();
     const Seen moved = s;
     ASSERT_NO_FATAL_FAILURE(WatchPastTheFollowUp("put back", shownAt, [&](const Seen& s) {
       return !s.viewable || where(s) != where(first);
     }, first, movedAt + 3s));
     s = Look("-id " + window_);
-    ASSERT_TRUE(s.viewable && !s.fullScreen && where(s) == where(moved))
+    ASSERT_TRUE(ShownWindowed(s, 640, 480) && where(s) == where(moved))
         << "first seen as " << first << ", moved to " << moved << ", then " << s << Told();
     ASSERT_NO_FATAL_FAILURE(EndFromTheMainScreen());
   }

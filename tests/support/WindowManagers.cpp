@@ -294,14 +294,16 @@ std::string WindowManager::I3Message(const std::vector<std::string>& arguments) 
   return ::testing::AssertionFailure() << "wmctrl failed to ask " << name() << " for full screen " << (on ? "on" : "off");
 }
 
-::testing::AssertionResult WindowManager::PlayersMove(const std::string& window, int x, int y) {
+::testing::AssertionResult WindowManager::PlayersMove(const std::string& window, int x, int y, int width, int height) {
   if (kind_ == WindowManagerKind::I3) {
     const std::string answer = I3Message(
         {"[id=" + window + "] move position " + std::to_string(x) + " px " + std::to_string(y) + " px"});
     if (answer.find("\"success\":true") != std::string::npos) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "i3 answered the move with: " << answer;
   }
-  if (ToolSucceeds("wmctrl -i -r " + window + " -e 0," + std::to_string(x) + "," + std::to_string(y) + ",-1,-1", 10s))
+  if (ToolSucceeds("wmctrl -i -r " + window + " -e 0," + std::to_string(x) + "," + std::to_string(y) + "," +
+                       std::to_string(width) + "," + std::to_string(height),
+                   10s))
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "wmctrl failed to ask " << name() << " to move the window";
 }

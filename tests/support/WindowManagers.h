@@ -65,8 +65,10 @@ class WindowManager {
   ::testing::AssertionResult PlayersFullScreen(const std::string& window, bool on);
   // The player moves the window (its frame's corner to x, y) through the
   // manager: i3's own command, as its keys give it, and the request wmctrl
-  // sends for the others, as a pager does.
-  ::testing::AssertionResult PlayersMove(const std::string& window, int x, int y);
+  // sends for the others, as a pager does, with the window's size as it
+  // stands (fluxbox answers one that names none with the height its title
+  // bar adds).
+  ::testing::AssertionResult PlayersMove(const std::string& window, int x, int y, int width, int height);
   // Whether the manager floats the window ("0x..."): a tiling manager (i3)
   // floats a window of a fixed size, and decides so as it takes the window
   // on; a tiled one would come back filling the screen when the player
