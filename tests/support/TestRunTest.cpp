@@ -5,8 +5,9 @@
 // temporary folder meanwhile, an X server among them, and the dead socket of
 // another server that took one of the run's display numbers since, it leaves
 // alone. The run's folder is made in the test's TMPDIR, which stands for the
-// machine's here. Runs on one tree at once keep apart, each told by its
-// owner (ctest; here the test itself, or a stand-in).
+// machine's here. Runs on one tree at once keep apart, and so do their pools
+// of shared servers (tests/shared-xvfb), each run told by its owner (ctest;
+// here the test itself, or a stand-in).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -39,6 +40,12 @@ using namespace std::chrono_literals;
 const std::string kTests = DUVUVU_TESTS_DIR;
 
 extern "C" char** environ;
+
+// Whether the process runs: there, and not a zombie.
+bool Running(pid_t pid) {
+  const std::string stat = testsupport::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  return !stat.empty() && stat.find(") Z ") == std::string::npos;
+}
 
 // A stand-in for a run's ctest, named to the scripts in DUVUVU_TEST_RUN_OWNER.
 struct StandInOwner {
@@ -471,5 +478,64 @@ const bool kNeighboursRegistered = testsupport::RegisterRowCases<TestRunNeighbou
         {"whose owner id went to a later process", {OtherRun::kIdTakenSince, true}},
     },
     &TestRunNeighbours::Body, __FILE__, __LINE__);
+
+// The shared Xvfb pools of runs on one tree: a start stops those of runs cut
+// short, and a stop its own run's alone.
+class TestRunPools : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    for (const pid_t server : servers_) {
+      if (testsupport::ReadFile("/proc/" + std::to_string(server) + "/comm") != "Xvfb\n") continue;
+      kill(server, SIGTERM);
+      EXPECT_TRUE(Ends(server)) << "Xvfb " << server;
+    }
+  }
+  // The pool's one server, as the start says.
+  pid_t Start(const StandInOwner& owner) {
+    const testsupport::ToolResult started = Pool("start", owner);
+    EXPECT_EQ(started.status, 0) << started.out;
+    const size_t at = started.out.find(", process ");
+    if (started.status != 0 || at == std::string::npos) return -1;
+    servers_.push_back(std::atoi(started.out.c_str() + at + 10));
+    return servers_.back();
+  }
+  testsupport::ToolResult Pool(const std::string& action, const StandInOwner& owner) {
+    return testsupport::RunTool({kTests + "/shared-xvfb", action, folder_.path()}, 60s,
+                                {"DUVUVU_SHARED_DISPLAYS=1", owner.Env()}, true);
+  }
+  // Not the test's child: ended once a zombie.
+  static bool Ends(pid_t pid) {
+    for (const auto deadline = std::chrono::steady_clock::now() + 30s;
+         Running(pid) && std::chrono::steady_clock::now() < deadline;)
+      std::this_thread::sleep_for(20ms);
+    return !Running(pid);
+  }
+
+  testsupport::TempDir folder_;
+  std::vector<pid_t> servers_;
+};
+
+TEST_F(TestRunPools, AStartStopsOnlyThoseOfRunsCutShort) {
+  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/Xvfb";
+  StandInOwner going, cut, next;
+  const pid_t goingServer = Start(going);
+  const pid_t cutServer = Start(cut);
+  ASSERT_GT(goingServer, 0);
+  ASSERT_GT(cutServer, 0);
+  cut.End();
+  const pid_t nextServer = Start(next);
+  ASSERT_GT(nextServer, 0);
+  EXPECT_TRUE(Ends(cutServer));
+  EXPECT_TRUE(Running(goingServer));
+
+  const testsupport::ToolResult nextStopped = Pool("stop", next);
+  EXPECT_EQ(nextStopped.status, 0) << nextStopped.out;
+  EXPECT_TRUE(Ends(nextServer));
+  EXPECT_TRUE(Running(goingServer));
+  const testsupport::ToolResult goingStopped = Pool("stop", going);
+  EXPECT_EQ(goingStopped.status, 0) << goingStopped.out;
+  EXPECT_TRUE(Ends(goingServer));
+  EXPECT_TRUE(std::filesystem::is_empty(folder_.path()));
+}
 
 }  // namespace
