@@ -19,7 +19,11 @@ set(DUVUVU_SHARED_DISPLAY_DIR "${CMAKE_BINARY_DIR}/shared-display")
 set(DUVUVU_SHARED_DISPLAY_FIXTURE shared_display)
 # Every test of a ctest run gets the run's own temporary folder through
 # display-wrap, and the run's end checks that nothing was left in it or in
-# /tmp (tests/test-run). The folder's records are kept here.
+# /tmp (tests/test-run). The runs' records are kept here, each run's in a
+# folder of its own, as are their pools of shared servers in
+# DUVUVU_SHARED_DISPLAY_DIR, so that runs on one tree at once keep apart. A
+# run is told by its ctest process: the fixtures' commands and every entry's
+# display-wrap are its own children.
 set(DUVUVU_TEST_RUN_DIR "${CMAKE_BINARY_DIR}/test-run")
 set(DUVUVU_TEST_RUN_FIXTURE test_run)
 

@@ -16,8 +16,8 @@
 # SETTINGS sets SUITES_EXECUTABLE, SUITES_EMULATOR (command list in front of
 # it), SUITES_WORKDIR, SUITES_OUTPUT, SUITES_DISPLAY (none or the shared
 # display's folder), SUITES_FIXTURE (empty or the shared display's fixture),
-# SUITES_RUN and SUITES_RUN_FIXTURE (the run's temporary folder's records and
-# fixture, tests/test-run), SUITES_PRIVATE and SUITES_SCREENS.
+# SUITES_RUN and SUITES_RUN_FIXTURE (the folder of the runs' records and the
+# run's fixture, tests/test-run), SUITES_PRIVATE and SUITES_SCREENS.
 include("${SETTINGS}")
 
 set(size "[1-9][0-9]*x[1-9][0-9]*x[1-9][0-9]*")

@@ -5,14 +5,19 @@
 // temporary folder meanwhile, an X server among them, and the dead socket of
 // another server that took one of the run's display numbers since, it leaves
 // alone. The run's folder is made in the test's TMPDIR, which stands for the
-// machine's here.
+// machine's here. Runs on one tree at once keep apart, and so do their pools
+// of shared servers (tests/shared-xvfb), each run told by its owner (ctest;
+// here the test itself, or a stand-in).
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <chrono>
 #include <cstddef>
@@ -34,6 +39,37 @@ using namespace std::chrono_literals;
 
 const std::string kTests = DUVUVU_TESTS_DIR;
 
+extern "C" char** environ;
+
+// Whether the process runs: there, and not a zombie.
+bool Running(pid_t pid) {
+  const std::string stat = testsupport::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  return !stat.empty() && stat.find(") Z ") == std::string::npos;
+}
+
+// A stand-in for a run's ctest, named to the scripts in DUVUVU_TEST_RUN_OWNER.
+struct StandInOwner {
+  pid_t pid = -1;
+  StandInOwner() {
+    char sleep[] = "sleep", forever[] = "600";
+    char* argv[] = {sleep, forever, nullptr};
+    if (posix_spawnp(&pid, "sleep", nullptr, nullptr, argv, environ) != 0) pid = -1;
+  }
+  ~StandInOwner() { End(); }
+  StandInOwner(const StandInOwner&) = delete;
+  StandInOwner& operator=(const StandInOwner&) = delete;
+  // Its run cut short: ctest killed.
+  void End() {
+    if (pid > 0 && !ended) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    ended = true;
+  }
+  std::string Env() const { return "DUVUVU_TEST_RUN_OWNER=" + std::to_string(pid); }
+  bool ended = false;
+};
+
 class TestRunCheck : public ::testing::Test {
  protected:
   testsupport::ToolResult Check(const std::string& action, const std::vector<std::string>& env = {}) {
@@ -41,12 +77,23 @@ class TestRunCheck : public ::testing::Test {
   }
   // A command of the run, started as ctest starts a test: through display-wrap,
   // on the display named ("" for none, "private" for a server of its own).
-  testsupport::ToolResult InRun(const std::string& command, const std::string& display) {
-    return testsupport::RunTool({kTests + "/display-wrap", "/bin/sh", "-c", command}, 60s,
-                                {"DUVUVU_TEST_RUN=" + records_.path(), "DUVUVU_TEST_DISPLAY=" + display}, true);
+  testsupport::ToolResult InRun(const std::string& command, const std::string& display,
+                                const std::vector<std::string>& env = {}) {
+    std::vector<std::string> all = {"DUVUVU_TEST_RUN=" + records_.path(), "DUVUVU_TEST_DISPLAY=" + display};
+    all.insert(all.end(), env.begin(), env.end());
+    return testsupport::RunTool({kTests + "/display-wrap", "/bin/sh", "-c", command}, 60s, all, true);
   }
-  std::string Recorded(const std::string& name) {
-    std::string text = testsupport::ReadFile(records_ / name);
+  // The records of the run whose owner is that process, the test itself
+  // (the scripts' parent) unless named: after its id and start time.
+  std::string RunRecords(pid_t owner = getpid()) const {
+    const std::string stat = testsupport::ReadFile("/proc/" + std::to_string(owner) + "/stat");
+    std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+    std::string start;
+    for (int field = 3; field <= 22; ++field) fields >> start;
+    return records_ / ("run." + std::to_string(owner) + "." + start);
+  }
+  std::string Recorded(const std::string& name, const std::string& records = "") {
+    std::string text = testsupport::ReadFile((records.empty() ? RunRecords() : records) + "/" + name);
     while (!text.empty() && text.back() == '\n') text.pop_back();
     return text;
   }
@@ -98,7 +145,7 @@ class TestRunLeftovers : public TestRunCheck {
     // Removed, whatever the verdict.
     EXPECT_FALSE(std::filesystem::exists(folder));
     EXPECT_EQ(DisplaysLeft(displays), std::vector<std::string>{});
-    EXPECT_FALSE(std::filesystem::exists(records_ / "tmpdir"));
+    EXPECT_FALSE(std::filesystem::exists(RunRecords()));
   }
 };
 
@@ -204,7 +251,7 @@ class TestRunStaleSockets : public TestRunCheck {
       case RecordedSocket::kNumberAlone: line = display; break;
       case RecordedSocket::kAnotherSince: line += identity.substr(0, identity.find(':')) + ":1.000000000"; break;
     }
-    ASSERT_TRUE(testsupport::WriteFile(records_ / "displays", line + "\n"));
+    ASSERT_TRUE(testsupport::WriteFile(RunRecords() + "/displays", line + "\n"));
     const std::string lock = "/tmp/.X" + display + "-lock";
     const pid_t owner = row.lock == RecordedSocket::kTheServers ? server : getpid();
     if (row.lock != RecordedSocket::kNoLock) {
@@ -254,7 +301,7 @@ TEST_F(TestRunCheck, RecordsTheSocketItsServerMade) {
   const testsupport::ToolResult recorded = testsupport::RunTool(
       {kTests + "/test-run", "record", records_.path(), number, std::to_string(getpid())}, 60s, {}, true);
   ASSERT_EQ(recorded.status, 0) << recorded.out;
-  EXPECT_EQ(Recorded("displays"),
+  EXPECT_EQ(Recorded("displays", records_.path()),
             number + " " + std::to_string(getpid()) + " " + testsupport::SocketFileIdentity(made.path));
 }
 
@@ -316,13 +363,15 @@ TEST_F(TestRunCheck, LeavesWhatOthersMakeMeanwhile) {
   ASSERT_EQ(started.status, 0) << started.out;
   const testsupport::TempDir others;
   ASSERT_TRUE(testsupport::WriteFile(others / "theirs", "x"));
+  // The run's owner named: the check's parent here is the shell.
   const testsupport::ToolResult checked = testsupport::RunTool(
       {kTests + "/xvfb-wrap", "sh", "-c", "'" + kTests + "/test-run' stop '" + records_.path() +
                                              "' && test -S /tmp/.X11-unix/X${DISPLAY#:} && echo the server stands"},
-      60s, {"DUVUVU_TEST_RUN="}, true);
+      60s, {"DUVUVU_TEST_RUN=", "DUVUVU_TEST_RUN_OWNER=" + std::to_string(getpid())}, true);
   EXPECT_EQ(checked.status, 0) << checked.out;
   EXPECT_NE(checked.out.find("the server stands"), std::string::npos) << checked.out;
   EXPECT_EQ(testsupport::ReadFile(others / "theirs"), "x");
+  EXPECT_FALSE(std::filesystem::exists(RunRecords()));
 }
 
 // A run cut short, its check never run, is cleared when the next one starts.
@@ -339,6 +388,154 @@ TEST_F(TestRunCheck, ANewRunClearsOneCutShort) {
   const testsupport::ToolResult checked = Check("stop");
   EXPECT_EQ(checked.status, 0) << checked.out;
   EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+// The temporary folder a start made, as it says.
+std::string FolderOf(const testsupport::ToolResult& started) {
+  const std::string said = "the run's temporary folder is ";
+  const size_t at = started.out.find(said);
+  if (at == std::string::npos) return "";
+  const size_t from = at + said.size();
+  return started.out.substr(from, started.out.find('\n', from) - from);
+}
+
+// Another run on the tree, with a file in its folder and a process running,
+// as a second starts, leaves and ends: it is the second's to clear where its
+// owner has gone, ended or its id taken by a later process, and otherwise
+// its own check's alone.
+struct OtherRun {
+  enum Owner { kRunning, kEnded, kIdTakenSince } owner;
+  bool cutShort;
+};
+
+class TestRunNeighbours : public TestRunCheck {
+ public:
+  void TearDown() override {
+    // Whatever a failed case left: the stand-ins' runs, now cut short.
+    first_.End();
+    second_.End();
+    Check("start");
+    Check("stop");
+  }
+
+  void Body(const OtherRun& row) {
+    ASSERT_GT(first_.pid, 0);
+    ASSERT_GT(second_.pid, 0);
+    const testsupport::ToolResult firstStarted = Check("start", {first_.Env()});
+    ASSERT_EQ(firstStarted.status, 0) << firstStarted.out;
+    const std::string firstFolder = FolderOf(firstStarted);
+    ASSERT_TRUE(std::filesystem::is_directory(firstFolder)) << firstStarted.out;
+    const testsupport::ToolResult firstRan =
+        InRun("mktemp --suffix=.left-by-the-first >/dev/null; setsid sleep 600 </dev/null >/dev/null 2>&1 &", "",
+              {first_.Env()});
+    ASSERT_EQ(firstRan.status, 0) << firstRan.out;
+    if (row.owner == OtherRun::kEnded) first_.End();
+    if (row.owner == OtherRun::kIdTakenSince) {
+      const std::string records = RunRecords(first_.pid);
+      std::error_code error;
+      std::filesystem::rename(records, records + "1", error);
+      ASSERT_FALSE(error) << records << ": " << error.message();
+    }
+
+    const testsupport::ToolResult secondStarted = Check("start", {second_.Env()});
+    ASSERT_EQ(secondStarted.status, 0) << secondStarted.out;
+    const std::string secondFolder = FolderOf(secondStarted);
+    ASSERT_TRUE(std::filesystem::is_directory(secondFolder)) << secondStarted.out;
+    EXPECT_NE(secondFolder, firstFolder);
+    EXPECT_EQ(secondStarted.out.find("cut short") != std::string::npos, row.cutShort) << secondStarted.out;
+    for (const char* named : {".left-by-the-first", "(sleep) still running"})
+      EXPECT_EQ(secondStarted.out.find(named) != std::string::npos, row.cutShort) << secondStarted.out;
+    EXPECT_EQ(std::filesystem::exists(firstFolder), !row.cutShort) << secondStarted.out;
+
+    const testsupport::ToolResult secondRan = InRun("mktemp --suffix=.left-by-the-second", "", {second_.Env()});
+    EXPECT_EQ(secondRan.out.rfind(secondFolder + "/", 0), 0u) << secondRan.out;
+    const testsupport::ToolResult secondChecked = Check("stop", {second_.Env()});
+    EXPECT_EQ(secondChecked.status, 1) << secondChecked.out;
+    EXPECT_NE(secondChecked.out.find(".left-by-the-second"), std::string::npos) << secondChecked.out;
+    for (const char* other : {".left-by-the-first", "sleep"})
+      EXPECT_EQ(secondChecked.out.find(other), std::string::npos) << secondChecked.out;
+    EXPECT_FALSE(std::filesystem::exists(secondFolder));
+    EXPECT_EQ(std::filesystem::exists(firstFolder), !row.cutShort);
+    if (row.cutShort) return;
+
+    const testsupport::ToolResult firstChecked = Check("stop", {first_.Env()});
+    EXPECT_EQ(firstChecked.status, 1) << firstChecked.out;
+    for (const char* named : {".left-by-the-first", "(sleep) still running"})
+      EXPECT_NE(firstChecked.out.find(named), std::string::npos) << firstChecked.out;
+    EXPECT_EQ(firstChecked.out.find(".left-by-the-second"), std::string::npos) << firstChecked.out;
+    EXPECT_FALSE(std::filesystem::exists(firstFolder));
+  }
+
+ private:
+  StandInOwner first_, second_;
+};
+
+const bool kNeighboursRegistered = testsupport::RegisterRowCases<TestRunNeighbours, OtherRun>(
+    "TestRunNeighbours", "ARunStartedBesideAnother",
+    {
+        {"whose owner runs", {OtherRun::kRunning, false}},
+        {"whose owner has ended", {OtherRun::kEnded, true}},
+        {"whose owner id went to a later process", {OtherRun::kIdTakenSince, true}},
+    },
+    &TestRunNeighbours::Body, __FILE__, __LINE__);
+
+// The shared Xvfb pools of runs on one tree: a start stops those of runs cut
+// short, and a stop its own run's alone.
+class TestRunPools : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    for (const pid_t server : servers_) {
+      if (testsupport::ReadFile("/proc/" + std::to_string(server) + "/comm") != "Xvfb\n") continue;
+      kill(server, SIGTERM);
+      EXPECT_TRUE(Ends(server)) << "Xvfb " << server;
+    }
+  }
+  // The pool's one server, as the start says.
+  pid_t Start(const StandInOwner& owner) {
+    const testsupport::ToolResult started = Pool("start", owner);
+    EXPECT_EQ(started.status, 0) << started.out;
+    const size_t at = started.out.find(", process ");
+    if (started.status != 0 || at == std::string::npos) return -1;
+    servers_.push_back(std::atoi(started.out.c_str() + at + 10));
+    return servers_.back();
+  }
+  testsupport::ToolResult Pool(const std::string& action, const StandInOwner& owner) {
+    return testsupport::RunTool({kTests + "/shared-xvfb", action, folder_.path()}, 60s,
+                                {"DUVUVU_SHARED_DISPLAYS=1", owner.Env()}, true);
+  }
+  // Not the test's child: ended once a zombie.
+  static bool Ends(pid_t pid) {
+    for (const auto deadline = std::chrono::steady_clock::now() + 30s;
+         Running(pid) && std::chrono::steady_clock::now() < deadline;)
+      std::this_thread::sleep_for(20ms);
+    return !Running(pid);
+  }
+
+  testsupport::TempDir folder_;
+  std::vector<pid_t> servers_;
+};
+
+TEST_F(TestRunPools, AStartStopsOnlyThoseOfRunsCutShort) {
+  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/Xvfb";
+  StandInOwner going, cut, next;
+  const pid_t goingServer = Start(going);
+  const pid_t cutServer = Start(cut);
+  ASSERT_GT(goingServer, 0);
+  ASSERT_GT(cutServer, 0);
+  cut.End();
+  const pid_t nextServer = Start(next);
+  ASSERT_GT(nextServer, 0);
+  EXPECT_TRUE(Ends(cutServer));
+  EXPECT_TRUE(Running(goingServer));
+
+  const testsupport::ToolResult nextStopped = Pool("stop", next);
+  EXPECT_EQ(nextStopped.status, 0) << nextStopped.out;
+  EXPECT_TRUE(Ends(nextServer));
+  EXPECT_TRUE(Running(goingServer));
+  const testsupport::ToolResult goingStopped = Pool("stop", going);
+  EXPECT_EQ(goingStopped.status, 0) << goingStopped.out;
+  EXPECT_TRUE(Ends(goingServer));
+  EXPECT_TRUE(std::filesystem::is_empty(folder_.path()));
 }
 
 }  // namespace

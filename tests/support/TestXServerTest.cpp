@@ -5,6 +5,7 @@
 // the reset (the window manager, the program) is dropped. A reset also clears
 // the root window, which is what these cases watch.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -48,10 +49,13 @@ void ExpectTheRootWindowKept(const CommandResult& clients) {
   EXPECT_EQ(kept, kReads) << clients.out;
 }
 
+// The pool's run is the test's own: the script's parent is timeout(1).
+const std::string kPoolRun = "env DUVUVU_SHARED_DISPLAYS=1 DUVUVU_TEST_RUN_OWNER=" + std::to_string(getpid()) + " ";
+
 // Stops a pool on every way out of the test.
 struct PoolStopper {
   std::string folder;
-  ~PoolStopper() { RunCommand(kScripts + "/shared-xvfb stop " + Quoted(folder)); }
+  ~PoolStopper() { RunCommand(kPoolRun + kScripts + "/shared-xvfb stop " + Quoted(folder)); }
 };
 
 TEST(TestXServerTest, KeepsItsRootWindowWhenItsLastClientLeaves) {
@@ -63,11 +67,11 @@ TEST(TestXServerTest, KeepsItsRootWindowWhenItsLastClientLeaves) {
     SCOPED_TRACE("the run's pool (shared-xvfb)");
     testsupport::TempDir folder;
     PoolStopper stopper{folder.path()};
-    const CommandResult started =
-        RunCommand("env DUVUVU_SHARED_DISPLAYS=1 " + kScripts + "/shared-xvfb start " + Quoted(folder.path()));
+    const CommandResult started = RunCommand(kPoolRun + kScripts + "/shared-xvfb start " + Quoted(folder.path()));
     ASSERT_EQ(started.status, 0) << started.out;
-    std::string display = testsupport::ReadFile(folder / "display.0");
-    display.erase(display.find_last_not_of('\n') + 1);
+    const size_t at = started.out.find("display :");
+    ASSERT_NE(at, std::string::npos) << started.out;
+    const std::string display = started.out.substr(at + 9, started.out.find(',', at) - at - 9);
     ASSERT_FALSE(display.empty());
     ExpectTheRootWindowKept(RunCommand("env DISPLAY=:" + display + " " + kClients));
   }
