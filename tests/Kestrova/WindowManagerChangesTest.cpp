@@ -572,24 +572,14 @@ class WindowManagerChangeAfterSizeStepTest : public WindowManagerChangesTest {
   void TheLeaveStands(const ChangeAfterStep& c) {
     ASSERT_NO_FATAL_FAILURE(StartManager(c.windowManager, {.desktops = 0}));
     ASSERT_NO_FATAL_FAILURE(Start(testsupport::WindowedAt(1024, 768)));
-    const auto windowed = [](const Seen& s) { return ShownWindowed(s, 1024, 768); };
-    Seen s = WaitForWindow(windowed);
-    ASSERT_TRUE(windowed(s)) << s << Told();
-    ASSERT_NO_FATAL_FAILURE(ClickTheButton());
-    const auto clicked = Clock::now();
-    s = WaitForWindow(ShownFullScreen);
-    ASSERT_TRUE(ShownFullScreen(s)) << s << Told();
-    std::this_thread::sleep_until(clicked + c.after);
-    ASSERT_TRUE(manager_->Floats(window_)) << Told();
-    ASSERT_TRUE(manager_->PlayersFullScreen(window_, false));
+    Seen s;
+    ASSERT_NO_FATAL_FAILURE(LeaveTheButtonsFullScreen(c.after, s));
     const auto changed = Clock::now();
-    s = WaitForWindow(windowed);
-    ASSERT_TRUE(windowed(s)) << s << Told();
     const Geometry placed = s.place.content;
     while (Clock::now() < changed + 5s) {
       std::this_thread::sleep_for(100ms);
       s = Look("-id " + window_);
-      ASSERT_TRUE(windowed(s) && s.place.content == placed)
+      ASSERT_TRUE(ShownWindowed(s, 1024, 768) && s.place.content == placed)
           << "from " << placed << ", " << std::chrono::duration<double>(Clock::now() - changed).count()
           << " s after the player's change: " << s << Told();
     }
@@ -607,19 +597,9 @@ class WindowManagerChangeAfterSizeStepTest : public WindowManagerChangesTest {
     ASSERT_NO_FATAL_FAILURE(
         StartManager(c.windowManager, {.desktops = 0, .cpu = cpu, .niceness = c.starved ? 19 : 0}));
     ASSERT_NO_FATAL_FAILURE(Start(testsupport::WindowedAt(1024, 768), cpu));
-    const auto windowed = [](const Seen& s) { return ShownWindowed(s, 1024, 768); };
-    Seen s = WaitForWindow(windowed);
-    ASSERT_TRUE(windowed(s)) << s << Told();
-    const Geometry before = player_.Settled(s.place.content);
-    ASSERT_NO_FATAL_FAILURE(ClickTheButton());
-    const auto clicked = Clock::now();
-    s = WaitForWindow(ShownFullScreen);
-    ASSERT_TRUE(ShownFullScreen(s)) << s << Told();
-    std::this_thread::sleep_until(clicked + c.after);
-    ASSERT_TRUE(manager_->Floats(window_)) << Told();
-    ASSERT_TRUE(manager_->PlayersFullScreen(window_, false));
-    s = WaitForWindow(windowed);
-    ASSERT_TRUE(windowed(s)) << s << Told();
+    Seen s;
+    Geometry before;
+    ASSERT_NO_FATAL_FAILURE(LeaveTheButtonsFullScreen(c.after, s, &before));
     const Geometry back = player_.Settled(s.place.content);
     if (c.givesBackThePlace) {
       EXPECT_TRUE(std::abs(back.x - before.x) <= 4 && std::abs(back.y - before.y) <= 4)
@@ -629,6 +609,27 @@ class WindowManagerChangeAfterSizeStepTest : public WindowManagerChangesTest {
     ASSERT_NO_FATAL_FAILURE(ExpectADragOfTheCornerRefused(1024, 768));
     testsupport::ExpectEndWithinTwoSecondsOfSigterm(child_, prefs_, home_ / "stderr.txt");
     EXPECT_EQ(testsupport::SavedPreferences(prefs_, "d['Full Screen']"), "False") << Told();
+  }
+
+ private:
+  // From the 1024 x 768 window the size button's full screen, and `after`
+  // the click, once it stands so (floating, where the manager tiles), the
+  // player's leave through the manager: the window as it is shown windowed
+  // again, and where it stood before the click.
+  void LeaveTheButtonsFullScreen(std::chrono::milliseconds after, Seen& s, Geometry* before = nullptr) {
+    const auto windowed = [](const Seen& s) { return ShownWindowed(s, 1024, 768); };
+    s = WaitForWindow(windowed);
+    ASSERT_TRUE(windowed(s)) << s << Told();
+    if (before) *before = player_.Settled(s.place.content);
+    ASSERT_NO_FATAL_FAILURE(ClickTheButton());
+    const auto clicked = Clock::now();
+    s = WaitForWindow(ShownFullScreen);
+    ASSERT_TRUE(ShownFullScreen(s)) << s << Told();
+    std::this_thread::sleep_until(clicked + after);
+    ASSERT_TRUE(manager_->Floats(window_)) << Told();
+    ASSERT_TRUE(manager_->PlayersFullScreen(window_, false));
+    s = WaitForWindow(windowed);
+    ASSERT_TRUE(windowed(s)) << s << Told();
   }
 };
 
