@@ -423,8 +423,11 @@ class SdlBackend final : public Backend {
     // A cut found there would hold the show in SDL for good (DisplayLoss.h).
     if (onWayland_) EndIfDisplaysCut();
     MarkShowWaitsOnCompositor(onWayland_);
-    SDL_ShowWindow(s->window);
+    // Unmapped again since the look above, it is left to the show watch.
+    const XMapState shown = ShowXWindowIfMapped(s->window);
+    if (shown == XMapState::NotOnX) SDL_ShowWindow(s->window);
     MarkShowWaitsOnCompositor(false);
+    if (shown == XMapState::Unmapped) return;
     AskWhenWaylandDrawn(s->window);
     // Shown in full screen, the window floats at its windowed size once out.
     const PlatformRect& fixed = s->fullScreen ? s->windowed : s->asked;

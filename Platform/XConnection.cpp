@@ -415,3 +415,15 @@ XMapState MapXWindow(SDL_Window* window, uint32_t limitMs) {
   }
   return MapState(display, id);
 }
+
+XMapState ShowXWindowIfMapped(SDL_Window* window) {
+  Display* display = nullptr;
+  Window id = 0;
+  if (!XWindowOf(window, &display, &id)) return XMapState::NotOnX;
+  XGrabServer(display);
+  const XMapState state = MapState(display, id);
+  if (state != XMapState::Unmapped) SDL_ShowWindow(window);
+  XUngrabServer(display);
+  XFlush(display);
+  return state;
+}

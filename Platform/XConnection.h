@@ -103,3 +103,10 @@ XMapState XMapStateOf(SDL_Window* window);
 // come: SDL waits for that without a bound, and a window manager need never
 // map a window (it keeps it on another desktop). The state it then has.
 XMapState MapXWindow(SDL_Window* window, uint32_t limitMs);
+// SDL's show for a window the server has mapped: SDL waits without a bound
+// for the map of one it finds unmapped, and a manager may unmap the window
+// between a look of ours and SDL's own (the player going to another desktop
+// as it maps). The server is held from the look through SDL's show, so SDL
+// finds the window as it was seen. Unmapped where it was found so, and not
+// shown: SDL's own MapNotify marks it shown once mapped.
+XMapState ShowXWindowIfMapped(SDL_Window* window);

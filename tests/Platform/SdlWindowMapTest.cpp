@@ -15,6 +15,7 @@
 #include "SdlBackend.h"
 #include "Sys.h"
 #include "TestSupport.h"
+#include "XConnection.h"
 
 // Last: its macros would clash with the names above.
 #include <X11/Xlib.h>
@@ -109,5 +110,47 @@ TEST(SdlWindowMapTest, AShowTheWindowManagerHoldsBackEndsInABoundedTime) {
             "named iconic: hidden by the desktop 1\n"
             "mapped: visible 1, hidden by the desktop 0\n"
             "after a signal: at once 1\n")
+      << r.stderrText;
+}
+
+// SDL's show waits without a bound for the map of a window it finds
+// unmapped, and a manager may unmap the window between the backend's look
+// and SDL's (the player going to another desktop as it maps). The show looks
+// and shows with the server held: a window found unmapped is left unshown at
+// once, and one the manager has mapped is shown.
+TEST(SdlWindowMapTest, SdlsShowIsAskedOnlyOfAWindowTheServerHasMapped) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+  const testsupport::ChildResult r = testsupport::RunInChild(
+      [] {
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        Display* manager = XOpenDisplay(nullptr);
+        if (!manager) std::_Exit(20);
+        XSelectInput(manager, DefaultRootWindow(manager), SubstructureRedirectMask);
+        XSync(manager, False);
+        Backend* backend = NewSdlBackend();
+        if (!backend->InitVideo()) std::_Exit(21);
+        const uint32_t id = backend->CreateWindow({100, 100, 580, 740});
+        SDL_Window* window = static_cast<SDL_Window*>(backend->NativeWindow(id));
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!window || !SDL_GetWindowWMInfo(window, &info)) std::_Exit(22);
+
+        const XMapState unmapped = ShowXWindowIfMapped(window);
+        std::printf("unmapped: left so %d, visible %d\n", unmapped == XMapState::Unmapped,
+                    backend->IsWindowVisible(id));
+        XMapWindow(manager, info.info.x11.window);
+        XSync(manager, False);
+        const XMapState mapped = ShowXWindowIfMapped(window);
+        std::printf("mapped by the manager: shown %d, visible %d\n",
+                    mapped == XMapState::Viewable || mapped == XMapState::Unviewable, backend->IsWindowVisible(id));
+        std::fflush(stdout);
+        std::_Exit(0);
+      },
+      30000);
+  EXPECT_FALSE(r.timedOut) << "SDL's show waited for a map the window manager never made\n" << r.stdoutText;
+  EXPECT_EQ(r.exitStatus, 0) << "signal " << r.signal << "\n" << r.stderrText;
+  EXPECT_EQ(r.stdoutText,
+            "unmapped: left so 1, visible 0\n"
+            "mapped by the manager: shown 1, visible 1\n")
       << r.stderrText;
 }
