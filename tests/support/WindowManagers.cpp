@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "GameWindow.h"
@@ -175,6 +176,41 @@ void WindowManager::WriteSettings(int desktops) {
                                    "taskbar_mode = single_desktop\n");
 }
 
+// The panel's windows (a dock's, with a strut) by their ids.
+static std::vector<std::string> PanelWindows() {
+  std::vector<std::string> panels;
+  std::istringstream ids(ToolOutput("xdotool search --class tint2", 5s));
+  for (std::string id; std::getline(ids, id);)
+    if (Property("-id " + id, "_NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_DOCK") != std::string::npos)
+      panels.push_back(id);
+  return panels;
+}
+
+// Asks again for the map of each of the panel's windows still unmapped;
+// how many there were.
+static int MapUnmappedPanels() {
+  int asked = 0;
+  for (const std::string& id : PanelWindows()) {
+    if (ToolOutput("xwininfo -id " + id, 5s).find("Map State: IsUnMapped") == std::string::npos) continue;
+    if (RunXdotool("windowmap " + id)) ++asked;
+  }
+  return asked;
+}
+
+// What the work area and the panel stood at when the strut never came.
+static std::string PanelReport(pid_t panel) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(panel) + "/stat");
+  const size_t state = stat.rfind(") ");
+  const bool runs = state != std::string::npos && stat.compare(state + 2, 1, "Z") != 0;
+  std::string report = "the root's " + Property("-root", "_NET_WORKAREA") + "\n" +
+                       Property("-root", "_NET_CLIENT_LIST") + "\ntint2 " + (runs ? "runs" : "has ended") +
+                       "; its windows:\n";
+  for (const std::string& id : PanelWindows())
+    report += ToolOutput("xprop -id " + id + " _NET_WM_STRUT_PARTIAL _NET_WM_WINDOW_TYPE WM_STATE _NET_WM_DESKTOP", 5s) +
+              ToolOutput("xwininfo -id " + id, 5s);
+  return report;
+}
+
 ::testing::AssertionResult WindowManager::WaitFor(const char* what, const std::function<bool()>& ready) {
   return WaitWhileRunning(name(), what, [this] { return Running(); }, ready, [this] { return Log(); });
 }
@@ -216,18 +252,30 @@ void WindowManager::WriteSettings(int desktops) {
 
   const Geometry screen = ReadGeometry("-root");
   if (settings.panel) {
-    if (Spawn({kTint2, "-c", home_ / "tint2rc"}, home_ / "tint2.log") <= 0)
-      return ::testing::AssertionFailure() << "cannot start tint2";
+    const pid_t panel = Spawn({kTint2, "-c", home_ / "tint2rc"}, home_ / "tint2.log");
+    if (panel <= 0) return ::testing::AssertionFailure() << "cannot start tint2";
     const std::vector<long> area = {0, 0, screen.width, screen.height - kPanelHeight};
     const std::string workspace = "\"rect\":{\"x\":0,\"y\":0,\"width\":" + std::to_string(screen.width) +
                                   ",\"height\":" + std::to_string(screen.height - kPanelHeight) + "}";
+    // openbox on a busy machine at times drops the map of the panel that
+    // tint2 asks as it starts: the panel stays unmapped and unmanaged, its
+    // strut named but never applied. Its map is asked again now and then.
+    auto askedAt = std::chrono::steady_clock::now();
+    int asked = 0;
     ::testing::AssertionResult strut = WaitFor("the panel's strut in the work area", [&] {
-      if (kind_ == WindowManagerKind::I3)
-        return I3Message({"-t", "get_workspaces"}).find(workspace) != std::string::npos;
-      const std::vector<long> named = Numbers(Property("-root", "_NET_WORKAREA"));
-      return named.size() >= 4 && std::vector<long>(named.begin(), named.begin() + 4) == area;
+      if (kind_ == WindowManagerKind::I3) {
+        if (I3Message({"-t", "get_workspaces"}).find(workspace) != std::string::npos) return true;
+      } else {
+        const std::vector<long> named = Numbers(Property("-root", "_NET_WORKAREA"));
+        if (named.size() >= 4 && std::vector<long>(named.begin(), named.begin() + 4) == area) return true;
+      }
+      if (std::chrono::steady_clock::now() - askedAt >= 5s) {
+        asked += MapUnmappedPanels();
+        askedAt = std::chrono::steady_clock::now();
+      }
+      return false;
     });
-    if (!strut) return strut;
+    if (!strut) return strut << "\n" << PanelReport(panel) << "its map asked again " << asked << " times\n";
   }
   // Asked again until it holds: some managers set the count of their
   // settings after they have named themselves, undoing an earlier request.
