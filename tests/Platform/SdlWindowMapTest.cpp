@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 #include <SDL.h>
@@ -26,6 +27,20 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// The backend's video, with the test's own connection in the manager's
+// place: it takes the map requests, and maps nothing of itself. Ends the
+// child where either fails.
+Backend* UnderTheTestAsManager(Display** manager) {
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  *manager = XOpenDisplay(nullptr);
+  if (!*manager) std::_Exit(20);
+  XSelectInput(*manager, DefaultRootWindow(*manager), SubstructureRedirectMask);
+  XSync(*manager, False);
+  Backend* backend = NewSdlBackend();
+  if (!backend->InitVideo()) std::_Exit(21);
+  return backend;
+}
 
 // Names the window's WM_STATE over the manager's connection.
 void NameState(Display* manager, Backend* backend, uint32_t id, long state) {
@@ -52,6 +67,13 @@ bool MapTheNextRequest(Display* manager) {
   }
 }
 
+// The child ended by itself, having printed that.
+void ExpectEndedPrinting(const testsupport::ChildResult& r, const char* hung, const std::string& printed) {
+  EXPECT_FALSE(r.timedOut) << hung << "\n" << r.stdoutText;
+  EXPECT_EQ(r.exitStatus, 0) << "signal " << r.signal << "\n" << r.stderrText;
+  EXPECT_EQ(r.stdoutText, printed) << r.stderrText;
+}
+
 }  // namespace
 
 // The show gives up after its bound, and at once once a shutdown signal has
@@ -63,13 +85,8 @@ TEST(SdlWindowMapTest, AShowTheWindowManagerHoldsBackEndsInABoundedTime) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
   const testsupport::ChildResult r = testsupport::RunInChild(
       [] {
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        Display* manager = XOpenDisplay(nullptr);
-        if (!manager) std::_Exit(20);
-        XSelectInput(manager, DefaultRootWindow(manager), SubstructureRedirectMask);
-        XSync(manager, False);
-        Backend* backend = NewSdlBackend();
-        if (!backend->InitVideo()) std::_Exit(21);
+        Display* manager = nullptr;
+        Backend* backend = UnderTheTestAsManager(&manager);
         const uint32_t first = backend->CreateWindow({100, 100, 580, 740});
         const uint32_t second = backend->CreateWindow({100, 100, 580, 740});
         if (!first || !second) std::_Exit(22);
@@ -103,14 +120,11 @@ TEST(SdlWindowMapTest, AShowTheWindowManagerHoldsBackEndsInABoundedTime) {
         std::_Exit(0);
       },
       30000);
-  EXPECT_FALSE(r.timedOut) << "a show waited for a map the window manager never made\n" << r.stdoutText;
-  EXPECT_EQ(r.exitStatus, 0) << "signal " << r.signal << "\n" << r.stderrText;
-  EXPECT_EQ(r.stdoutText,
-            "held back: within bound 1, visible 0, hidden by the desktop 0\n"
-            "named iconic: hidden by the desktop 1\n"
-            "mapped: visible 1, hidden by the desktop 0\n"
-            "after a signal: at once 1\n")
-      << r.stderrText;
+  ExpectEndedPrinting(r, "a show waited for a map the window manager never made",
+                      "held back: within bound 1, visible 0, hidden by the desktop 0\n"
+                      "named iconic: hidden by the desktop 1\n"
+                      "mapped: visible 1, hidden by the desktop 0\n"
+                      "after a signal: at once 1\n");
 }
 
 // SDL's show waits without a bound for the map of a window it finds
@@ -122,13 +136,8 @@ TEST(SdlWindowMapTest, SdlsShowIsAskedOnlyOfAWindowTheServerHasMapped) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
   const testsupport::ChildResult r = testsupport::RunInChild(
       [] {
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        Display* manager = XOpenDisplay(nullptr);
-        if (!manager) std::_Exit(20);
-        XSelectInput(manager, DefaultRootWindow(manager), SubstructureRedirectMask);
-        XSync(manager, False);
-        Backend* backend = NewSdlBackend();
-        if (!backend->InitVideo()) std::_Exit(21);
+        Display* manager = nullptr;
+        Backend* backend = UnderTheTestAsManager(&manager);
         const uint32_t id = backend->CreateWindow({100, 100, 580, 740});
         SDL_Window* window = static_cast<SDL_Window*>(backend->NativeWindow(id));
         SDL_SysWMinfo info;
@@ -147,10 +156,7 @@ TEST(SdlWindowMapTest, SdlsShowIsAskedOnlyOfAWindowTheServerHasMapped) {
         std::_Exit(0);
       },
       30000);
-  EXPECT_FALSE(r.timedOut) << "SDL's show waited for a map the window manager never made\n" << r.stdoutText;
-  EXPECT_EQ(r.exitStatus, 0) << "signal " << r.signal << "\n" << r.stderrText;
-  EXPECT_EQ(r.stdoutText,
-            "unmapped: left so 1, visible 0\n"
-            "mapped by the manager: shown 1, visible 1\n")
-      << r.stderrText;
+  ExpectEndedPrinting(r, "SDL's show waited for a map the window manager never made",
+                      "unmapped: left so 1, visible 0\n"
+                      "mapped by the manager: shown 1, visible 1\n");
 }
