@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <thread>
 
 #include "Backend.h"
@@ -41,6 +43,26 @@ std::string WaitForFile(const std::string& path) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return testsupport::ReadFile(path);
+}
+
+// The C library keeps the signals below SIGRTMIN for its threads: sigaction
+// refuses them, so the opener cannot set them back, and a program that uses
+// them sets its own handler. A parent may leave them ignored (ninja does, and
+// so every ctest it starts): the opened program's ignored set, those aside.
+std::string IgnoredBeyondTheLibrarysOwn(const std::string& record) {
+  std::istringstream lines(record);
+  std::string out;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("SigIgn:\t", 0) == 0) {
+      unsigned long long ignored = std::strtoull(line.c_str() + 8, nullptr, 16);
+      for (int number = 32; number < SIGRTMIN; ++number) ignored &= ~(1ULL << (number - 1));
+      char text[32];
+      std::snprintf(text, sizeof text, "SigIgn:\t%016llx", ignored);
+      line = text;
+    }
+    out += line + "\n";
+  }
+  return out;
 }
 
 }  // namespace
@@ -124,6 +146,18 @@ TEST(ExternalOpener, TheOpenedProgramStartsWithDefaultSignalsAndAnEmptyMask) {
          for (int number : {SIGPIPE, SIGTERM, SIGUSR2, SIGRTMIN + 3}) sigaddset(&blocked, number);
          pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
        }},
+      {"the C library's own signals ignored, as ninja leaves them",
+       [] {
+         // The kernel's own sigaction: the C library's refuses these.
+         struct {
+           void (*handler)(int);
+           unsigned long flags;
+           void (*restorer)();
+           unsigned long mask;
+         } ignored = {SIG_IGN, 0, nullptr, 0};
+         for (int number = 32; number < SIGRTMIN; ++number)
+           if (syscall(SYS_rt_sigaction, number, &ignored, nullptr, sizeof ignored.mask) != 0) std::_Exit(21);
+       }},
   };
   struct Path {
     const char* name;
@@ -158,7 +192,7 @@ TEST(ExternalOpener, TheOpenedProgramStartsWithDefaultSignalsAndAnEmptyMask) {
       });
       EXPECT_EQ(r.exitStatus, 0) << r.stderrText;
       EXPECT_EQ(r.stdoutText, "SIGPIPE ignored by video start-up: 1\nopened: 0\n") << r.stderrText;
-      EXPECT_EQ(WaitForFile(record), "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\nyes ended 141\n")
+      EXPECT_EQ(IgnoredBeyondTheLibrarysOwn(WaitForFile(record)), "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\nyes ended 141\n")
           << r.stderrText;
     }
   }
