@@ -145,8 +145,12 @@ endfunction()
 function(duvuvu_test_fixtures)
   add_test(NAME test_run_start COMMAND "${CMAKE_SOURCE_DIR}/tests/test-run" start "${DUVUVU_TEST_RUN_DIR}")
   add_test(NAME test_run_stop COMMAND "${CMAKE_SOURCE_DIR}/tests/test-run" stop "${DUVUVU_TEST_RUN_DIR}")
-  set_tests_properties(test_run_start PROPERTIES TIMEOUT 60 FIXTURES_SETUP ${DUVUVU_TEST_RUN_FIXTURE})
-  set_tests_properties(test_run_stop PROPERTIES TIMEOUT 60 FIXTURES_CLEANUP ${DUVUVU_TEST_RUN_FIXTURE})
+  # The stop fails where the run has no records: it comes with its start,
+  # also when it is the one entry asked for.
+  set_tests_properties(test_run_start PROPERTIES TIMEOUT 60 FIXTURES_SETUP
+                                                 "${DUVUVU_TEST_RUN_FIXTURE};${DUVUVU_TEST_RUN_FIXTURE}_started")
+  set_tests_properties(test_run_stop PROPERTIES TIMEOUT 60 FIXTURES_CLEANUP ${DUVUVU_TEST_RUN_FIXTURE}
+                                                FIXTURES_REQUIRED ${DUVUVU_TEST_RUN_FIXTURE}_started)
   add_test(NAME shared_display_start
            COMMAND "${DUVUVU_DISPLAY_WRAP}" "${CMAKE_SOURCE_DIR}/tests/shared-xvfb" start "${DUVUVU_SHARED_DISPLAY_DIR}")
   add_test(NAME shared_display_stop

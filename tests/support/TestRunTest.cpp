@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <future>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -390,6 +391,39 @@ TEST_F(TestRunCheck, ANewRunClearsOneCutShort) {
   EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
+// A run whose records went while it ran (another start took it for one cut
+// short, say) cannot be judged: its stop fails and says so, rather than
+// passing on nothing.
+TEST_F(TestRunCheck, AStopWhoseRecordsAreGoneFails) {
+  ASSERT_EQ(Check("start").status, 0);
+  const std::string folder = Recorded("tmpdir");
+  std::filesystem::remove_all(folder);
+  std::filesystem::remove_all(RunRecords());
+  const testsupport::ToolResult checked = Check("stop");
+  EXPECT_EQ(checked.status, 1) << checked.out;
+  EXPECT_NE(checked.out.find("records"), std::string::npos) << checked.out;
+  EXPECT_NE(checked.out.find("gone"), std::string::npos) << checked.out;
+}
+
+// Records under this run's name that another PID namespace's run made, its
+// owner's id and start time alike: neither the start nor the stop touches
+// them, and both fail saying so.
+TEST_F(TestRunCheck, RecordsOfAnotherNamespaceUnderTheRunsNameStay) {
+  const testsupport::TempDir theirs;
+  ASSERT_TRUE(testsupport::WriteFile(theirs / "in-use", "x"));
+  const std::string records = RunRecords();
+  std::filesystem::create_directories(records);
+  ASSERT_TRUE(testsupport::WriteFile(records + "/namespace", "pid:[1]\n"));
+  ASSERT_TRUE(testsupport::WriteFile(records + "/tmpdir", theirs.path() + "\n"));
+  for (const char* action : {"start", "stop"}) {
+    const testsupport::ToolResult result = Check(action);
+    EXPECT_EQ(result.status, 1) << action << ": " << result.out;
+    EXPECT_NE(result.out.find("another PID namespace"), std::string::npos) << action << ": " << result.out;
+    EXPECT_EQ(testsupport::ReadFile(theirs / "in-use"), "x") << action;
+    EXPECT_EQ(Recorded("tmpdir"), theirs.path()) << action;
+  }
+}
+
 // The temporary folder a start made, as it says.
 std::string FolderOf(const testsupport::ToolResult& started) {
   const std::string said = "the run's temporary folder is ";
@@ -479,6 +513,151 @@ const bool kNeighboursRegistered = testsupport::RegisterRowCases<TestRunNeighbou
     },
     &TestRunNeighbours::Body, __FILE__, __LINE__);
 
+// A run, as ctest starts one, from a PID namespace of its own beside one in
+// the test's, on one tree, in either order: a start cannot judge the other's
+// owner, whose id counts in another namespace, and leaves its records, its
+// folder and its pool alone; each run's own stop judges it. The side below
+// is a run's owner: its test-run start, its pool and a test that leaves a
+// file and a process, then, once the gate opens, its stops.
+struct NamespacedRuns {
+  bool standingInside;  // the run that stands throughout, and the other outside
+};
+
+class TestRunNamespaces : public ::testing::Test {
+ public:
+  void TearDown() override {
+    testsupport::WriteFile(scratch_ / "gate", "");
+    if (standing_.valid()) standing_.wait();
+    // What a failed case left: the runs outside, now cut short, are cleared by
+    // the next start here; those inside ended with their namespace but for
+    // their folders.
+    StandInOwner owner;
+    testsupport::RunTool({kTests + "/test-run", "start", records_.path()}, 60s, {owner.Env()}, true);
+    testsupport::RunTool({kTests + "/test-run", "stop", records_.path()}, 60s, {owner.Env()}, true);
+    for (const auto& entry : std::filesystem::directory_iterator(records_.path())) {
+      std::string folder = testsupport::ReadFile(entry.path() / "tmpdir");
+      while (!folder.empty() && folder.back() == '\n') folder.pop_back();
+      std::error_code error;
+      if (!folder.empty()) std::filesystem::remove_all(folder, error);
+    }
+  }
+
+  void Body(const NamespacedRuns& row) {
+    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/Xvfb";
+    const std::vector<std::string> unshare = Unshare();
+    if (unshare.empty()) GTEST_SKIP() << skipped_;
+    ASSERT_TRUE(testsupport::WriteFile(scratch_ / "side", kSide));
+
+    standing_ = std::async(std::launch::async,
+                           [this, row, unshare] {
+                             return Side(row.standingInside ? unshare : std::vector<std::string>{}, "standing", true);
+                           });
+    bool ready = false;
+    for (const auto deadline = std::chrono::steady_clock::now() + 120s;
+         !ready && std::chrono::steady_clock::now() < deadline &&
+         standing_.wait_for(0s) != std::future_status::ready;
+         std::this_thread::sleep_for(20ms))
+      ready = std::filesystem::exists(scratch_ / "standing.ready");
+    ASSERT_TRUE(ready) << (standing_.wait_for(0s) == std::future_status::ready ? standing_.get().out : "");
+    const std::string records = OnlyRun(records_.path());
+    const std::string pool = OnlyRun(pool_.path());
+    ASSERT_FALSE(records.empty());
+    ASSERT_FALSE(pool.empty());
+    std::string folder = testsupport::ReadFile(records + "/tmpdir");
+    while (!folder.empty() && folder.back() == '\n') folder.pop_back();
+    const std::string display = "/tmp/.X11-unix/X" + std::to_string(std::atoi(
+                                                          testsupport::ReadFile(pool + "/display.0").c_str()));
+    ASSERT_TRUE(Listening(display)) << display;
+
+    // The other run, from start to stop: it passes, and clears nothing.
+    const testsupport::ToolResult other = Side(row.standingInside ? std::vector<std::string>{} : unshare, "other", false);
+    EXPECT_EQ(other.status, 0) << other.out;
+    EXPECT_EQ(other.out.find("cut short"), std::string::npos) << other.out;
+    EXPECT_EQ(other.out.find("check failed"), std::string::npos) << other.out;
+    EXPECT_EQ(other.out.find(".left-by-the-run"), std::string::npos) << other.out;
+
+    EXPECT_TRUE(std::filesystem::is_directory(folder)) << folder;
+    EXPECT_EQ(testsupport::ReadFile(records + "/tmpdir"), folder + "\n");
+    EXPECT_TRUE(std::filesystem::is_directory(pool));
+    EXPECT_TRUE(Listening(display)) << display;
+
+    // The standing run's own stops judge it: its leftovers named and cleared.
+    ASSERT_TRUE(testsupport::WriteFile(scratch_ / "gate", ""));
+    const testsupport::ToolResult standing = standing_.get();
+    EXPECT_EQ(standing.status, 0) << standing.out;
+    for (const char* named : {"check failed: 1", ".left-by-the-run", "(sleep) still running"})
+      EXPECT_NE(standing.out.find(named), std::string::npos) << standing.out;
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    EXPECT_FALSE(std::filesystem::exists(records));
+    EXPECT_FALSE(std::filesystem::exists(pool));
+    EXPECT_FALSE(Listening(display));
+  }
+
+ private:
+  static constexpr const char* kSide =
+      "set -e\n"
+      "\"$T/test-run\" start \"$R\"\n"
+      "DUVUVU_TEST_RUN=\"$R\" \"$T/display-wrap\" \"$T/shared-xvfb\" start \"$P\"\n"
+      "if [ \"$LEAVE\" = 1 ]; then\n"
+      "  DUVUVU_TEST_RUN=\"$R\" \"$T/display-wrap\" sh -c "
+      "'mktemp --suffix=.left-by-the-run >/dev/null; setsid sleep 600 </dev/null >/dev/null 2>&1 &'\n"
+      "fi\n"
+      ": >\"$S/$NAME.ready\"\n"
+      "while [ \"$LEAVE\" = 1 ] && [ ! -e \"$S/gate\" ]; do sleep 0.05; done\n"
+      "DUVUVU_TEST_RUN=\"$R\" \"$T/display-wrap\" \"$T/shared-xvfb\" stop \"$P\"\n"
+      "\"$T/test-run\" stop \"$R\" || echo \"the run's check failed: $?\"\n";
+
+  // The command that runs a side in a PID namespace of its own (with /proc
+  // mounted for it, ended with its first process); empty where this machine
+  // cannot make one, the reason in skipped_.
+  std::vector<std::string> Unshare() {
+    std::vector<std::string> command = {"unshare"};
+    if (geteuid() != 0) command.insert(command.end(), {"--user", "--map-root-user"});
+    command.insert(command.end(), {"--pid", "--fork", "--mount-proc", "--kill-child"});
+    std::vector<std::string> probe = command;
+    probe.insert(probe.end(), {"sh", "-c", "echo $$"});
+    const testsupport::ToolResult tried = testsupport::RunTool(probe, 60s, {}, true);
+    if (tried.started && tried.status == 0 && tried.out == "1\n") return command;
+    skipped_ = "no PID namespace of the test's own here: " + tried.out;
+    return {};
+  }
+
+  testsupport::ToolResult Side(std::vector<std::string> command, const std::string& name, bool leave) {
+    command.insert(command.end(), {"sh", scratch_ / "side"});
+    return testsupport::RunTool(command, 120s,
+                                {"T=" + kTests, "R=" + records_.path(), "P=" + pool_.path(), "S=" + scratch_.path(),
+                                 "NAME=" + name, std::string("LEAVE=") + (leave ? "1" : "0"),
+                                 "DUVUVU_SHARED_DISPLAYS=1", "DUVUVU_TEST_DISPLAY=", "DUVUVU_TEST_RUN=",
+                                 "DUVUVU_TEST_RUN_OWNER="},
+                                true);
+  }
+
+  // The one run's folder in a folder of runs; empty where there is not one.
+  static std::string OnlyRun(const std::string& folder) {
+    std::vector<std::string> runs;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      if (entry.path().filename().string().rfind("run.", 0) == 0) runs.push_back(entry.path());
+    EXPECT_EQ(runs.size(), 1u) << folder;
+    return runs.size() == 1 ? runs[0] : "";
+  }
+
+  static bool Listening(const std::string& socket) {
+    return testsupport::ReadFile("/proc/net/unix").find(" " + socket + "\n") != std::string::npos;
+  }
+
+  testsupport::TempDir records_, pool_, scratch_;
+  std::future<testsupport::ToolResult> standing_;
+  std::string skipped_;
+};
+
+const bool kNamespacesRegistered = testsupport::RegisterRowCases<TestRunNamespaces, NamespacedRuns>(
+    "TestRunNamespaces", "RunsInTwoPidNamespacesKeepApart",
+    {
+        {"a run inside, another started outside", {true}},
+        {"a run outside, another started inside", {false}},
+    },
+    &TestRunNamespaces::Body, __FILE__, __LINE__);
+
 // The shared Xvfb pools of runs on one tree: a start stops those of runs cut
 // short, and a stop its own run's alone.
 class TestRunPools : public ::testing::Test {
@@ -537,5 +716,56 @@ TEST_F(TestRunPools, AStartStopsOnlyThoseOfRunsCutShort) {
   EXPECT_TRUE(Ends(goingServer));
   EXPECT_TRUE(std::filesystem::is_empty(folder_.path()));
 }
+
+// A pool left by a run cut short whose next runs started no pool, its
+// servers ended by test-run's start: the ids in it may since have gone to
+// another run's server. A later start ends only the pool's own, each told by
+// its id and start time.
+struct LeftPoolId {
+  enum Kind { kIdAlone, kAnotherStart } kind;
+};
+
+class TestRunLeftPools : public TestRunPools {
+ public:
+  void Body(const LeftPoolId& row) {
+    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/Xvfb";
+    StandInOwner cut, next;
+    const std::string stat = testsupport::ReadFile("/proc/" + std::to_string(cut.pid) + "/stat");
+    std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+    std::string start;
+    for (int field = 3; field <= 22; ++field) fields >> start;
+    const std::string pool = folder_ / ("run." + std::to_string(cut.pid) + "." + start);
+    cut.End();
+    // Another run's server, under an id the cut run's pool names.
+    const testsupport::TempDir scratch;
+    std::vector<pid_t> groups = {testsupport::SpawnInGroup(
+        {"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "64x64x24", "-nolisten", "tcp"}, {"PATH=/usr/bin:/bin"},
+        scratch / "xvfb.log")};
+    ASSERT_GT(groups[0], 0);
+    ASSERT_TRUE(testsupport::WaitWhileRunning(
+        "Xvfb", "its display", [&] { return waitpid(groups[0], nullptr, WNOHANG) == 0; },
+        [&] { return testsupport::ReadFile(scratch / "xvfb.log").find('\n') != std::string::npos; },
+        [&] { return testsupport::ReadFile(scratch / "xvfb.log"); }));
+    std::filesystem::create_directories(pool);
+    const std::string id = std::to_string(groups[0]);
+    ASSERT_TRUE(testsupport::WriteFile(pool + "/pid.0", row.kind == LeftPoolId::kIdAlone ? id + "\n" : id + " 1\n"));
+    ASSERT_TRUE(testsupport::WriteFile(pool + "/servers", "1\n"));
+
+    const pid_t nextServer = Start(next);
+    EXPECT_GT(nextServer, 0);
+    EXPECT_FALSE(std::filesystem::exists(pool));
+    EXPECT_EQ(waitpid(groups[0], nullptr, WNOHANG), 0) << "another run's server was ended";
+    EXPECT_EQ(Pool("stop", next).status, 0);
+    testsupport::KillGroups(groups);
+  }
+};
+
+const bool kLeftPoolsRegistered = testsupport::RegisterRowCases<TestRunLeftPools, LeftPoolId>(
+    "TestRunLeftPools", "AStartEndsNoServerThatTookAnIdOfTheirs",
+    {
+        {"an id alone, as pools kept them before", {LeftPoolId::kIdAlone}},
+        {"an id under another start time", {LeftPoolId::kAnotherStart}},
+    },
+    &TestRunLeftPools::Body, __FILE__, __LINE__);
 
 }  // namespace
