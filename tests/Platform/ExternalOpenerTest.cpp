@@ -192,7 +192,8 @@ TEST(ExternalOpener, TheOpenedProgramStartsWithDefaultSignalsAndAnEmptyMask) {
       });
       EXPECT_EQ(r.exitStatus, 0) << r.stderrText;
       EXPECT_EQ(r.stdoutText, "SIGPIPE ignored by video start-up: 1\nopened: 0\n") << r.stderrText;
-      EXPECT_EQ(IgnoredBeyondTheLibrarysOwn(WaitForFile(record)), "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\nyes ended 141\n")
+      EXPECT_EQ(IgnoredBeyondTheLibrarysOwn(WaitForFile(record)),
+                "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\nyes ended 141\n")
           << r.stderrText;
     }
   }

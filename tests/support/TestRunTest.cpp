@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstddef>
 #include <future>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -70,6 +71,18 @@ struct StandInOwner {
   std::string Env() const { return "DUVUVU_TEST_RUN_OWNER=" + std::to_string(pid); }
   bool ended = false;
 };
+
+// What a stopped run's records hold: its namespace and the stop's verdict,
+// for a repeated stop; empty where they hold anything else.
+std::string VerdictLeft(const std::string& records) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(records, error), end; !error && entry != end; entry.increment(error))
+    names.push_back(entry->path().filename());
+  std::sort(names.begin(), names.end());
+  if (error || names != std::vector<std::string>{"namespace", "stopped"}) return "";
+  return testsupport::ReadFile(records + "/stopped");
+}
 
 class TestRunCheck : public ::testing::Test {
  protected:
@@ -146,7 +159,21 @@ class TestRunLeftovers : public TestRunCheck {
     // Removed, whatever the verdict.
     EXPECT_FALSE(std::filesystem::exists(folder));
     EXPECT_EQ(DisplaysLeft(displays), std::vector<std::string>{});
-    EXPECT_FALSE(std::filesystem::exists(RunRecords()));
+    // The records keep the verdict alone, and a stop run again (ctest
+    // --repeat) gives it again.
+    const std::string verdict = VerdictLeft(RunRecords());
+    EXPECT_FALSE(verdict.empty());
+    EXPECT_EQ(verdict == "0\n", row.named.empty()) << verdict;
+    const testsupport::ToolResult again = Check("stop");
+    EXPECT_EQ(again.status, checked.status) << again.out;
+    EXPECT_NE(again.out.find("judged by an earlier stop"), std::string::npos) << again.out;
+    // Cleared by the next run's start once the owner has gone: here the
+    // test's own next start.
+    ASSERT_EQ(Check("start").status, 0);
+    const std::string next = Recorded("tmpdir");
+    EXPECT_NE(next, folder);
+    EXPECT_EQ(Check("stop").status, 0);
+    EXPECT_EQ(VerdictLeft(RunRecords()), "0\n");
   }
 };
 
@@ -372,7 +399,7 @@ TEST_F(TestRunCheck, LeavesWhatOthersMakeMeanwhile) {
   EXPECT_EQ(checked.status, 0) << checked.out;
   EXPECT_NE(checked.out.find("the server stands"), std::string::npos) << checked.out;
   EXPECT_EQ(testsupport::ReadFile(others / "theirs"), "x");
-  EXPECT_FALSE(std::filesystem::exists(RunRecords()));
+  EXPECT_EQ(VerdictLeft(RunRecords()), "0\n");
 }
 
 // A run cut short, its check never run, is cleared when the next one starts.
@@ -548,14 +575,12 @@ class TestRunNamespaces : public ::testing::Test {
     if (unshare.empty()) GTEST_SKIP() << skipped_;
     ASSERT_TRUE(testsupport::WriteFile(scratch_ / "side", kSide));
 
-    standing_ = std::async(std::launch::async,
-                           [this, row, unshare] {
-                             return Side(row.standingInside ? unshare : std::vector<std::string>{}, "standing", true);
-                           });
+    standing_ = std::async(std::launch::async, [this, row, unshare] {
+      return Side(row.standingInside ? unshare : std::vector<std::string>{}, "standing", true);
+    });
     bool ready = false;
     for (const auto deadline = std::chrono::steady_clock::now() + 120s;
-         !ready && std::chrono::steady_clock::now() < deadline &&
-         standing_.wait_for(0s) != std::future_status::ready;
+         !ready && std::chrono::steady_clock::now() < deadline && standing_.wait_for(0s) != std::future_status::ready;
          std::this_thread::sleep_for(20ms))
       ready = std::filesystem::exists(scratch_ / "standing.ready");
     ASSERT_TRUE(ready) << (standing_.wait_for(0s) == std::future_status::ready ? standing_.get().out : "");
@@ -565,12 +590,15 @@ class TestRunNamespaces : public ::testing::Test {
     ASSERT_FALSE(pool.empty());
     std::string folder = testsupport::ReadFile(records + "/tmpdir");
     while (!folder.empty() && folder.back() == '\n') folder.pop_back();
-    const std::string display = "/tmp/.X11-unix/X" + std::to_string(std::atoi(
-                                                          testsupport::ReadFile(pool + "/display.0").c_str()));
-    ASSERT_TRUE(Listening(display)) << display;
+    const std::string display =
+        "/tmp/.X11-unix/X" + std::to_string(std::atoi(testsupport::ReadFile(pool + "/display.0").c_str()));
+    // Its id here: the pool names it as its own namespace counts.
+    const pid_t server = ServerAt(display);
+    ASSERT_GT(server, 0) << display;
 
     // The other run, from start to stop: it passes, and clears nothing.
-    const testsupport::ToolResult other = Side(row.standingInside ? std::vector<std::string>{} : unshare, "other", false);
+    const testsupport::ToolResult other =
+        Side(row.standingInside ? std::vector<std::string>{} : unshare, "other", false);
     EXPECT_EQ(other.status, 0) << other.out;
     EXPECT_EQ(other.out.find("cut short"), std::string::npos) << other.out;
     EXPECT_EQ(other.out.find("check failed"), std::string::npos) << other.out;
@@ -579,7 +607,7 @@ class TestRunNamespaces : public ::testing::Test {
     EXPECT_TRUE(std::filesystem::is_directory(folder)) << folder;
     EXPECT_EQ(testsupport::ReadFile(records + "/tmpdir"), folder + "\n");
     EXPECT_TRUE(std::filesystem::is_directory(pool));
-    EXPECT_TRUE(Listening(display)) << display;
+    EXPECT_TRUE(Running(server)) << display;
 
     // The standing run's own stops judge it: its leftovers named and cleared.
     ASSERT_TRUE(testsupport::WriteFile(scratch_ / "gate", ""));
@@ -588,9 +616,33 @@ class TestRunNamespaces : public ::testing::Test {
     for (const char* named : {"check failed: 1", ".left-by-the-run", "(sleep) still running"})
       EXPECT_NE(standing.out.find(named), std::string::npos) << standing.out;
     EXPECT_FALSE(std::filesystem::exists(folder));
-    EXPECT_FALSE(std::filesystem::exists(records));
+    const std::string verdict = VerdictLeft(records);
+    EXPECT_TRUE(!verdict.empty() && verdict != "0\n") << verdict;
     EXPECT_FALSE(std::filesystem::exists(pool));
-    EXPECT_FALSE(Listening(display));
+    // Not the test's child: ended once a zombie. Its number may go to
+    // another server at once.
+    for (const auto deadline = std::chrono::steady_clock::now() + 30s;
+         Running(server) && std::chrono::steady_clock::now() < deadline;)
+      std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(Running(server)) << display;
+
+    // Both ended, a start here clears their verdicts: the one outside by its
+    // owner, the one inside by its namespace, gone, where that can be proven
+    // (by root, in the machine's first namespace, which sees every process).
+    const bool provable =
+        geteuid() == 0 &&
+        testsupport::ReadFile("/proc/self/status").find("\nNSpid:\t" + std::to_string(getpid()) + "\n") !=
+            std::string::npos;
+    StandInOwner next;
+    const testsupport::ToolResult started =
+        testsupport::RunTool({kTests + "/test-run", "start", records_.path()}, 60s, {next.Env()}, true);
+    EXPECT_EQ(started.status, 0) << started.out;
+    EXPECT_EQ(started.out.find("cut short"), std::string::npos) << started.out;
+    EXPECT_EQ(testsupport::RunTool({kTests + "/test-run", "stop", records_.path()}, 60s, {next.Env()}, true).status, 0);
+    size_t runs = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(records_.path()))
+      runs += entry.path().filename().string().rfind("run.", 0) == 0;
+    EXPECT_EQ(runs, provable ? 1u : 2u) << "the verdicts of the runs ended stay";
   }
 
  private:
@@ -624,12 +676,12 @@ class TestRunNamespaces : public ::testing::Test {
 
   testsupport::ToolResult Side(std::vector<std::string> command, const std::string& name, bool leave) {
     command.insert(command.end(), {"sh", scratch_ / "side"});
-    return testsupport::RunTool(command, 120s,
-                                {"T=" + kTests, "R=" + records_.path(), "P=" + pool_.path(), "S=" + scratch_.path(),
-                                 "NAME=" + name, std::string("LEAVE=") + (leave ? "1" : "0"),
-                                 "DUVUVU_SHARED_DISPLAYS=1", "DUVUVU_TEST_DISPLAY=", "DUVUVU_TEST_RUN=",
-                                 "DUVUVU_TEST_RUN_OWNER="},
-                                true);
+    return testsupport::RunTool(
+        command, 120s,
+        {"T=" + kTests, "R=" + records_.path(), "P=" + pool_.path(), "S=" + scratch_.path(), "NAME=" + name,
+         std::string("LEAVE=") + (leave ? "1" : "0"), "DUVUVU_SHARED_DISPLAYS=1",
+         "DUVUVU_TEST_DISPLAY=", "DUVUVU_TEST_RUN=", "DUVUVU_TEST_RUN_OWNER="},
+        true);
   }
 
   // The one run's folder in a folder of runs; empty where there is not one.
@@ -641,8 +693,32 @@ class TestRunNamespaces : public ::testing::Test {
     return runs.size() == 1 ? runs[0] : "";
   }
 
-  static bool Listening(const std::string& socket) {
-    return testsupport::ReadFile("/proc/net/unix").find(" " + socket + "\n") != std::string::npos;
+  // The process listening at a socket's path, by the socket's inode among
+  // its open files; -1 where none is found.
+  static pid_t ServerAt(const std::string& socket) {
+    std::istringstream lines(testsupport::ReadFile("/proc/net/unix"));
+    std::string inode;
+    for (std::string line; inode.empty() && std::getline(lines, line);) {
+      std::istringstream fields(line);
+      std::vector<std::string> field{std::istream_iterator<std::string>(fields), {}};
+      if (field.size() == 8 && field[3] == "00010000" && field[7] == socket) inode = field[6];
+    }
+    if (inode.empty()) return -1;
+    // Processes come and go as the folders are read: every error passes over.
+    std::error_code error;
+    for (std::filesystem::directory_iterator process("/proc", error), end; !error && process != end;
+         process.increment(error)) {
+      const std::string name = process->path().filename();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::error_code gone;
+      for (std::filesystem::directory_iterator fd(process->path() / "fd", gone); !gone && fd != end;
+           fd.increment(gone)) {
+        std::error_code unread;
+        if (std::filesystem::read_symlink(fd->path(), unread).string() == "socket:[" + inode + "]")
+          return std::stoi(name);
+      }
+    }
+    return -1;
   }
 
   testsupport::TempDir records_, pool_, scratch_;
@@ -738,9 +814,9 @@ class TestRunLeftPools : public TestRunPools {
     cut.End();
     // Another run's server, under an id the cut run's pool names.
     const testsupport::TempDir scratch;
-    std::vector<pid_t> groups = {testsupport::SpawnInGroup(
-        {"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "64x64x24", "-nolisten", "tcp"}, {"PATH=/usr/bin:/bin"},
-        scratch / "xvfb.log")};
+    std::vector<pid_t> groups = {
+        testsupport::SpawnInGroup({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "64x64x24", "-nolisten", "tcp"},
+                                  {"PATH=/usr/bin:/bin"}, scratch / "xvfb.log")};
     ASSERT_GT(groups[0], 0);
     ASSERT_TRUE(testsupport::WaitWhileRunning(
         "Xvfb", "its display", [&] { return waitpid(groups[0], nullptr, WNOHANG) == 0; },
