@@ -554,13 +554,12 @@ class TestRunNamespaces : public ::testing::Test {
  public:
   void TearDown() override {
     testsupport::WriteFile(scratch_ / "gate", "");
+    testsupport::WriteFile(scratch_ / "end", "");
     if (standing_.valid()) standing_.wait();
     // What a failed case left: the runs outside, now cut short, are cleared by
     // the next start here; those inside ended with their namespace but for
     // their folders.
-    StandInOwner owner;
-    testsupport::RunTool({kTests + "/test-run", "start", records_.path()}, 60s, {owner.Env()}, true);
-    testsupport::RunTool({kTests + "/test-run", "stop", records_.path()}, 60s, {owner.Env()}, true);
+    StartAndStop();
     for (const auto& entry : std::filesystem::directory_iterator(records_.path())) {
       std::string folder = testsupport::ReadFile(entry.path() / "tmpdir");
       while (!folder.empty() && folder.back() == '\n') folder.pop_back();
@@ -578,12 +577,7 @@ class TestRunNamespaces : public ::testing::Test {
     standing_ = std::async(std::launch::async, [this, row, unshare] {
       return Side(row.standingInside ? unshare : std::vector<std::string>{}, "standing", true);
     });
-    bool ready = false;
-    for (const auto deadline = std::chrono::steady_clock::now() + 120s;
-         !ready && std::chrono::steady_clock::now() < deadline && standing_.wait_for(0s) != std::future_status::ready;
-         std::this_thread::sleep_for(20ms))
-      ready = std::filesystem::exists(scratch_ / "standing.ready");
-    ASSERT_TRUE(ready) << (standing_.wait_for(0s) == std::future_status::ready ? standing_.get().out : "");
+    ASSERT_TRUE(StandingMarks("ready"));
     const std::string records = OnlyRun(records_.path());
     const std::string pool = OnlyRun(pool_.path());
     ASSERT_FALSE(records.empty());
@@ -609,16 +603,23 @@ class TestRunNamespaces : public ::testing::Test {
     EXPECT_TRUE(std::filesystem::is_directory(pool));
     EXPECT_TRUE(Running(server)) << display;
 
-    // The standing run's own stops judge it: its leftovers named and cleared.
+    // The standing run's own stops judge it: its leftovers named and cleared,
+    // its verdict kept while its owner, and its namespace, run on.
     ASSERT_TRUE(testsupport::WriteFile(scratch_ / "gate", ""));
+    ASSERT_TRUE(StandingMarks("stopped"));
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    EXPECT_FALSE(std::filesystem::exists(pool));
+    const std::string verdict = VerdictLeft(records);
+    EXPECT_TRUE(!verdict.empty() && verdict != "0\n") << verdict;
+    const testsupport::ToolResult during = StartAndStop();
+    EXPECT_EQ(during.status, 0) << during.out;
+    EXPECT_EQ(VerdictLeft(records), verdict) << during.out;
+
+    ASSERT_TRUE(testsupport::WriteFile(scratch_ / "end", ""));
     const testsupport::ToolResult standing = standing_.get();
     EXPECT_EQ(standing.status, 0) << standing.out;
     for (const char* named : {"check failed: 1", ".left-by-the-run", "(sleep) still running"})
       EXPECT_NE(standing.out.find(named), std::string::npos) << standing.out;
-    EXPECT_FALSE(std::filesystem::exists(folder));
-    const std::string verdict = VerdictLeft(records);
-    EXPECT_TRUE(!verdict.empty() && verdict != "0\n") << verdict;
-    EXPECT_FALSE(std::filesystem::exists(pool));
     // Not the test's child: ended once a zombie. Its number may go to
     // another server at once.
     for (const auto deadline = std::chrono::steady_clock::now() + 30s;
@@ -633,15 +634,14 @@ class TestRunNamespaces : public ::testing::Test {
         geteuid() == 0 &&
         testsupport::ReadFile("/proc/self/status").find("\nNSpid:\t" + std::to_string(getpid()) + "\n") !=
             std::string::npos;
-    StandInOwner next;
-    const testsupport::ToolResult started =
-        testsupport::RunTool({kTests + "/test-run", "start", records_.path()}, 60s, {next.Env()}, true);
-    EXPECT_EQ(started.status, 0) << started.out;
-    EXPECT_EQ(started.out.find("cut short"), std::string::npos) << started.out;
-    EXPECT_EQ(testsupport::RunTool({kTests + "/test-run", "stop", records_.path()}, 60s, {next.Env()}, true).status, 0);
+    const testsupport::ToolResult after = StartAndStop();
+    EXPECT_EQ(after.status, 0) << after.out;
+    EXPECT_EQ(after.out.find("cut short"), std::string::npos) << after.out;
     size_t runs = 0;
     for (const auto& entry : std::filesystem::directory_iterator(records_.path()))
       runs += entry.path().filename().string().rfind("run.", 0) == 0;
+    // Each stand-in's own verdict stays while it runs, and it ran no longer
+    // than its start and stop: the second's clears the first's.
     EXPECT_EQ(runs, provable ? 1u : 2u) << "the verdicts of the runs ended stay";
   }
 
@@ -657,7 +657,10 @@ class TestRunNamespaces : public ::testing::Test {
       ": >\"$S/$NAME.ready\"\n"
       "while [ \"$LEAVE\" = 1 ] && [ ! -e \"$S/gate\" ]; do sleep 0.05; done\n"
       "DUVUVU_TEST_RUN=\"$R\" \"$T/display-wrap\" \"$T/shared-xvfb\" stop \"$P\"\n"
-      "\"$T/test-run\" stop \"$R\" || echo \"the run's check failed: $?\"\n";
+      "\"$T/test-run\" stop \"$R\" || echo \"the run's check failed: $?\"\n"
+      // Its owner, and its namespace, last until the test ends them.
+      ": >\"$S/$NAME.stopped\"\n"
+      "while [ \"$LEAVE\" = 1 ] && [ ! -e \"$S/end\" ]; do sleep 0.05; done\n";
 
   // The command that runs a side in a PID namespace of its own (with /proc
   // mounted for it, ended with its first process); empty where this machine
@@ -672,6 +675,32 @@ class TestRunNamespaces : public ::testing::Test {
     if (tried.started && tried.status == 0 && tried.out == "1\n") return command;
     skipped_ = "no PID namespace of the test's own here: " + tried.out;
     return {};
+  }
+
+  // Until the standing side leaves its mark, while it runs.
+  ::testing::AssertionResult StandingMarks(const std::string& mark) {
+    for (const auto deadline = std::chrono::steady_clock::now() + 120s; std::chrono::steady_clock::now() < deadline;
+         std::this_thread::sleep_for(20ms)) {
+      if (std::filesystem::exists(scratch_ / ("standing." + mark))) return ::testing::AssertionSuccess();
+      if (standing_.wait_for(0s) == std::future_status::ready)
+        return ::testing::AssertionFailure() << "the standing run ended before it was " << mark << ":\n"
+                                             << standing_.get().out;
+    }
+    return ::testing::AssertionFailure() << "the standing run was not " << mark << " within 120 s";
+  }
+
+  // A run here from start to stop, with nothing in it: the start's output and
+  // the stop's, and the first status that is not 0. Its owner, a stand-in,
+  // ends after.
+  testsupport::ToolResult StartAndStop() {
+    StandInOwner owner;
+    const testsupport::ToolResult started =
+        testsupport::RunTool({kTests + "/test-run", "start", records_.path()}, 60s, {owner.Env()}, true);
+    testsupport::ToolResult stopped =
+        testsupport::RunTool({kTests + "/test-run", "stop", records_.path()}, 60s, {owner.Env()}, true);
+    stopped.out = started.out + stopped.out;
+    if (started.status != 0) stopped.status = started.status;
+    return stopped;
   }
 
   testsupport::ToolResult Side(std::vector<std::string> command, const std::string& name, bool leave) {
