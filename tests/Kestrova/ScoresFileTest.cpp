@@ -494,7 +494,7 @@ TEST_F(ScoresFileTest, ADamagedFileThatCannotBeKeptAsideIsNeverSavedOver) {
       SCOPED_TRACE(folder.what + ", " + damage);
       ASSERT_FALSE(folder.path.empty());
       const std::string path = folder.path + "/S.plist";
-      ASSERT_TRUE(testsupport::WriteFile(path, damage));
+      ASSERT_TRUE(testsupport::WritePlayersFile(path, damage));
       setenv("AppData", folder.path.c_str(), 1);
       const testsupport::ChildResult child = testsupport::RunInChild([&] {
         testsupport::EnterAsPlayer(folder);
@@ -612,7 +612,7 @@ TEST_F(ScoresFileTest, ATableTheProcessCannotOpenForNowIsHeldAndReadAtTheNextLoa
   for (const testsupport::BlockedFolder& folder : testsupport::OwnAndReadOnlyFolders(dir)) {
     SCOPED_TRACE(folder.what);
     const std::string path = folder.path + "/S.plist";
-    ASSERT_TRUE(testsupport::WriteFile(path, good));
+    ASSERT_TRUE(testsupport::WritePlayersFile(path, good));
     setenv("AppData", folder.path.c_str(), 1);
     const testsupport::ChildResult child = testsupport::RunInChild([&] {
       testsupport::EnterAsPlayer(folder);

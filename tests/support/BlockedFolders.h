@@ -71,6 +71,13 @@ inline std::vector<BlockedFolder> OwnAndReadOnlyFolders(const TempDir& dir) {
   return {{"the player's own folder", dir / "own"}, folders[0]};
 }
 
+// A file of the player's at path, holding bytes, that he may read whatever
+// the caller's umask: as root it stays root's, which in a read-only folder
+// the player cannot change.
+inline bool WritePlayersFile(const std::string& path, const std::string& bytes) {
+  return WriteFile(path, bytes) && chmod(path.c_str(), 0644) == 0;
+}
+
 // In a child: the player, whom a file's mode stops (root reads any file).
 inline void EnterAsNobody() {
   if (geteuid() != 0) return;

@@ -256,7 +256,7 @@ TEST_F(MainPrefsTest, AFileTheProcessCannotOpenForNowIsHeldAndReadAtTheNextLoad)
   for (const testsupport::BlockedFolder& folder : testsupport::OwnAndReadOnlyFolders(dir_)) {
     SCOPED_TRACE(folder.what);
     const std::string path = folder.path + "/P.plist";
-    ASSERT_TRUE(testsupport::WriteFile(path, good));
+    ASSERT_TRUE(testsupport::WritePlayersFile(path, good));
     setenv("AppData", folder.path.c_str(), 1);
     const testsupport::ChildResult child = testsupport::RunInChild([&] {
       testsupport::EnterAsPlayer(folder);
@@ -464,7 +464,7 @@ TEST_F(MainPrefsTest, ADeclinedFileThatCannotBeKeptAsideIsNeverSavedOver) {
     SCOPED_TRACE(folder.what);
     ASSERT_FALSE(folder.path.empty());
     const std::string path = folder.path + "/P.plist";
-    ASSERT_TRUE(testsupport::WriteFile(path, damaged));
+    ASSERT_TRUE(testsupport::WritePlayersFile(path, damaged));
     setenv("AppData", folder.path.c_str(), 1);
     const testsupport::ChildResult child = testsupport::RunInChild([&] {
       testsupport::EnterAsPlayer(folder);
