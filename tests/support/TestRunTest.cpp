@@ -10,19 +10,11 @@
 // here the test itself, or a stand-in).
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-
 #include <chrono>
-#include <cstddef>
-#include <future>
-#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -33,56 +25,17 @@
 
 #include "ProcessGroups.h"
 #include "TestSupport.h"
+#include "TestRuns.h"
 #include "ToolRun.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kTests = DUVUVU_TESTS_DIR;
-
-extern "C" char** environ;
-
-// Whether the process runs: there, and not a zombie.
-bool Running(pid_t pid) {
-  const std::string stat = testsupport::ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  return !stat.empty() && stat.find(") Z ") == std::string::npos;
-}
-
-// A stand-in for a run's ctest, named to the scripts in DUVUVU_TEST_RUN_OWNER.
-struct StandInOwner {
-  pid_t pid = -1;
-  StandInOwner() {
-    char sleep[] = "sleep", forever[] = "600";
-    char* argv[] = {sleep, forever, nullptr};
-    if (posix_spawnp(&pid, "sleep", nullptr, nullptr, argv, environ) != 0) pid = -1;
-  }
-  ~StandInOwner() { End(); }
-  StandInOwner(const StandInOwner&) = delete;
-  StandInOwner& operator=(const StandInOwner&) = delete;
-  // Its run cut short: ctest killed.
-  void End() {
-    if (pid > 0 && !ended) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-    ended = true;
-  }
-  std::string Env() const { return "DUVUVU_TEST_RUN_OWNER=" + std::to_string(pid); }
-  bool ended = false;
-};
-
-// What a stopped run's records hold: its namespace and the stop's verdict,
-// for a repeated stop; empty where they hold anything else.
-std::string VerdictLeft(const std::string& records) {
-  std::vector<std::string> names;
-  std::error_code error;
-  for (std::filesystem::directory_iterator entry(records, error), end; !error && entry != end; entry.increment(error))
-    names.push_back(entry->path().filename());
-  std::sort(names.begin(), names.end());
-  if (error || names != std::vector<std::string>{"namespace", "stopped"}) return "";
-  return testsupport::ReadFile(records + "/stopped");
-}
+using testruns::kTests;
+using testruns::Running;
+using testruns::StandInOwner;
+using testruns::VerdictLeft;
 
 class TestRunCheck : public ::testing::Test {
  protected:
@@ -98,14 +51,8 @@ class TestRunCheck : public ::testing::Test {
     return testsupport::RunTool({kTests + "/display-wrap", "/bin/sh", "-c", command}, 60s, all, true);
   }
   // The records of the run whose owner is that process, the test itself
-  // (the scripts' parent) unless named: after its id and start time.
-  std::string RunRecords(pid_t owner = getpid()) const {
-    const std::string stat = testsupport::ReadFile("/proc/" + std::to_string(owner) + "/stat");
-    std::istringstream fields(stat.substr(stat.rfind(')') + 1));
-    std::string start;
-    for (int field = 3; field <= 22; ++field) fields >> start;
-    return records_ / ("run." + std::to_string(owner) + "." + start);
-  }
+  // (the scripts' parent) unless named.
+  std::string RunRecords(pid_t owner = getpid()) const { return records_ / testruns::RunName(owner); }
   std::string Recorded(const std::string& name, const std::string& records = "") {
     std::string text = testsupport::ReadFile((records.empty() ? RunRecords() : records) + "/" + name);
     while (!text.empty() && text.back() == '\n') text.pop_back();
@@ -196,51 +143,9 @@ const bool kRegistered = testsupport::RegisterRowCases<TestRunLeftovers, Leftove
     },
     &TestRunLeftovers::Body, __FILE__, __LINE__);
 
-// Holds a display number as an X server does first, by binding the abstract
-// name of its socket; the bound socket, or -1 where the number is taken.
-int HoldDisplay(const std::string& path) {
-  const int held = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  path.copy(address.sun_path + 1, sizeof address.sun_path - 2);
-  if (held >= 0 && bind(held, reinterpret_cast<sockaddr*>(&address),
-                        static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size())) == 0)
-    return held;
-  if (held >= 0) close(held);
-  return -1;
-}
-
-std::string DisplaySocket(int number) { return "/tmp/.X11-unix/X" + std::to_string(number); }
-
-// A path socket in /tmp/.X11-unix that no one listens on, as a server killed
-// hard leaves it, at a display no server holds: its abstract name is held,
-// which keeps others off the number.
-struct StaleDisplay {
-  int number = -1;
-  int held = -1;
-  std::string path;
-  explicit StaleDisplay(int from) {
-    mkdir("/tmp/.X11-unix", 01777);
-    for (number = from; number < from + 100; ++number) {
-      path = DisplaySocket(number);
-      if (access(path.c_str(), F_OK) == 0) continue;
-      if ((held = HoldDisplay(path)) >= 0) break;
-    }
-    if (held < 0) return;
-    const int stale = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    path.copy(address.sun_path, sizeof address.sun_path - 1);
-    if (bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) number = -1;
-    close(stale);
-  }
-  ~StaleDisplay() {
-    if (held >= 0) close(held);
-    if (number >= 0) unlink(path.c_str());
-  }
-  StaleDisplay(const StaleDisplay&) = delete;
-  StaleDisplay& operator=(const StaleDisplay&) = delete;
-};
+using testruns::DisplaySocket;
+using testruns::HoldDisplay;
+using testruns::StaleDisplay;
 
 // Whose a dead socket at a display the run recorded is, by the record: the
 // run's where it is the socket its server made, or where none was told apart
@@ -329,8 +234,15 @@ TEST_F(TestRunCheck, RecordsTheSocketItsServerMade) {
   const testsupport::ToolResult recorded = testsupport::RunTool(
       {kTests + "/test-run", "record", records_.path(), number, std::to_string(getpid())}, 60s, {}, true);
   ASSERT_EQ(recorded.status, 0) << recorded.out;
+  // With the folders its socket and lock lie in, as the run sees them.
+  std::string folders;
+  for (const char* folder : {"/tmp/.X11-unix", "/tmp"}) {
+    struct stat info {};
+    ASSERT_EQ(stat(folder, &info), 0) << folder;
+    folders += " " + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+  }
   EXPECT_EQ(Recorded("displays", records_.path()),
-            number + " " + std::to_string(getpid()) + " " + testsupport::SocketFileIdentity(made.path));
+            number + " " + std::to_string(getpid()) + " " + testsupport::SocketFileIdentity(made.path) + folders);
 }
 
 // A display number of the run, taken once its server had ended by another
@@ -418,37 +330,73 @@ TEST_F(TestRunCheck, ANewRunClearsOneCutShort) {
   EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
-// A run whose records went while it ran (another start took it for one cut
-// short, say) cannot be judged: its stop fails and says so, rather than
-// passing on nothing.
-TEST_F(TestRunCheck, AStopWhoseRecordsAreGoneFails) {
-  ASSERT_EQ(Check("start").status, 0);
+// A run with no records at its stop cannot be judged: its records went
+// while it ran (another start took it for one cut short, say), or its start
+// never ran (ctest -FS leaves it out). The stop fails, and says what may
+// have happened, rather than passing on nothing.
+struct NoRecords {
+  bool started;
+};
+
+class TestRunStopWithoutRecords : public TestRunCheck {
+ public:
+  void Body(const NoRecords& row) {
+    if (row.started) {
+      ASSERT_EQ(Check("start").status, 0);
+      std::filesystem::remove_all(Recorded("tmpdir"));
+      std::filesystem::remove_all(RunRecords());
+    }
+    const testsupport::ToolResult checked = Check("stop");
+    EXPECT_EQ(checked.status, 1) << checked.out;
+    for (const char* named : {"no records of the run", "its start did not run", "failed",
+                              "another start took the run for one cut short"})
+      EXPECT_NE(checked.out.find(named), std::string::npos) << named << "\n" << checked.out;
+    EXPECT_FALSE(std::filesystem::exists(RunRecords()));
+  }
+};
+
+const bool kNoRecordsRegistered = testsupport::RegisterRowCases<TestRunStopWithoutRecords, NoRecords>(
+    "TestRunStopWithoutRecords", "FailsSayingWhy",
+    {
+        {"its records gone while it ran", {true}},
+        {"its start never ran", {false}},
+    },
+    &TestRunStopWithoutRecords::Body, __FILE__, __LINE__);
+
+// ctest --repeat runs the start again before any test of the run: the
+// second start clears what the first made, as its own, and says so.
+TEST_F(TestRunCheck, AStartRunAgainClearsWhatItsFirstMade) {
+  const testsupport::ToolResult first = Check("start");
+  ASSERT_EQ(first.status, 0) << first.out;
   const std::string folder = Recorded("tmpdir");
-  std::filesystem::remove_all(folder);
-  std::filesystem::remove_all(RunRecords());
+  const testsupport::ToolResult again = Check("start");
+  EXPECT_EQ(again.status, 0) << again.out;
+  EXPECT_NE(again.out.find("the run's start runs again"), std::string::npos) << again.out;
+  EXPECT_EQ(again.out.find("cut short"), std::string::npos) << again.out;
+  EXPECT_FALSE(std::filesystem::exists(folder));
+  EXPECT_NE(Recorded("tmpdir"), folder);
   const testsupport::ToolResult checked = Check("stop");
-  EXPECT_EQ(checked.status, 1) << checked.out;
-  EXPECT_NE(checked.out.find("records"), std::string::npos) << checked.out;
-  EXPECT_NE(checked.out.find("gone"), std::string::npos) << checked.out;
+  EXPECT_EQ(checked.status, 0) << checked.out;
 }
 
-// Records under this run's name that another PID namespace's run made, its
-// owner's id and start time alike: neither the start nor the stop touches
-// them, and both fail saying so.
-TEST_F(TestRunCheck, RecordsOfAnotherNamespaceUnderTheRunsNameStay) {
+// Records a run of another PID namespace made under the names runs took
+// before they held the namespace (run.PID.START), its owner's id and start
+// time this run's: they are that run's, and this run starts and stops beside
+// them without touching them.
+TEST_F(TestRunCheck, RecordsOfAnotherNamespaceNamedAsBeforeStay) {
   const testsupport::TempDir theirs;
   ASSERT_TRUE(testsupport::WriteFile(theirs / "in-use", "x"));
-  const std::string records = RunRecords();
+  const std::string records = records_ / ("run." + std::to_string(getpid()) + "." + testruns::StartTick(getpid()));
   std::filesystem::create_directories(records);
   ASSERT_TRUE(testsupport::WriteFile(records + "/namespace", "pid:[1]\n"));
   ASSERT_TRUE(testsupport::WriteFile(records + "/tmpdir", theirs.path() + "\n"));
   for (const char* action : {"start", "stop"}) {
     const testsupport::ToolResult result = Check(action);
-    EXPECT_EQ(result.status, 1) << action << ": " << result.out;
-    EXPECT_NE(result.out.find("another PID namespace"), std::string::npos) << action << ": " << result.out;
+    EXPECT_EQ(result.status, 0) << action << ": " << result.out;
     EXPECT_EQ(testsupport::ReadFile(theirs / "in-use"), "x") << action;
-    EXPECT_EQ(Recorded("tmpdir"), theirs.path()) << action;
+    EXPECT_EQ(Recorded("tmpdir", records), theirs.path()) << action;
   }
+  EXPECT_EQ(VerdictLeft(RunRecords()), "0\n");
 }
 
 // The temporary folder a start made, as it says.
@@ -492,9 +440,13 @@ class TestRunNeighbours : public TestRunCheck {
     ASSERT_EQ(firstRan.status, 0) << firstRan.out;
     if (row.owner == OtherRun::kEnded) first_.End();
     if (row.owner == OtherRun::kIdTakenSince) {
+      // Its name's start time another than the process's with that id now.
       const std::string records = RunRecords(first_.pid);
+      const std::string name = std::filesystem::path(records).filename();
+      const size_t namespaceAt = name.rfind('.');
       std::error_code error;
-      std::filesystem::rename(records, records + "1", error);
+      std::filesystem::rename(records, records_ / (name.substr(0, namespaceAt) + "1" + name.substr(namespaceAt)),
+                              error);
       ASSERT_FALSE(error) << records << ": " << error.message();
     }
 
@@ -539,229 +491,6 @@ const bool kNeighboursRegistered = testsupport::RegisterRowCases<TestRunNeighbou
         {"whose owner id went to a later process", {OtherRun::kIdTakenSince, true}},
     },
     &TestRunNeighbours::Body, __FILE__, __LINE__);
-
-// A run, as ctest starts one, from a PID namespace of its own beside one in
-// the test's, on one tree, in either order: a start cannot judge the other's
-// owner, whose id counts in another namespace, and leaves its records, its
-// folder and its pool alone; each run's own stop judges it. The side below
-// is a run's owner: its test-run start, its pool and a test that leaves a
-// file and a process, then, once the gate opens, its stops.
-struct NamespacedRuns {
-  bool standingInside;  // the run that stands throughout, and the other outside
-};
-
-class TestRunNamespaces : public ::testing::Test {
- public:
-  void TearDown() override {
-    testsupport::WriteFile(scratch_ / "gate", "");
-    testsupport::WriteFile(scratch_ / "end", "");
-    if (standing_.valid()) standing_.wait();
-    // What a failed case left: the runs outside, now cut short, are cleared by
-    // the next start here; those inside ended with their namespace but for
-    // their folders.
-    StartAndStop();
-    for (const auto& entry : std::filesystem::directory_iterator(records_.path())) {
-      std::string folder = testsupport::ReadFile(entry.path() / "tmpdir");
-      while (!folder.empty() && folder.back() == '\n') folder.pop_back();
-      std::error_code error;
-      if (!folder.empty()) std::filesystem::remove_all(folder, error);
-    }
-  }
-
-  void Body(const NamespacedRuns& row) {
-    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/Xvfb";
-    const std::vector<std::string> unshare = Unshare();
-    if (unshare.empty()) GTEST_SKIP() << skipped_;
-    ASSERT_TRUE(testsupport::WriteFile(scratch_ / "side", kSide));
-
-    standing_ = std::async(std::launch::async, [this, row, unshare] {
-      return Side(row.standingInside ? unshare : std::vector<std::string>{}, "standing", true);
-    });
-    ASSERT_TRUE(StandingMarks("ready"));
-    const std::string records = OnlyRun(records_.path());
-    const std::string pool = OnlyRun(pool_.path());
-    ASSERT_FALSE(records.empty());
-    ASSERT_FALSE(pool.empty());
-    std::string folder = testsupport::ReadFile(records + "/tmpdir");
-    while (!folder.empty() && folder.back() == '\n') folder.pop_back();
-    const std::string display =
-        "/tmp/.X11-unix/X" + std::to_string(std::atoi(testsupport::ReadFile(pool + "/display.0").c_str()));
-    // Its id here: the pool names it as its own namespace counts.
-    const pid_t server = ServerAt(display);
-    ASSERT_GT(server, 0) << display;
-
-    // The other run, from start to stop: it passes, and clears nothing.
-    const testsupport::ToolResult other =
-        Side(row.standingInside ? std::vector<std::string>{} : unshare, "other", false);
-    EXPECT_EQ(other.status, 0) << other.out;
-    EXPECT_EQ(other.out.find("cut short"), std::string::npos) << other.out;
-    EXPECT_EQ(other.out.find("check failed"), std::string::npos) << other.out;
-    EXPECT_EQ(other.out.find(".left-by-the-run"), std::string::npos) << other.out;
-
-    EXPECT_TRUE(std::filesystem::is_directory(folder)) << folder;
-    EXPECT_EQ(testsupport::ReadFile(records + "/tmpdir"), folder + "\n");
-    EXPECT_TRUE(std::filesystem::is_directory(pool));
-    EXPECT_TRUE(Running(server)) << display;
-
-    // The standing run's own stops judge it: its leftovers named and cleared,
-    // its verdict kept while its owner, and its namespace, run on.
-    ASSERT_TRUE(testsupport::WriteFile(scratch_ / "gate", ""));
-    ASSERT_TRUE(StandingMarks("stopped"));
-    EXPECT_FALSE(std::filesystem::exists(folder));
-    EXPECT_FALSE(std::filesystem::exists(pool));
-    const std::string verdict = VerdictLeft(records);
-    EXPECT_TRUE(!verdict.empty() && verdict != "0\n") << verdict;
-    const testsupport::ToolResult during = StartAndStop();
-    EXPECT_EQ(during.status, 0) << during.out;
-    EXPECT_EQ(VerdictLeft(records), verdict) << during.out;
-
-    ASSERT_TRUE(testsupport::WriteFile(scratch_ / "end", ""));
-    const testsupport::ToolResult standing = standing_.get();
-    EXPECT_EQ(standing.status, 0) << standing.out;
-    for (const char* named : {"check failed: 1", ".left-by-the-run", "(sleep) still running"})
-      EXPECT_NE(standing.out.find(named), std::string::npos) << standing.out;
-    // Not the test's child: ended once a zombie. Its number may go to
-    // another server at once.
-    for (const auto deadline = std::chrono::steady_clock::now() + 30s;
-         Running(server) && std::chrono::steady_clock::now() < deadline;)
-      std::this_thread::sleep_for(20ms);
-    EXPECT_FALSE(Running(server)) << display;
-
-    // Both ended, a start here clears their verdicts: the one outside by its
-    // owner, the one inside by its namespace, gone, where that can be proven
-    // (by root, in the machine's first namespace, which sees every process).
-    const bool provable =
-        geteuid() == 0 &&
-        testsupport::ReadFile("/proc/self/status").find("\nNSpid:\t" + std::to_string(getpid()) + "\n") !=
-            std::string::npos;
-    const testsupport::ToolResult after = StartAndStop();
-    EXPECT_EQ(after.status, 0) << after.out;
-    EXPECT_EQ(after.out.find("cut short"), std::string::npos) << after.out;
-    size_t runs = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(records_.path()))
-      runs += entry.path().filename().string().rfind("run.", 0) == 0;
-    // Each stand-in's own verdict stays while it runs, and it ran no longer
-    // than its start and stop: the second's clears the first's.
-    EXPECT_EQ(runs, provable ? 1u : 2u) << "the verdicts of the runs ended stay";
-  }
-
- private:
-  static constexpr const char* kSide =
-      "set -e\n"
-      "\"$T/test-run\" start \"$R\"\n"
-      "DUVUVU_TEST_RUN=\"$R\" \"$T/display-wrap\" \"$T/shared-xvfb\" start \"$P\"\n"
-      "if [ \"$LEAVE\" = 1 ]; then\n"
-      "  DUVUVU_TEST_RUN=\"$R\" \"$T/display-wrap\" sh -c "
-      "'mktemp --suffix=.left-by-the-run >/dev/null; setsid sleep 600 </dev/null >/dev/null 2>&1 &'\n"
-      "fi\n"
-      ": >\"$S/$NAME.ready\"\n"
-      "while [ \"$LEAVE\" = 1 ] && [ ! -e \"$S/gate\" ]; do sleep 0.05; done\n"
-      "DUVUVU_TEST_RUN=\"$R\" \"$T/display-wrap\" \"$T/shared-xvfb\" stop \"$P\"\n"
-      "\"$T/test-run\" stop \"$R\" || echo \"the run's check failed: $?\"\n"
-      // Its owner, and its namespace, last until the test ends them.
-      ": >\"$S/$NAME.stopped\"\n"
-      "while [ \"$LEAVE\" = 1 ] && [ ! -e \"$S/end\" ]; do sleep 0.05; done\n";
-
-  // The command that runs a side in a PID namespace of its own (with /proc
-  // mounted for it, ended with its first process); empty where this machine
-  // cannot make one, the reason in skipped_.
-  std::vector<std::string> Unshare() {
-    std::vector<std::string> command = {"unshare"};
-    if (geteuid() != 0) command.insert(command.end(), {"--user", "--map-root-user"});
-    command.insert(command.end(), {"--pid", "--fork", "--mount-proc", "--kill-child"});
-    std::vector<std::string> probe = command;
-    probe.insert(probe.end(), {"sh", "-c", "echo $$"});
-    const testsupport::ToolResult tried = testsupport::RunTool(probe, 60s, {}, true);
-    if (tried.started && tried.status == 0 && tried.out == "1\n") return command;
-    skipped_ = "no PID namespace of the test's own here: " + tried.out;
-    return {};
-  }
-
-  // Until the standing side leaves its mark, while it runs.
-  ::testing::AssertionResult StandingMarks(const std::string& mark) {
-    for (const auto deadline = std::chrono::steady_clock::now() + 120s; std::chrono::steady_clock::now() < deadline;
-         std::this_thread::sleep_for(20ms)) {
-      if (std::filesystem::exists(scratch_ / ("standing." + mark))) return ::testing::AssertionSuccess();
-      if (standing_.wait_for(0s) == std::future_status::ready)
-        return ::testing::AssertionFailure() << "the standing run ended before it was " << mark << ":\n"
-                                             << standing_.get().out;
-    }
-    return ::testing::AssertionFailure() << "the standing run was not " << mark << " within 120 s";
-  }
-
-  // A run here from start to stop, with nothing in it: the start's output and
-  // the stop's, and the first status that is not 0. Its owner, a stand-in,
-  // ends after.
-  testsupport::ToolResult StartAndStop() {
-    StandInOwner owner;
-    const testsupport::ToolResult started =
-        testsupport::RunTool({kTests + "/test-run", "start", records_.path()}, 60s, {owner.Env()}, true);
-    testsupport::ToolResult stopped =
-        testsupport::RunTool({kTests + "/test-run", "stop", records_.path()}, 60s, {owner.Env()}, true);
-    stopped.out = started.out + stopped.out;
-    if (started.status != 0) stopped.status = started.status;
-    return stopped;
-  }
-
-  testsupport::ToolResult Side(std::vector<std::string> command, const std::string& name, bool leave) {
-    command.insert(command.end(), {"sh", scratch_ / "side"});
-    return testsupport::RunTool(
-        command, 120s,
-        {"T=" + kTests, "R=" + records_.path(), "P=" + pool_.path(), "S=" + scratch_.path(), "NAME=" + name,
-         std::string("LEAVE=") + (leave ? "1" : "0"), "DUVUVU_SHARED_DISPLAYS=1",
-         "DUVUVU_TEST_DISPLAY=", "DUVUVU_TEST_RUN=", "DUVUVU_TEST_RUN_OWNER="},
-        true);
-  }
-
-  // The one run's folder in a folder of runs; empty where there is not one.
-  static std::string OnlyRun(const std::string& folder) {
-    std::vector<std::string> runs;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-      if (entry.path().filename().string().rfind("run.", 0) == 0) runs.push_back(entry.path());
-    EXPECT_EQ(runs.size(), 1u) << folder;
-    return runs.size() == 1 ? runs[0] : "";
-  }
-
-  // The process listening at a socket's path, by the socket's inode among
-  // its open files; -1 where none is found.
-  static pid_t ServerAt(const std::string& socket) {
-    std::istringstream lines(testsupport::ReadFile("/proc/net/unix"));
-    std::string inode;
-    for (std::string line; inode.empty() && std::getline(lines, line);) {
-      std::istringstream fields(line);
-      std::vector<std::string> field{std::istream_iterator<std::string>(fields), {}};
-      if (field.size() == 8 && field[3] == "00010000" && field[7] == socket) inode = field[6];
-    }
-    if (inode.empty()) return -1;
-    // Processes come and go as the folders are read: every error passes over.
-    std::error_code error;
-    for (std::filesystem::directory_iterator process("/proc", error), end; !error && process != end;
-         process.increment(error)) {
-      const std::string name = process->path().filename();
-      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      std::error_code gone;
-      for (std::filesystem::directory_iterator fd(process->path() / "fd", gone); !gone && fd != end;
-           fd.increment(gone)) {
-        std::error_code unread;
-        if (std::filesystem::read_symlink(fd->path(), unread).string() == "socket:[" + inode + "]")
-          return std::stoi(name);
-      }
-    }
-    return -1;
-  }
-
-  testsupport::TempDir records_, pool_, scratch_;
-  std::future<testsupport::ToolResult> standing_;
-  std::string skipped_;
-};
-
-const bool kNamespacesRegistered = testsupport::RegisterRowCases<TestRunNamespaces, NamespacedRuns>(
-    "TestRunNamespaces", "RunsInTwoPidNamespacesKeepApart",
-    {
-        {"a run inside, another started outside", {true}},
-        {"a run outside, another started inside", {false}},
-    },
-    &TestRunNamespaces::Body, __FILE__, __LINE__);
 
 // The shared Xvfb pools of runs on one tree: a start stops those of runs cut
 // short, and a stop its own run's alone.
@@ -835,17 +564,26 @@ class TestRunLeftPools : public TestRunPools {
   void Body(const LeftPoolId& row) {
     if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/Xvfb";
     StandInOwner cut, next;
-    const std::string stat = testsupport::ReadFile("/proc/" + std::to_string(cut.pid) + "/stat");
-    std::istringstream fields(stat.substr(stat.rfind(')') + 1));
-    std::string start;
-    for (int field = 3; field <= 22; ++field) fields >> start;
-    const std::string pool = folder_ / ("run." + std::to_string(cut.pid) + "." + start);
+    const std::string pool = folder_ / testruns::RunName(cut.pid);
     cut.End();
     // Another run's server, under an id the cut run's pool names.
     const testsupport::TempDir scratch;
-    std::vector<pid_t> groups = {
-        testsupport::SpawnInGroup({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "64x64x24", "-nolisten", "tcp"},
-                                  {"PATH=/usr/bin:/bin"}, scratch / "xvfb.log")};
+    // Ended as a server ends, its socket in /tmp with it; killed only where
+    // it does not end.
+    struct Server {
+      std::vector<pid_t> groups;
+      ~Server() {
+        if (groups[0] > 0 && kill(groups[0], SIGTERM) == 0) {
+          for (const auto deadline = std::chrono::steady_clock::now() + 30s;
+               waitpid(groups[0], nullptr, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline;)
+            std::this_thread::sleep_for(20ms);
+        }
+        testsupport::KillGroups(groups);
+      }
+    } server{{testsupport::SpawnInGroup(
+        {"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "64x64x24", "-nolisten", "tcp"}, {"PATH=/usr/bin:/bin"},
+        scratch / "xvfb.log")}};
+    std::vector<pid_t>& groups = server.groups;
     ASSERT_GT(groups[0], 0);
     ASSERT_TRUE(testsupport::WaitWhileRunning(
         "Xvfb", "its display", [&] { return waitpid(groups[0], nullptr, WNOHANG) == 0; },
@@ -861,7 +599,6 @@ class TestRunLeftPools : public TestRunPools {
     EXPECT_FALSE(std::filesystem::exists(pool));
     EXPECT_EQ(waitpid(groups[0], nullptr, WNOHANG), 0) << "another run's server was ended";
     EXPECT_EQ(Pool("stop", next).status, 0);
-    testsupport::KillGroups(groups);
   }
 };
 
