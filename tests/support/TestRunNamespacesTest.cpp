@@ -43,7 +43,8 @@ using testruns::VerdictLeft;
 // waits for the offset that makes its scripts see it at another's.
 constexpr const char* kSide =
     "set -e\n"
-    "cut -d' ' -f22 /proc/$$/stat >\"$S/$NAME.tick\"\n"
+    "cut -d' ' -f22 /proc/$$/stat >\"$S/$NAME.tick.new\"\n"
+    "mv \"$S/$NAME.tick.new\" \"$S/$NAME.tick\"\n"
     "OFFSET=\n"
     "if [ \"$ALIGN\" = 1 ]; then\n"
     "  while [ ! -e \"$S/$NAME.offset\" ]; do sleep 0.05; done\n"
@@ -68,8 +69,12 @@ class TestRunAcrossNamespaces : public ::testing::Test {
   void TearDown() override {
     testsupport::WriteFile(scratch_ / "gate", "");
     testsupport::WriteFile(scratch_ / "end", "");
-    for (auto& [name, side] : sides_)
+    for (auto& [name, side] : sides_) {
+      // A side that waits for its offset still, where the case failed first.
+      if (!std::filesystem::exists(scratch_ / (name + ".offset")))
+        testsupport::WriteFile(scratch_ / (name + ".offset"), "0\n");
       if (side.valid()) side.wait();
+    }
     // What a failed case left: the runs here, now cut short, are cleared by
     // the next start here; those inside ended with their namespace but for
     // their folders.
@@ -100,7 +105,8 @@ class TestRunAcrossNamespaces : public ::testing::Test {
                                  const std::vector<std::string>& before = {},
                                  const std::vector<std::string>& env = {}) {
     std::vector<std::string> command = before;
-    command.insert(command.end(), {kTests + "/" + script, action, script == "test-run" ? records_.path() : pool_.path()});
+    command.insert(command.end(),
+                   {kTests + "/" + script, action, script == "test-run" ? records_.path() : pool_.path()});
     std::vector<std::string> all = {owner.Env(), "DUVUVU_SHARED_DISPLAYS=1", "DUVUVU_TEST_RUN="};
     all.insert(all.end(), env.begin(), env.end());
     return testsupport::RunTool(command, 60s, all, true);
@@ -115,8 +121,8 @@ class TestRunAcrossNamespaces : public ::testing::Test {
           command, 120s,
           {"T=" + kTests, "R=" + records_.path(), "P=" + pool_.path(), "S=" + scratch_.path(), "NAME=" + name,
            std::string("LEAVE=") + (leave ? "1" : "0"), std::string("ALIGN=") + (align ? "1" : "0"),
-           "TIME_SHIFTED=" DUVUVU_TIME_SHIFTED, "DUVUVU_SHARED_DISPLAYS=1", "DUVUVU_TEST_DISPLAY=",
-           "DUVUVU_TEST_RUN=", "DUVUVU_TEST_RUN_OWNER="},
+           "TIME_SHIFTED=" DUVUVU_TIME_SHIFTED, "DUVUVU_SHARED_DISPLAYS=1",
+           "DUVUVU_TEST_DISPLAY=", "DUVUVU_TEST_RUN=", "DUVUVU_TEST_RUN_OWNER="},
           true);
     });
   }
@@ -406,8 +412,7 @@ struct ForeignProcCall {
 class TestRunForeignProc : public TestRunAcrossNamespaces {
  public:
   void Body(const ForeignProcCall& row) {
-    const std::vector<std::string> unshare =
-        testruns::Unshare({"--pid", "--fork", "--kill-child"}, false, &skipped_);
+    const std::vector<std::string> unshare = testruns::Unshare({"--pid", "--fork", "--kill-child"}, false, &skipped_);
     if (unshare.empty()) GTEST_SKIP() << skipped_;
     ASSERT_TRUE(std::filesystem::create_directory(scratch_ / "records"));
     std::vector<std::string> command = unshare;
@@ -455,8 +460,8 @@ class TestRunOtherUsers : public TestRunAcrossNamespaces {
   void Body(const AnotherUsersRun& row) {
     if (geteuid() != 0) GTEST_SKIP() << "only root can leave a run of another user's";
     if (row.left == AnotherUsersRun::kItsPool && access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/Xvfb";
-    for (const auto& [folder, mode] : {std::pair{records_.path(), 0777}, std::pair{pool_.path(), 0777},
-                                       std::pair{scratch_.path(), 01777}})
+    for (const auto& [folder, mode] :
+         {std::pair{records_.path(), 0777}, std::pair{pool_.path(), 0777}, std::pair{scratch_.path(), 01777}})
       ASSERT_EQ(chmod(folder.c_str(), static_cast<mode_t>(mode)), 0);
     const std::string tmpdir = "TMPDIR=" + scratch_.path();
 
@@ -470,9 +475,7 @@ class TestRunOtherUsers : public TestRunAcrossNamespaces {
     std::string left = folder;
     pid_t server = -1;
     switch (row.left) {
-      case AnotherUsersRun::kAFileInItsFolder:
-        ASSERT_TRUE(testsupport::WriteFile(folder + "/roots", "x"));
-        break;
+      case AnotherUsersRun::kAFileInItsFolder: ASSERT_TRUE(testsupport::WriteFile(folder + "/roots", "x")); break;
       case AnotherUsersRun::kItsVerdict:
         ASSERT_EQ(Script("test-run", "stop", roots).status, 0);
         left = records;
@@ -591,11 +594,11 @@ TEST_F(TestRunAcrossNamespaces, ARunCutShortOutOfReachStaysRecorded) {
                   "'mktemp --suffix=.left-out-of-reach >/dev/null; kill -9 $PPID' || true\n"
                   // The container ends: its server killed, its socket left.
                   "for server in $(cut -d' ' -f2 \"$R\"/run.*/displays); do kill -9 \"$server\"; done\n"});
-  const testsupport::ToolResult ran = testsupport::RunTool(
-      command, 120s,
-      {"T=" + kTests, "R=" + records_.path(), "S=" + scratch_.path(), "DUVUVU_TEST_RUN_OWNER=",
-       "DUVUVU_TEST_DISPLAY=", "DUVUVU_TEST_RUN="},
-      true);
+  const testsupport::ToolResult ran =
+      testsupport::RunTool(command, 120s,
+                           {"T=" + kTests, "R=" + records_.path(), "S=" + scratch_.path(),
+                            "DUVUVU_TEST_RUN_OWNER=", "DUVUVU_TEST_DISPLAY=", "DUVUVU_TEST_RUN="},
+                           true);
   ASSERT_EQ(ran.status, 0) << ran.out;
   const std::string records = OnlyRun(records_.path());
   ASSERT_FALSE(records.empty());

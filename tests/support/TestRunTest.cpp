@@ -348,8 +348,8 @@ class TestRunStopWithoutRecords : public TestRunCheck {
     }
     const testsupport::ToolResult checked = Check("stop");
     EXPECT_EQ(checked.status, 1) << checked.out;
-    for (const char* named : {"no records of the run", "its start did not run", "failed",
-                              "another start took the run for one cut short"})
+    for (const char* named :
+         {"no records of the run", "its start did not run", "failed", "another start took the run for one cut short"})
       EXPECT_NE(checked.out.find(named), std::string::npos) << named << "\n" << checked.out;
     EXPECT_FALSE(std::filesystem::exists(RunRecords()));
   }
@@ -580,9 +580,9 @@ class TestRunLeftPools : public TestRunPools {
         }
         testsupport::KillGroups(groups);
       }
-    } server{{testsupport::SpawnInGroup(
-        {"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "64x64x24", "-nolisten", "tcp"}, {"PATH=/usr/bin:/bin"},
-        scratch / "xvfb.log")}};
+    } server{
+        {testsupport::SpawnInGroup({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "64x64x24", "-nolisten", "tcp"},
+                                   {"PATH=/usr/bin:/bin"}, scratch / "xvfb.log")}};
     std::vector<pid_t>& groups = server.groups;
     ASSERT_GT(groups[0], 0);
     ASSERT_TRUE(testsupport::WaitWhileRunning(

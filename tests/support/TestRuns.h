@@ -51,8 +51,7 @@ inline std::string StartTick(pid_t pid) {
 // cannot be read.
 inline std::string PidNamespace(pid_t pid) {
   std::error_code error;
-  const std::string link =
-      std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/ns/pid", error).string();
+  const std::string link = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/ns/pid", error).string();
   if (error || link.rfind("pid:[", 0) != 0 || link.back() != ']') return "";
   return link.substr(5, link.size() - 6);
 }
@@ -182,8 +181,7 @@ struct StaleDisplay {
 // made by unshare with those flags, in a user namespace where the test is
 // root where it is not root itself or asks for one; empty where this machine
 // cannot make them, the reason in *why.
-inline std::vector<std::string> Unshare(const std::vector<std::string>& flags, bool userNamespace,
-                                        std::string* why) {
+inline std::vector<std::string> Unshare(const std::vector<std::string>& flags, bool userNamespace, std::string* why) {
   std::vector<std::string> command = {"unshare"};
   if (userNamespace || geteuid() != 0) command.insert(command.end(), {"--user", "--map-root-user"});
   command.insert(command.end(), flags.begin(), flags.end());
