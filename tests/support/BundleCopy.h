@@ -34,8 +34,12 @@ inline BundleCopy CopyBundleFor(const std::string& bundle, const std::string& fo
   if (!error) fs::copy(bundle, to, fs::copy_options::recursive, error);
   if (error || chmod(folder.c_str(), 0755) != 0) return copy;
   fs::permissions(to, kRead | kPass, fs::perm_options::add, error);
-  for (fs::recursive_directory_iterator it(to, error), end; !error && it != end; it.increment(error))
-    fs::permissions(it->path(), it->is_directory() ? kRead | kPass : kRead, fs::perm_options::add, error);
+  // What its owner may run, the player may too: a build under a umask such as
+  // 077 leaves the program its owner's alone.
+  for (fs::recursive_directory_iterator it(to, error), end; !error && it != end; it.increment(error)) {
+    const bool passes = it->is_directory() || (it->status().permissions() & fs::perms::owner_exec) != fs::perms::none;
+    fs::permissions(it->path(), passes ? kRead | kPass : kRead, fs::perm_options::add, error);
+  }
   if (error) return copy;
   for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
     const char* value = std::getenv(name);

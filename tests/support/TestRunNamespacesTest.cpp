@@ -106,7 +106,7 @@ class TestRunAcrossNamespaces : public ::testing::Test {
                                  const std::vector<std::string>& env = {}) {
     std::vector<std::string> command = before;
     command.insert(command.end(),
-                   {kTests + "/" + script, action, script == "test-run" ? records_.path() : pool_.path()});
+                   {scripts_ + "/" + script, action, script == "test-run" ? records_.path() : pool_.path()});
     std::vector<std::string> all = {owner.Env(), "DUVUVU_SHARED_DISPLAYS=1", "DUVUVU_TEST_RUN="};
     all.insert(all.end(), env.begin(), env.end());
     return testsupport::RunTool(command, 60s, all, true);
@@ -193,6 +193,8 @@ class TestRunAcrossNamespaces : public ::testing::Test {
   }
 
   testsupport::TempDir records_, pool_, scratch_;
+  // Where Script() runs the scripts from.
+  std::string scripts_ = kTests;
   std::map<std::string, std::future<testsupport::ToolResult>> sides_;
   std::string skipped_;
 };
@@ -464,6 +466,16 @@ class TestRunOtherUsers : public TestRunAcrossNamespaces {
          {std::pair{records_.path(), 0777}, std::pair{pool_.path(), 0777}, std::pair{scratch_.path(), 01777}})
       ASSERT_EQ(chmod(folder.c_str(), static_cast<mode_t>(mode)), 0);
     const std::string tmpdir = "TMPDIR=" + scratch_.path();
+    // The scripts as a tree open to all has them, wherever this checkout lies.
+    scripts_ = scratch_ / "scripts";
+    ASSERT_EQ(mkdir(scripts_.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(scripts_.c_str(), 0755), 0);
+    for (const char* script : {"test-run", "shared-xvfb", "run-owners"}) {
+      std::error_code error;
+      std::filesystem::copy_file(kTests + "/" + script, scripts_ + "/" + script, error);
+      ASSERT_FALSE(error) << script << ": " << error.message();
+      ASSERT_EQ(chmod((scripts_ + "/" + script).c_str(), 0755), 0);
+    }
 
     StandInOwner roots;
     ASSERT_EQ(Script("test-run", "start", roots, {}, {tmpdir}).status, 0);
@@ -484,7 +496,7 @@ class TestRunOtherUsers : public TestRunAcrossNamespaces {
         stale = std::make_unique<testruns::StaleDisplay>(64000 + getpid() % 900);
         ASSERT_GE(stale->number, 0);
         const testsupport::ToolResult recorded = testsupport::RunTool(
-            {kTests + "/test-run", "record", records, std::to_string(stale->number), std::to_string(roots.pid)}, 60s,
+            {scripts_ + "/test-run", "record", records, std::to_string(stale->number), std::to_string(roots.pid)}, 60s,
             {}, true);
         ASSERT_EQ(recorded.status, 0) << recorded.out;
         left = stale->path;
