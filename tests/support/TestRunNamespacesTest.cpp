@@ -293,7 +293,13 @@ TEST_F(TestRunAcrossNamespaces, OwnersAlikeInIdAndStartInTwoNamespacesBothRun) {
   std::vector<std::string> probe = unshare;
   probe.insert(probe.end(), {DUVUVU_TIME_SHIFTED, "-10000000", "sh", "-c", "echo made"});
   const testsupport::ToolResult shifted = testsupport::RunTool(probe, 60s, {}, true);
-  if (shifted.status != 0 || shifted.out != "made\n") GTEST_SKIP() << "no time namespace here: " << shifted.out;
+  // Only the kernel's refusal means there is none; anything else is the
+  // helper's fault, and fails.
+  for (const char* refused : {"time_shifted: no time namespace", "time_shifted: the offset is refused"})
+    if (shifted.status == 1 && shifted.out.find(refused) != std::string::npos)
+      GTEST_SKIP() << "no time namespace here: " << shifted.out;
+  ASSERT_EQ(shifted.status, 0) << shifted.out;
+  ASSERT_EQ(shifted.out, "made\n");
 
   StartSide("first", unshare, true);
   ASSERT_TRUE(Marks("first", "ready"));
