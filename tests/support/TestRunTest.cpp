@@ -247,7 +247,9 @@ TEST_F(TestRunCheck, RecordsTheSocketItsServerMade) {
 
 // A display number of the run, taken once its server had ended by another
 // one outside the run, killed hard: the dead socket there is the other's. The
-// check passes and leaves it (removed here).
+// check passes and leaves it (removed here). The number is one far above
+// those servers started with -displayfd scan for, which would take it the
+// moment it is free.
 TEST_F(TestRunCheck, LeavesTheDeadSocketOfAnotherServerAtOneOfItsNumbers) {
   if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/Xvfb";
   ASSERT_EQ(Check("start").status, 0);
@@ -255,23 +257,38 @@ TEST_F(TestRunCheck, LeavesTheDeadSocketOfAnotherServerAtOneOfItsNumbers) {
   std::string path, left;
   pid_t other = -1;
   int held = -1;
-  // Other servers on the machine take free numbers too: one may take the
-  // number before the other server here, or once it is killed.
-  for (int attempt = 0; attempt < 5 && held < 0; ++attempt) {
-    const testsupport::ToolResult ran = InRun("echo ${DISPLAY#:} >'" + scratch / "number" + "'", "private");
-    ASSERT_EQ(ran.status, 0) << ran.out;
-    const int number = std::atoi(testsupport::ReadFile(scratch / "number").c_str());
-    path = DisplaySocket(number);
-    other = testsupport::SpawnInGroup(
+  // An Xvfb at the number, listening; -1 where it ended first (the number
+  // taken meanwhile).
+  const auto serve = [&](int number, const char* log) {
+    const pid_t server = testsupport::SpawnInGroup(
         {"/usr/bin/Xvfb", ":" + std::to_string(number), "-screen", "0", "640x480x24", "-nolisten", "tcp"},
-        {"PATH=/usr/bin:/bin"}, scratch / "xvfb.log");
-    ASSERT_GT(other, 0);
-    bool listening = false;
-    for (const auto deadline = std::chrono::steady_clock::now() + 60s;
-         !listening && std::chrono::steady_clock::now() < deadline && waitpid(other, nullptr, WNOHANG) == 0;
-         std::this_thread::sleep_for(50ms))
-      listening = testsupport::ReadFile("/proc/net/unix").find(" " + path + "\n") != std::string::npos;
-    left = listening ? testsupport::SocketFileIdentity(path) : "";
+        {"PATH=/usr/bin:/bin"}, scratch / log);
+    if (server <= 0) return pid_t{-1};
+    for (const auto deadline = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < deadline;
+         std::this_thread::sleep_for(50ms)) {
+      if (waitpid(server, nullptr, WNOHANG) != 0) return pid_t{-1};
+      if (testsupport::ReadFile("/proc/net/unix").find(" " + DisplaySocket(number) + "\n") != std::string::npos)
+        return server;
+    }
+    kill(server, SIGKILL);
+    waitpid(server, nullptr, 0);
+    return pid_t{-1};
+  };
+  // Tests that make stale sockets of their own take high numbers too.
+  for (int number = 63000 + getpid() % 900, tries = 0; tries < 20 && held < 0; ++number, ++tries) {
+    path = DisplaySocket(number);
+    if (access(path.c_str(), F_OK) == 0) continue;
+    // The run's server, recorded as it listens, then ended as servers end.
+    const pid_t ours = serve(number, "ours.log");
+    if (ours < 0) continue;
+    const testsupport::ToolResult recorded = testsupport::RunTool(
+        {kTests + "/test-run", "record", RunRecords(), std::to_string(number), std::to_string(ours)}, 60s, {}, true);
+    kill(ours, SIGTERM);
+    waitpid(ours, nullptr, 0);
+    ASSERT_EQ(recorded.status, 0) << recorded.out;
+    other = serve(number, "xvfb.log");
+    if (other < 0) continue;
+    left = testsupport::SocketFileIdentity(path);
     kill(other, SIGKILL);
     waitpid(other, nullptr, 0);
     if (!left.empty()) held = HoldDisplay(path);
