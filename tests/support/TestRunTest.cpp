@@ -39,6 +39,12 @@ using testruns::VerdictLeft;
 
 class TestRunCheck : public ::testing::Test {
  protected:
+  // What a failed case left of its run (its temporary folder, a server) is
+  // cleared as a run cut short is, by a start, and that start's run by a stop.
+  void TearDown() override {
+    Check("start");
+    Check("stop");
+  }
   testsupport::ToolResult Check(const std::string& action, const std::vector<std::string>& env = {}) {
     return testsupport::RunTool({kTests + "/test-run", action, records_.path()}, 60s, env, true);
   }
@@ -440,8 +446,7 @@ class TestRunNeighbours : public TestRunCheck {
     // Whatever a failed case left: the stand-ins' runs, now cut short.
     first_.End();
     second_.End();
-    Check("start");
-    Check("stop");
+    TestRunCheck::TearDown();
   }
 
   void Body(const OtherRun& row) {
