@@ -481,6 +481,7 @@ TEST_F(ScoresFileTest, AFailedSaveAlertsOnceAndKeepsTheTableAndTheOldFile) {
 // any failed save does and says in one line that it wrote nothing, even once
 // the folder has become writable.
 TEST_F(ScoresFileTest, ADamagedFileThatCannotBeKeptAsideIsNeverSavedOver) {
+  if (const std::string why = testsupport::WhyNoPlayer(); !why.empty()) GTEST_SKIP() << why;
   // The last is read up to its damage: nothing of it is taken either.
   const std::string damages[] = {"this is no plist",
                                  "<plist><dict><key>Scores</key><array><string>x</string></array></dict></plist>",
@@ -565,6 +566,7 @@ TEST_F(ScoresFileTest, ATableThePlayerCannotReadIsNeverSavedOver) {
 // written over by a table that never read it: the next name entered alerts
 // and is not saved. Only where he removed it is a new file written.
 TEST_F(ScoresFileTest, AHeldTableThePlayerMendsIsNotSavedOver) {
+  if (const std::string why = testsupport::WhyNoPlayer(); !why.empty()) GTEST_SKIP() << why;
   const std::string good = RowsText({{"KEEPME", "777777", "9"}});
   for (const testsupport::PlayerChange& change : testsupport::PlayerChanges()) {
     SCOPED_TRACE(change.what);
@@ -703,8 +705,13 @@ TEST_F(ScoresFileTest, APathThatCannotBeLookedAtIsNotSaidToHoldATable) {
   ASSERT_FALSE(deep.empty());
   const Case cases[] = {{"a folder the player may not search", closed, true, "Permission denied"},
                         {"a path past the path limit", deep, false, "File name too long"}};
+  std::string notRun;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    if (const std::string why = testsupport::WhyNoPlayer(); c.asNobody && !why.empty()) {
+      notRun += std::string(c.what) + ": " + why + "; ";
+      continue;
+    }
     const std::string path = c.folder + "/S.plist";
     setenv("AppData", c.folder.c_str(), 1);
     const testsupport::ChildResult child = testsupport::RunInChild([&] {
@@ -722,6 +729,7 @@ TEST_F(ScoresFileTest, APathThatCannotBeLookedAtIsNotSaidToHoldATable) {
                                     ", so nothing is written there.\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(c.folder), std::filesystem::directory_iterator()), 0);
   }
+  if (!notRun.empty()) GTEST_SKIP() << notRun << "the other rows ran";
 }
 
 // The player learns which file could not be made and why.
@@ -855,6 +863,7 @@ TEST(ScoresFlowTest, AResultEntersAtTheMainScreenAndItsNameReachesTheFile) {
 // lets it be.
 TEST(ScoresProgramTest, ATableThePlayerCannotReadStartsTheGameAndIsKept) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+  if (const std::string why = testsupport::WhyNoPlayer(); !why.empty()) GTEST_SKIP() << why;
   // The player cannot reach the build where the checkout lies in a folder
   // only its owner may pass: he starts a copy.
   testsupport::TempDir bundleFolder;

@@ -211,6 +211,7 @@ class UnansweringDisplayTest : public ::testing::Test {
   void StartGameOn(Server server) {
     std::vector<std::string> env;
     ASSERT_NO_FATAL_FAILURE(StartServer(server, env));
+    if (IsSkipped()) return;
     ASSERT_TRUE(testsupport::WriteFile(prefs_, testsupport::kFullScreenPreferences));
     ASSERT_NO_FATAL_FAILURE(LaunchGame(env));
     ASSERT_TRUE(testsupport::RunsPastFirstFrame(child_, trace_, stderr_));
@@ -422,6 +423,7 @@ class UnansweringDisplayTest : public ::testing::Test {
 // the game ends within 2 s, status 0, the full screen it stood in saved.
 void UnansweringDisplayTest::ASignalEndsTheGameSavedWhileTheDisplayIsStopped(const SignalCase& c) {
   ASSERT_NO_FATAL_FAILURE(StartGameOn(c.server));
+  if (IsSkipped()) return;
   ASSERT_NO_FATAL_FAILURE(GoTo(c.screen));
   ASSERT_NO_FATAL_FAILURE(StopServer());
   ASSERT_NO_FATAL_FAILURE(WaitUntilTheGameWaits());
@@ -432,6 +434,7 @@ void UnansweringDisplayTest::ASignalEndsTheGameSavedWhileTheDisplayIsStopped(con
 // Stopped for 3 s with no signal, then continued: the game steps on.
 void UnansweringDisplayTest::ADisplayStoppedAndContinuedEndsNothing(const Server& server) {
   ASSERT_NO_FATAL_FAILURE(StartGameOn(server));
+  if (IsSkipped()) return;
   ASSERT_NO_FATAL_FAILURE(player_.WaitForTheMainScreen());
   ASSERT_NO_FATAL_FAILURE(StopServer());
   ASSERT_NO_FATAL_FAILURE(WaitUntilTheGameWaits());
@@ -449,6 +452,7 @@ void UnansweringDisplayTest::ADisplayStoppedAndContinuedEndsNothing(const Server
 void UnansweringDisplayTest::ASignalEndsTheStartWhileTheDisplayIsStopped(const StartCase& c) {
   std::vector<std::string> env;
   ASSERT_NO_FATAL_FAILURE(StartServer(c.server, env));
+  if (IsSkipped()) return;
   const bool written = c.stopAfter || c.atTheShow;
   if (written) {
     ASSERT_TRUE(testsupport::WriteFile(prefs_, testsupport::kFullScreenPreferences));
@@ -467,6 +471,7 @@ void UnansweringDisplayTest::ASignalEndsTheStartWhileTheDisplayIsStopped(const S
 void UnansweringDisplayTest::ADisplayStoppedInTheStartAndContinuedEndsNothing(const StartCase& c) {
   std::vector<std::string> env;
   ASSERT_NO_FATAL_FAILURE(StartServer(c.server, env));
+  if (IsSkipped()) return;
   ASSERT_NO_FATAL_FAILURE(StopServerInTheStart(c, env));
   ASSERT_NO_FATAL_FAILURE(WaitUntilTheStartWaits());
   std::this_thread::sleep_for(3s);

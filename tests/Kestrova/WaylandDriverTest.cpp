@@ -215,6 +215,7 @@ class WaylandDriverTest : public ::testing::Test {
   // those preferences.
   void StartUnderSway(const std::string& preferences) {
     ASSERT_NO_FATAL_FAILURE(StartCompositor(CompositorKind::Sway, false, kSwayWidth, kSwayHeight));
+    if (IsSkipped()) return;
     ASSERT_NO_FATAL_FAILURE(StartGame({}, false, preferences));
     ASSERT_NO_FATAL_FAILURE(player_.WaitForTheMainScreen());
   }
@@ -278,6 +279,7 @@ class WaylandDriverTest : public ::testing::Test {
 // the game: the game ends within 2 s of it, status 0, its preferences saved.
 void WaylandDriverTest::TheCompositorsEndEndsTheGameSaved(const EndCase& c) {
   ASSERT_NO_FATAL_FAILURE(StartCompositor(c.compositor));
+  if (IsSkipped()) return;
   ASSERT_NO_FATAL_FAILURE(StartGame());
   ASSERT_NO_FATAL_FAILURE(GoTo(c.screen));
 
@@ -314,6 +316,7 @@ void WaylandDriverTest::ExpectTheGameToEndWithTheCompositor() {
 // the button in the window, where the pointer now is, acts.
 void WaylandDriverTest::TheSizeButtonLeavesThePointerFree(const CompositorKind& compositor) {
   ASSERT_NO_FATAL_FAILURE(StartCompositor(compositor));
+  if (IsSkipped()) return;
   ASSERT_NO_FATAL_FAILURE(StartGame({"WAYLAND_DEBUG=1"}));
   ASSERT_NO_FATAL_FAILURE(player_.WaitForTheMainScreen());
   const Geometry output = testsupport::ReadGeometry(compositor_->Window());
@@ -357,6 +360,7 @@ void WaylandDriverTest::TheSizeButtonLeavesThePointerFree(const CompositorKind& 
 // compositor's end, which takes Xwayland with it, ends the game saved.
 void WaylandDriverTest::ThroughXwaylandTheGamePlaysAndEndsWithTheCompositor(const Screen& screen) {
   ASSERT_NO_FATAL_FAILURE(StartCompositor(CompositorKind::Weston, true));
+  if (IsSkipped()) return;
   ASSERT_NO_FATAL_FAILURE(StartGame({}, true));
   ASSERT_NO_FATAL_FAILURE(GoTo(screen));
   ASSERT_NO_FATAL_FAILURE(ExpectTheGameToEndWithTheCompositor());
@@ -367,6 +371,7 @@ void WaylandDriverTest::ThroughXwaylandTheGamePlaysAndEndsWithTheCompositor(cons
 // full screen last.
 TEST_F(WaylandDriverTest, UnderSwayTheWindowFloatsAtEachSize) {
   ASSERT_NO_FATAL_FAILURE(StartUnderSway(testsupport::WindowedAt(640, 480)));
+  if (IsSkipped()) return;
   SwayView view = WaitInSway([](const SwayView& v) { return v.FloatingAt(640, 480); });
   ASSERT_TRUE(view.FloatingAt(640, 480)) << view;
   ASSERT_NO_FATAL_FAILURE(ClickTheSizeButton(view));
@@ -387,6 +392,7 @@ TEST_F(WaylandDriverTest, UnderSwayTheWindowFloatsAtEachSize) {
 void WaylandDriverTest::SwaysFullScreenIsThePlayers(const SwayPlayersCase& c) {
   ASSERT_NO_FATAL_FAILURE(
       StartUnderSway(c.into ? testsupport::WindowedAt(640, 480) : testsupport::kFullScreenPreferences));
+  if (IsSkipped()) return;
   const auto before = [&](const SwayView& v) { return c.into ? v.FloatingAt(640, 480) : v.FullScreen(); };
   const auto after = [&](const SwayView& v) { return c.into ? v.FullScreen() : v.FloatingAt(640, 480); };
   SwayView view = WaitInSway(before);

@@ -78,6 +78,11 @@ inline bool WritePlayersFile(const std::string& path, const std::string& bytes) 
   return WriteFile(path, bytes) && chmod(path.c_str(), 0644) == 0;
 }
 
+// Why the cases about what a player cannot reach cannot run here, or "": as
+// root they run as nobody, whom a user namespace that maps root alone does
+// not have; anyone else runs them as himself.
+inline std::string WhyNoPlayer() { return geteuid() == 0 ? WhyNoOtherUser() : std::string(); }
+
 // In a child: the player, whom a file's mode stops (root reads any file).
 inline void EnterAsNobody() {
   if (geteuid() != 0) return;
@@ -147,6 +152,7 @@ struct UnreadableFile {
 // Why the row cannot be made in this run, or "": only root can leave a file
 // that is another user's.
 inline std::string WhyNotMade(const UnreadableFile& row) {
+  if (const std::string why = WhyNoPlayer(); !why.empty()) return "\"" + row.what + "\": " + why;
   if (!row.anotherUsers || geteuid() == 0) return {};
   return "\"" + row.what + "\" needs root, who alone can leave the player another user's file";
 }

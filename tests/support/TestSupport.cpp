@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -119,6 +120,23 @@ void RecordingMessageBox::Sink(const char* caption, const char* text, void* self
   auto* me = static_cast<RecordingMessageBox*>(self);
   me->boxes_.push_back({caption ? caption : "", text ? text : ""});
   if (me->onBox) me->onBox(me->boxes_.back());
+}
+
+std::string WhyNoOtherUser() {
+  static const std::string why = [] {
+    if (geteuid() != 0) return std::string("only root can act as another user, and this run is not root's");
+    const pid_t child = fork();
+    if (child == 0) {
+      _exit(setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0 && setresuid(65534, 65534, 65534) == 0
+                ? 0
+                : 1);
+    }
+    int status = 0;
+    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      return std::string();
+    return std::string("root here cannot become nobody: this user namespace does not map user 65534");
+  }();
+  return why;
 }
 
 TempDir::TempDir() {

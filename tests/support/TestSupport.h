@@ -51,6 +51,11 @@ class RecordingMessageBox {
   MessageBoxSink previous_;
 };
 
+// Why this process cannot act as another user (nobody, 65534), or "" where
+// it can: only root can, and only where its user namespace maps nobody (one
+// that maps root alone, as `unshare --user --map-root-user` makes, does not).
+std::string WhyNoOtherUser();
+
 // A fresh folder under $TMPDIR, removed with everything in it.
 class TempDir {
  public:

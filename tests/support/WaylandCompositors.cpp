@@ -72,6 +72,8 @@ std::string NestedCompositor::Missing() const {
   if (kind_ == CompositorKind::Sway) needed = {kSway, kSwaymsg, kSetpriv};
   for (const std::string& path : needed)
     if (access(path.c_str(), X_OK) != 0) return "no " + path + " (scripts/install-deps installs it)";
+  // sway refuses root, who runs it as nobody.
+  if (kind_ == CompositorKind::Sway && geteuid() == 0) return WhyNoOtherUser();
   return "";
 }
 

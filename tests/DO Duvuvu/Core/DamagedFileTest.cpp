@@ -85,6 +85,7 @@ TEST(DamagedFileTest, ANameTooLongForItsSuffixIsCutToAFreeOne) {
 // there. Only once he has removed it does a
 // save make a new file there, and later saves replace that one as usual.
 TEST(DamagedFileTest, AHeldFileAndWhatThePlayerPutsInItsPlaceAreNeverSavedOver) {
+  if (const std::string why = testsupport::WhyNoPlayer(); !why.empty()) GTEST_SKIP() << why;
   const std::string good = "KEEPME 777777";
   for (const testsupport::PlayerChange& c : testsupport::PlayerChanges()) {
     SCOPED_TRACE(c.what);

@@ -401,8 +401,13 @@ TEST_F(FileClassTest, NoPreferencesFolderEndsTheStartNamingTheFolderAndWhy) {
        noApplicationFolder + "Permission denied: \"" + holding + "/Kestrova\""},
   };
   chmod(dir.path().c_str(), 0755);
+  std::string notRun;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    if (const std::string why = testsupport::WhyNoPlayer(); c.asNobody && !why.empty()) {
+      notRun += std::string(c.what) + ": " + why + "; ";
+      continue;
+    }
     auto child = RunInChild([&] {
       unsetenv("XDG_DATA_HOME");
       ScopedEnv appData("AppData", c.appData);
@@ -421,6 +426,7 @@ TEST_F(FileClassTest, NoPreferencesFolderEndsTheStartNamingTheFolderAndWhy) {
     EXPECT_EQ(1, child.exitStatus) << child.stderrText;
     EXPECT_NE(std::string::npos, child.stderrText.find(c.told + "\n")) << child.stderrText;
   }
+  if (!notRun.empty()) GTEST_SKIP() << notRun << "the other rows ran";
 }
 
 TEST_F(FileClassTest, OtherSpecialFoldersEndTheProgram) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "BlockedFolders.h"
 #include "ResultCodes.h"
 #include "TestSupport.h"
 
@@ -152,6 +153,7 @@ void DropRoot() {
 }
 
 TEST_F(FileManagerTest, ReadOnlyFileOpenedForWritingRefusesWrites) {
+  if (const std::string why = testsupport::WhyNoPlayer(); !why.empty()) GTEST_SKIP() << why;
   std::string path = dir / "locked";
   ASSERT_TRUE(WriteFile(path, "keep"));
   ASSERT_EQ(0, chmod(path.c_str(), 0444));

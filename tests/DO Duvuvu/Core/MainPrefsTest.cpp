@@ -210,6 +210,7 @@ TEST_F(MainPrefsTest, AFileThePlayerCannotReadIsNeverSavedOver) {
 // written over by settings that never read it: the save answers -3 and says
 // why. Only where he removed it does the save write a new file.
 TEST_F(MainPrefsTest, AHeldFileThePlayerMendsIsNotSavedOver) {
+  if (const std::string why = testsupport::WhyNoPlayer(); !why.empty()) GTEST_SKIP() << why;
   const std::string damaged = testsupport::UnreadablePrefsFiles().back().bytes;
   const std::string good = "<plist><dict>" + std::string(testsupport::kOtherThanDefaultPrefs) + "</dict></plist>";
   for (const testsupport::PlayerChange& change : testsupport::PlayerChanges()) {
@@ -329,6 +330,7 @@ TEST_F(MainPrefsTest, NothingButAFileIsOpenedAndWhatElseStandsThereIsKept) {
 // nothing is known of its path, so the load says so instead of naming a file
 // it could not read, and the save says why it writes nothing there.
 TEST_F(MainPrefsTest, APathThatCannotBeLookedAtIsNotSaidToHoldAFile) {
+  if (const std::string why = testsupport::WhyNoPlayer(); !why.empty()) GTEST_SKIP() << why;
   testsupport::TempDir dir;
   chmod(dir.path().c_str(), 0755);
   // Its owner may not search it either.
@@ -457,6 +459,7 @@ TEST_F(MainPrefsTest, ADeclinedFileWithALongNameIsKeptUnderAShorterOne) {
 // one line naming it, and the save that follows answers -3 and says in one
 // line that it wrote nothing, even once the folder has become writable.
 TEST_F(MainPrefsTest, ADeclinedFileThatCannotBeKeptAsideIsNeverSavedOver) {
+  if (const std::string why = testsupport::WhyNoPlayer(); !why.empty()) GTEST_SKIP() << why;
   const std::string damaged = testsupport::UnreadablePrefsFiles().back().bytes;
   const std::vector<testsupport::BlockedFolder> folders = testsupport::MakeBlockedFolders(dir_, strlen("P.plist"));
   ASSERT_EQ(folders.size(), 3u);
