@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,8 +60,8 @@ std::vector<std::string> SessionBusInFolder(const std::string& home) {
   return {"/usr/bin/dbus-run-session", "--config-file=" + home + "/bus.conf", "--"};
 }
 
-pid_t SpawnInGroup(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                   const std::string& log) {
+pid_t SpawnInGroup(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& log,
+                   int parentDeathSignal) {
   std::vector<std::string> entries = env;
   std::vector<char*> envp;
   for (std::string& e : entries) envp.push_back(e.data());
@@ -68,9 +69,11 @@ pid_t SpawnInGroup(const std::vector<std::string>& argv, const std::vector<std::
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  const pid_t parent = getpid();
   const pid_t child = fork();
   if (child == 0) {
     // Only calls that are safe after a fork from here on.
+    if (parentDeathSignal != 0 && (prctl(PR_SET_PDEATHSIG, parentDeathSignal) != 0 || getppid() != parent)) _exit(125);
     setsid();
     const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);

@@ -26,8 +26,11 @@ std::vector<std::string> SessionBusInFolder(const std::string& home);
 
 // Started with exactly that environment ("NAME=value" entries), stdin from
 // /dev/null and stdout and stderr appended to `log`; -1 when it cannot fork.
-pid_t SpawnInGroup(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                   const std::string& log);
+// Where `parentDeathSignal` is a signal, the program gets it when the thread
+// that started it ends first: one that stands for another's (a server no run
+// of ctest's owns) then outlives no test killed midway.
+pid_t SpawnInGroup(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& log,
+                   int parentDeathSignal = 0);
 
 // Kills every process of the groups and reaps them; those whose parent ended
 // are the init process's to reap. Empties the list.

@@ -58,7 +58,7 @@ class TestRunCheck : public ::testing::Test {
   }
   // The records of the run whose owner is that process, the test itself
   // (the scripts' parent) unless named.
-  std::string RunRecords(pid_t owner = getpid()) const { return records_ / testruns::RunName(owner); }
+  std::string RunRecords(pid_t owner = getpid()) const { return testruns::RunFolder(records_.path(), owner); }
   std::string Recorded(const std::string& name, const std::string& records = "") {
     std::string text = testsupport::ReadFile((records.empty() ? RunRecords() : records) + "/" + name);
     while (!text.empty() && text.back() == '\n') text.pop_back();
@@ -232,24 +232,45 @@ const bool kStaleRegistered = testsupport::RegisterRowCases<TestRunStaleSockets,
     &TestRunStaleSockets::Body, __FILE__, __LINE__);
 
 // As the run's servers record themselves once they listen: with the identity
-// of the socket at their number.
-TEST_F(TestRunCheck, RecordsTheSocketItsServerMade) {
-  const StaleDisplay made(64000 + getpid() % 900);
-  ASSERT_GE(made.number, 0);
-  const std::string number = std::to_string(made.number);
-  const testsupport::ToolResult recorded = testsupport::RunTool(
-      {kTests + "/test-run", "record", records_.path(), number, std::to_string(getpid())}, 60s, {}, true);
-  ASSERT_EQ(recorded.status, 0) << recorded.out;
-  // With the folders its socket and lock lie in, as the run sees them.
-  std::string folders;
-  for (const char* folder : {"/tmp/.X11-unix", "/tmp"}) {
-    struct stat info {};
-    ASSERT_EQ(stat(folder, &info), 0) << folder;
-    folders += " " + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+// of the socket at their number, and the folders its socket and lock lie in
+// as the run sees them; "none" for the lock's where the server made none
+// (-displayfd makes none), else a lock of another's at its number would be
+// named.
+class TestRunRecordsAServer : public TestRunCheck {
+ public:
+  void Body(const bool& locked) {
+    const StaleDisplay made(64000 + getpid() % 900);
+    ASSERT_GE(made.number, 0);
+    const std::string number = std::to_string(made.number);
+    const std::string lock = "/tmp/.X" + number + "-lock";
+    char text[16];
+    std::snprintf(text, sizeof text, "%10d\n", getpid());
+    if (locked) {
+      ASSERT_TRUE(testsupport::WriteFile(lock, text));
+    }
+    const testsupport::ToolResult recorded = testsupport::RunTool(
+        {kTests + "/test-run", "record", records_.path(), number, std::to_string(getpid())}, 60s, {}, true);
+    if (locked) unlink(lock.c_str());
+    ASSERT_EQ(recorded.status, 0) << recorded.out;
+    std::string folders;
+    for (const char* folder : {"/tmp/.X11-unix", "/tmp"}) {
+      struct stat info {};
+      ASSERT_EQ(stat(folder, &info), 0) << folder;
+      folders += " " + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+    }
+    if (!locked) folders = folders.substr(0, folders.rfind(' ')) + " none";
+    EXPECT_EQ(Recorded("displays", records_.path()),
+              number + " " + std::to_string(getpid()) + " " + testsupport::SocketFileIdentity(made.path) + folders);
   }
-  EXPECT_EQ(Recorded("displays", records_.path()),
-            number + " " + std::to_string(getpid()) + " " + testsupport::SocketFileIdentity(made.path) + folders);
-}
+};
+
+const bool kRecordsRegistered =
+    testsupport::RegisterRowCases<TestRunRecordsAServer, bool>("TestRunRecordsAServer", "WithTheSocketItMade",
+                                                               {
+                                                                   {"that made a lock", true},
+                                                                   {"that made none", false},
+                                                               },
+                                                               &TestRunRecordsAServer::Body, __FILE__, __LINE__);
 
 // A display number of the run, taken once its server had ended by another
 // one outside the run, killed hard: the dead socket there is the other's. The
@@ -268,7 +289,7 @@ TEST_F(TestRunCheck, LeavesTheDeadSocketOfAnotherServerAtOneOfItsNumbers) {
   const auto serve = [&](int number, const char* log) {
     const pid_t server = testsupport::SpawnInGroup(
         {"/usr/bin/Xvfb", ":" + std::to_string(number), "-screen", "0", "640x480x24", "-nolisten", "tcp"},
-        {"PATH=/usr/bin:/bin"}, scratch / log);
+        {"PATH=/usr/bin:/bin"}, scratch / log, SIGTERM);
     if (server <= 0) return pid_t{-1};
     for (const auto deadline = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < deadline;
          std::this_thread::sleep_for(50ms)) {
@@ -337,14 +358,21 @@ TEST_F(TestRunCheck, LeavesWhatOthersMakeMeanwhile) {
   EXPECT_EQ(VerdictLeft(RunRecords()), "0\n");
 }
 
-// A run cut short, its check never run, is cleared when the next one starts.
+// A run cut short, its check never run (its ctest gone), is cleared when the
+// next one starts.
 TEST_F(TestRunCheck, ANewRunClearsOneCutShort) {
-  ASSERT_EQ(Check("start").status, 0);
-  const std::string cut = Recorded("tmpdir");
+  StandInOwner cutOwner;
+  ASSERT_EQ(Check("start", {cutOwner.Env()}).status, 0);
+  const std::string cut = Recorded("tmpdir", RunRecords(cutOwner.pid));
   ASSERT_TRUE(testsupport::WriteFile(cut + "/left", "x"));
+  const std::string cutRecords = RunRecords(cutOwner.pid);
+  cutOwner.End();
   const testsupport::ToolResult started = Check("start");
   EXPECT_EQ(started.status, 0) << started.out;
+  EXPECT_NE(started.out.find("clearing what an earlier run, cut short, left"), std::string::npos) << started.out;
+  EXPECT_NE(started.out.find("left by the run: " + cut + "/left"), std::string::npos) << started.out;
   EXPECT_FALSE(std::filesystem::exists(cut)) << started.out;
+  EXPECT_FALSE(std::filesystem::exists(cutRecords)) << started.out;
   const std::string folder = Recorded("tmpdir");
   EXPECT_NE(folder, cut);
   EXPECT_TRUE(std::filesystem::is_directory(folder));
@@ -463,12 +491,12 @@ class TestRunNeighbours : public TestRunCheck {
     if (row.owner == OtherRun::kEnded) first_.End();
     if (row.owner == OtherRun::kIdTakenSince) {
       // Its name's start time another than the process's with that id now.
-      const std::string records = RunRecords(first_.pid);
-      const std::string name = std::filesystem::path(records).filename();
+      const std::filesystem::path records = RunRecords(first_.pid);
+      const std::string name = records.filename();
       const size_t namespaceAt = name.rfind('.');
       std::error_code error;
-      std::filesystem::rename(records, records_ / (name.substr(0, namespaceAt) + "1" + name.substr(namespaceAt)),
-                              error);
+      std::filesystem::rename(
+          records, records.parent_path() / (name.substr(0, namespaceAt) + "1" + name.substr(namespaceAt)), error);
       ASSERT_FALSE(error) << records << ": " << error.message();
     }
 
@@ -570,7 +598,7 @@ TEST_F(TestRunPools, AStartStopsOnlyThoseOfRunsCutShort) {
   const testsupport::ToolResult goingStopped = Pool("stop", going);
   EXPECT_EQ(goingStopped.status, 0) << goingStopped.out;
   EXPECT_TRUE(Ends(goingServer));
-  EXPECT_TRUE(std::filesystem::is_empty(folder_.path()));
+  EXPECT_EQ(testruns::RunsIn(folder_.path()), std::vector<std::string>{});
 }
 
 // A pool left by a run cut short whose next runs started no pool, its
@@ -586,40 +614,20 @@ class TestRunLeftPools : public TestRunPools {
   void Body(const LeftPoolId& row) {
     if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/Xvfb";
     StandInOwner cut, next;
-    const std::string pool = folder_ / testruns::RunName(cut.pid);
+    const std::string pool = testruns::RunFolder(folder_.path(), cut.pid);
     cut.End();
     // Another run's server, under an id the cut run's pool names.
-    const testsupport::TempDir scratch;
-    // Ended as a server ends, its socket in /tmp with it; killed only where
-    // it does not end.
-    struct Server {
-      std::vector<pid_t> groups;
-      ~Server() {
-        if (groups[0] > 0 && kill(groups[0], SIGTERM) == 0) {
-          for (const auto deadline = std::chrono::steady_clock::now() + 30s;
-               waitpid(groups[0], nullptr, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline;)
-            std::this_thread::sleep_for(20ms);
-        }
-        testsupport::KillGroups(groups);
-      }
-    } server{
-        {testsupport::SpawnInGroup({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "64x64x24", "-nolisten", "tcp"},
-                                   {"PATH=/usr/bin:/bin"}, scratch / "xvfb.log")}};
-    std::vector<pid_t>& groups = server.groups;
-    ASSERT_GT(groups[0], 0);
-    ASSERT_TRUE(testsupport::WaitWhileRunning(
-        "Xvfb", "its display", [&] { return waitpid(groups[0], nullptr, WNOHANG) == 0; },
-        [&] { return testsupport::ReadFile(scratch / "xvfb.log").find('\n') != std::string::npos; },
-        [&] { return testsupport::ReadFile(scratch / "xvfb.log"); }));
+    const testruns::OutsideServer server;
+    ASSERT_TRUE(server.started);
     std::filesystem::create_directories(pool);
-    const std::string id = std::to_string(groups[0]);
+    const std::string id = std::to_string(server.pid);
     ASSERT_TRUE(testsupport::WriteFile(pool + "/pid.0", row.kind == LeftPoolId::kIdAlone ? id + "\n" : id + " 1\n"));
     ASSERT_TRUE(testsupport::WriteFile(pool + "/servers", "1\n"));
 
     const pid_t nextServer = Start(next);
     EXPECT_GT(nextServer, 0);
     EXPECT_FALSE(std::filesystem::exists(pool));
-    EXPECT_EQ(waitpid(groups[0], nullptr, WNOHANG), 0) << "another run's server was ended";
+    EXPECT_TRUE(server.Runs()) << "another run's server was ended";
     EXPECT_EQ(Pool("stop", next).status, 0);
   }
 };

@@ -4,8 +4,10 @@
 // test's own, and namespaces of the test's own. Needs DUVUVU_TESTS_DIR.
 #pragma once
 
+#include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -16,11 +18,13 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "ProcessGroups.h"
 #include "TestSupport.h"
 #include "ToolRun.h"
 
@@ -56,10 +60,37 @@ inline std::string PidNamespace(pid_t pid) {
   return link.substr(5, link.size() - 6);
 }
 
+// Whether a process's PID namespace bears that number now.
+inline bool PidNamespaceBorne(const std::string& number) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator process("/proc", error), end; !error && process != end;
+       process.increment(error)) {
+    const std::string name = process->path().filename();
+    if (name.find_first_not_of("0123456789") == std::string::npos && PidNamespace(std::stoi(name)) == number)
+      return true;
+  }
+  return false;
+}
+
 // The name of the folders of a run whose owner is that process: after its
 // id, its start time and its PID namespace.
 inline std::string RunName(pid_t owner) {
   return "run." + std::to_string(owner) + "." + StartTick(owner) + "." + PidNamespace(owner);
+}
+
+// The folder of a user's runs in a folder of runs, as the scripts name it:
+// after the id outside a user namespace of the test's own.
+inline std::string UserFolder(uid_t user = geteuid()) {
+  std::ifstream map("/proc/self/uid_map");
+  unsigned long long inside = 0, outside = 0, count = 0;
+  while (map >> inside >> outside >> count)
+    if (user >= inside && user < inside + count) return "user." + std::to_string(outside + (user - inside));
+  return "user." + std::to_string(user);
+}
+
+// The records (or pool) of the run whose owner is that process, this user's.
+inline std::string RunFolder(const std::string& folder, pid_t owner) {
+  return folder + "/" + UserFolder() + "/" + RunName(owner);
 }
 
 // Whether this process is root of the machine's own user and PID
@@ -71,22 +102,43 @@ inline bool RootOfTheMachine() {
          std::filesystem::read_symlink("/proc/self/ns/user", user) == "user:[4026531837]";
 }
 
-// A stand-in for a run's ctest, named to the scripts in DUVUVU_TEST_RUN_OWNER;
-// as nobody where asked (only root can).
+// A stand-in for a run's ctest, named to the scripts in DUVUVU_TEST_RUN_OWNER,
+// or for any process of a user's: as nobody where asked (only root can), with
+// the environment's "NAME=value" entries in place of the test's. It ends with
+// the test however the test ends, and holds none of its output: a test
+// killed midway leaves no run standing, nor ctest waiting on its pipe.
 struct StandInOwner {
   pid_t pid = -1;
-  explicit StandInOwner(bool asNobody = false) {
-    std::vector<std::string> words = {"sleep", "600"};
-    if (asNobody) words.insert(words.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid = -1;
-    // Until setpriv has become sleep, as the scripts will see it.
-    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-         asNobody && pid > 0 && std::chrono::steady_clock::now() < deadline &&
-         testsupport::ReadFile("/proc/" + std::to_string(pid) + "/comm") != "sleep\n";)
-      usleep(10000);
+  explicit StandInOwner(bool asNobody = false, const std::vector<std::string>& env = {}) {
+    char program[] = "/bin/sleep";
+    char seconds[] = "600";
+    char* argv[] = {program, seconds, nullptr};
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry; ++entry) {
+      const std::string text = *entry;
+      const std::string name = text.substr(0, text.find('=') + 1);
+      if (std::none_of(env.begin(), env.end(), [&](const std::string& e) { return e.rfind(name, 0) == 0; }))
+        entries.push_back(text);
+    }
+    entries.insert(entries.end(), env.begin(), env.end());
+    std::vector<char*> envp;
+    for (std::string& entry : entries) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    const pid_t parent = getpid();
+    pid = fork();
+    if (pid == 0) {
+      // Only calls that are safe after a fork from here on.
+      const int null = open("/dev/null", O_RDWR);
+      if (null < 0 || dup2(null, STDIN_FILENO) < 0 || dup2(null, STDOUT_FILENO) < 0 || dup2(null, STDERR_FILENO) < 0)
+        _exit(126);
+      if (asNobody &&
+          (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0))
+        _exit(125);
+      // After the change of user, which clears it.
+      if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(124);
+      execve(program, argv, envp.data());
+      _exit(127);
+    }
   }
   ~StandInOwner() { End(); }
   StandInOwner(const StandInOwner&) = delete;
@@ -103,6 +155,39 @@ struct StandInOwner {
   bool ended = false;
 };
 
+// An Xvfb no run owns, as another program's: it carries no TMPDIR of a run.
+// Ended as a server ends, its socket with it, on every way out of the test,
+// and with the test where that is killed midway. pid is -1 where it did not
+// start, and `started` says why.
+struct OutsideServer {
+  testsupport::TempDir scratch;
+  std::vector<pid_t> groups;
+  pid_t pid = -1;
+  ::testing::AssertionResult started = ::testing::AssertionFailure() << "not started";
+  OutsideServer() {
+    groups = {
+        testsupport::SpawnInGroup({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "64x64x24", "-nolisten", "tcp"},
+                                  {"PATH=/usr/bin:/bin"}, scratch / "xvfb.log", SIGTERM)};
+    if (groups[0] <= 0) return;
+    started = testsupport::WaitWhileRunning(
+        "Xvfb", "its display", [&] { return waitpid(groups[0], nullptr, WNOHANG) == 0; },
+        [&] { return testsupport::ReadFile(scratch / "xvfb.log").find('\n') != std::string::npos; },
+        [&] { return testsupport::ReadFile(scratch / "xvfb.log"); });
+    if (started) pid = groups[0];
+  }
+  ~OutsideServer() {
+    if (groups[0] > 0 && kill(groups[0], SIGTERM) == 0) {
+      for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+           waitpid(groups[0], nullptr, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline;)
+        usleep(20000);
+    }
+    testsupport::KillGroups(groups);
+  }
+  OutsideServer(const OutsideServer&) = delete;
+  OutsideServer& operator=(const OutsideServer&) = delete;
+  bool Runs() const { return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0; }
+};
+
 // What a stopped run's records hold: its namespace and the stop's verdict,
 // for a repeated stop; empty where they hold anything else.
 inline std::string VerdictLeft(const std::string& records) {
@@ -115,11 +200,12 @@ inline std::string VerdictLeft(const std::string& records) {
   return testsupport::ReadFile(records + "/stopped");
 }
 
-// The folders of runs (run.*) in a folder of runs.
-inline std::vector<std::string> RunsIn(const std::string& folder) {
+// The folders of a user's runs (run.*) in a folder of runs.
+inline std::vector<std::string> RunsIn(const std::string& folder, const std::string& user = UserFolder()) {
   std::vector<std::string> runs;
   std::error_code error;
-  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
+  for (std::filesystem::directory_iterator entry(folder + "/" + user, error), end; !error && entry != end;
+       entry.increment(error))
     if (entry->path().filename().string().rfind("run.", 0) == 0) runs.push_back(entry->path());
   std::sort(runs.begin(), runs.end());
   return runs;

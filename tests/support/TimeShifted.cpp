@@ -2,9 +2,14 @@
 // Runs the command in a time namespace of its own whose boot-time clock
 // stands that far from the caller's: the start times it reads in
 // /proc/<pid>/stat move with it. For the tests of runs whose owners must
-// seem to have started at one tick.
+// seem to have started at one tick. The command is a child: some kernels
+// place only children in a new time namespace, not the process that made
+// it at its exec. Its status is this program's.
 #include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -44,7 +49,21 @@ int main(int argc, char** argv) {
     return 1;
   }
   close(offsets);
-  execvp(argv[2], argv + 2);
-  std::fprintf(stderr, "time_shifted: %s: %s\n", argv[2], std::strerror(errno));
-  return 127;
+  const pid_t parent = getpid();
+  const pid_t child = fork();
+  if (child < 0) {
+    std::fprintf(stderr, "time_shifted: cannot fork: %s\n", std::strerror(errno));
+    return 1;
+  }
+  if (child == 0) {
+    // Ends with this program, as the command it stands for would.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(125);
+    execvp(argv[2], argv + 2);
+    std::fprintf(stderr, "time_shifted: %s: %s\n", argv[2], std::strerror(errno));
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0)
+    if (errno != EINTR) return 1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
