@@ -381,6 +381,26 @@ TEST_F(TestRunCheck, ANewRunClearsOneCutShort) {
   EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
+// Records a run cut short left where runs kept them before each user had a
+// folder, in the tree's folder of runs itself: that folder is the user's
+// alone here, so the next start clears them as its own user's.
+TEST_F(TestRunCheck, ARunCutShortInTheLayoutBeforeUsersIsCleared) {
+  StandInOwner cutOwner;
+  ASSERT_EQ(Check("start", {cutOwner.Env()}).status, 0);
+  const std::filesystem::path records = RunRecords(cutOwner.pid);
+  const std::string cut = Recorded("tmpdir", records);
+  ASSERT_TRUE(testsupport::WriteFile(cut + "/left", "x"));
+  const std::string before = records_ / records.filename().string();
+  std::filesystem::rename(records, before);
+  cutOwner.End();
+  const testsupport::ToolResult started = Check("start");
+  EXPECT_EQ(started.status, 0) << started.out;
+  EXPECT_NE(started.out.find("left by the run: " + cut + "/left"), std::string::npos) << started.out;
+  EXPECT_FALSE(std::filesystem::exists(cut)) << started.out;
+  EXPECT_FALSE(std::filesystem::exists(before)) << started.out;
+  EXPECT_EQ(Check("stop").status, 0);
+}
+
 // A run with no records at its stop cannot be judged: its records went
 // while it ran (another start took it for one cut short, say), or its start
 // never ran (ctest -FS leaves it out). The stop fails, and says what may

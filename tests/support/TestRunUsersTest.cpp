@@ -332,6 +332,44 @@ const bool kNotARunsFolderRegistered = testsupport::RegisterRowCases<TestRunNotA
     },
     &TestRunNotARunsFolder::Body, __FILE__, __LINE__);
 
+// A rootless container's root is its user outside: a run started there by
+// nobody's own user namespace keeps its records in nobody's folder, beside
+// nobody's live run, which it leaves alone, and makes none in root's.
+TEST_F(TestRunAcrossNamespaces, ARootlessContainersRunIsItsUsers) {
+  if (const std::string why = testsupport::WhyNoOtherUser(); !why.empty()) GTEST_SKIP() << why;
+  std::vector<std::string> rootless = kAsNobody;
+  rootless.insert(rootless.end(), {"unshare", "--user", "--map-root-user"});
+  std::vector<std::string> probe = rootless;
+  probe.insert(probe.end(), {"sh", "-c", "echo made"});
+  const testsupport::ToolResult made = testsupport::RunTool(probe, 60s, {}, true);
+  if (made.out != "made\n") GTEST_SKIP() << "nobody makes no user namespace here: " << made.out;
+  ASSERT_TRUE(OpenToAll({records_.path(), scratch_.path()}));
+  const std::string tmpdir = "TMPDIR=" + scratch_.path();
+
+  StandInOwner nobodys(true);
+  const testsupport::ToolResult started = Script("test-run", "start", nobodys, kAsNobody, {tmpdir});
+  ASSERT_EQ(started.status, 0) << started.out;
+  const std::string nobodysFolder = testruns::UserFolder(65534);
+  const std::vector<std::string> live = testruns::RunsIn(records_.path(), nobodysFolder);
+  ASSERT_EQ(live.size(), 1u);
+  const std::string folder = testruns::FirstLine(live[0] + "/tmpdir");
+  ASSERT_TRUE(testsupport::WriteFile(folder + "/left-by-nobodys-live-run", "x"));
+
+  std::vector<std::string> inside = rootless;
+  inside.insert(inside.end(), {"sh", "-c", "\"$T/test-run\" start \"$R\" && \"$T/test-run\" stop \"$R\""});
+  const testsupport::ToolResult ran = testsupport::RunTool(
+      inside, 60s, {"T=" + scripts_, "R=" + records_.path(), tmpdir, "DUVUVU_TEST_RUN_OWNER="}, true);
+  EXPECT_EQ(ran.status, 0) << ran.out;
+  EXPECT_EQ(ran.out.find("cut short"), std::string::npos) << ran.out;
+  EXPECT_FALSE(std::filesystem::exists(records_ / testruns::UserFolder(0))) << ran.out;
+  EXPECT_EQ(testruns::RunsIn(records_.path(), nobodysFolder).size(), 2u) << ran.out;
+  EXPECT_EQ(testsupport::ReadFile(folder + "/left-by-nobodys-live-run"), "x");
+
+  const testsupport::ToolResult stopped = Script("test-run", "stop", nobodys, kAsNobody);
+  EXPECT_EQ(stopped.status, 1) << stopped.out;
+  EXPECT_NE(stopped.out.find("left-by-nobodys-live-run"), std::string::npos) << stopped.out;
+}
+
 // A proc mounted hidepid=2, as hardened machines mount it, hides root's
 // processes from nobody. Root's run is live, and a case of it that ran as
 // nobody left a file in the run's temporary folder; nobody's run starts and
