@@ -32,10 +32,14 @@ endforeach()
 set(skip_status 77)  # tests/support/TestMain.h
 
 # Suites whose cases each take most of a minute of a sanitized process's
-# time on a quiet machine: an entry per case, on the shared display still.
-# Grouped, they would come near ctest's timeout on a machine busy with four
-# times its cores.
-set(long_suites WholeGameTest CommandQueueTest DamagedPlistFilesTest LevelChangeTest RegenerateAssets ScoresFlowTest)
+# time on a quiet machine, or start and end whole runs of the test harness
+# with their servers, users and namespaces: an entry per case, on the shared
+# display still. Grouped, they would come near ctest's timeout on a machine
+# busy with four times its cores.
+set(long_suites WholeGameTest CommandQueueTest DamagedPlistFilesTest LevelChangeTest RegenerateAssets ScoresFlowTest
+                TestRunLeftovers TestRunCheck TestRunNeighbours TestRunAcrossNamespaces TestRunNamespaces
+                TestRunContainerRoot TestRunOtherUsers TestRunPlantedRecords TestRunNotARunsFolder TestRunUsersFolder
+                TestRunFolders TestRunSharedTree TestRunOthersFolderOfRuns TestRunExchangedFolder DisplayGuardNamespaces)
 
 # Private suites whose rows each start the program for a second or two: their
 # rows share entries, this many at a time, so that the test process and its

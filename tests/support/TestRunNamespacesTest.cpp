@@ -6,17 +6,22 @@
 // a container is not taken for root of the machine; and a /proc that is not
 // the namespace's own is refused before anything is made.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "ProcessGroups.h"
 #include "TestRunSides.h"
 #include "TestRuns.h"
 #include "TestSupport.h"
@@ -447,6 +452,22 @@ TEST_F(TestRunAcrossNamespaces, ARunCutShortInAContainerRestartedIsCleared) {
   const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
   ASSERT_TRUE(std::filesystem::is_socket(scratch_ / ("upper" + socket.substr(4))));
   ASSERT_TRUE(std::filesystem::is_directory(scratch_ / ("upper" + folder.substr(4))));
+  // Meanwhile a server of the machine takes the number: this network
+  // namespace lists a live socket at the path, which is not the container's.
+  std::vector<pid_t> machines = {testsupport::SpawnInGroup(
+      {"/usr/bin/Xvfb", ":" + std::to_string(number), "-screen", "0", "64x64x24", "-nolisten", "tcp"},
+      {"PATH=/usr/bin:/bin"}, scratch_ / "machines.log", SIGTERM)};
+  const auto listed = [&] {
+    return testsupport::ReadFile("/proc/self/net/unix").find(" " + socket + "\n") != std::string::npos;
+  };
+  EXPECT_TRUE(testsupport::WaitWhileRunning(
+                  "Xvfb", "its socket", [&] { return waitpid(machines[0], nullptr, WNOHANG) == 0; }, listed,
+                  [&] { return testsupport::ReadFile(scratch_ / "machines.log"); }) ||
+              listed());
+  const std::unique_ptr<void, std::function<void(void*)>> endMachines(this, [&](void*) {
+    if (kill(machines[0], SIGTERM) == 0) waitpid(machines[0], nullptr, 0);
+    testsupport::KillGroups(machines);
+  });
 
   const testsupport::ToolResult next = container("/tmp",
                                                  "stat -c 'the root comes back as %d:%i' /tmp\n"
@@ -464,6 +485,92 @@ TEST_F(TestRunAcrossNamespaces, ARunCutShortInAContainerRestartedIsCleared) {
   EXPECT_FALSE(std::filesystem::exists(scratch_ / ("upper" + folder.substr(4))));
   EXPECT_FALSE(std::filesystem::exists(scratch_ / ("upper" + socket.substr(4))));
   EXPECT_FALSE(std::filesystem::exists(records));
+}
+
+// A proc mounted subset=pid (a service's proc narrowed to processes) has no
+// /proc/net: the check reads sockets from the process's own view of the
+// network, and a server of the run's records that still serves its display
+// keeps its socket.
+TEST_F(TestRunAcrossNamespaces, ALiveSocketStaysWhereProcIsNarrowedToProcesses) {
+  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/Xvfb";
+  const std::vector<std::string> unshare =
+      testruns::Unshare({"--pid", "--fork", "--mount", "--kill-child"}, false, &skipped_);
+  if (unshare.empty()) GTEST_SKIP() << skipped_;
+  std::vector<std::string> probe = unshare;
+  probe.insert(probe.end(),
+               {"sh", "-c", "mount -t proc -o subset=pid proc /proc && test ! -e /proc/net/unix && echo made"});
+  const testsupport::ToolResult narrowed = testsupport::RunTool(probe, 60s, {}, true);
+  if (narrowed.out != "made\n") {
+    ASSERT_TRUE(testruns::RefusedByTheKernel(narrowed)) << narrowed.out;
+    GTEST_SKIP() << "no proc mounted subset=pid here: " << narrowed.out;
+  }
+  std::vector<std::string> command = unshare;
+  command.insert(
+      command.end(),
+      {"sh", "-c",
+       "set -e\n"
+       "mount -t proc -o subset=pid proc /proc\n"
+       "export DUVUVU_TEST_RUN_OWNER=$$\n"
+       "\"$T/test-run\" start \"$R\"\n"
+       "mkfifo \"$S/displayfd\"\n"
+       "exec 3<>\"$S/displayfd\"\n"
+       "Xvfb -displayfd 3 -screen 0 64x64x24 -nolisten tcp </dev/null >/dev/null 2>&1 &\n"
+       "server=$!\n"
+       "read -r display <&3\n"
+       "DUVUVU_TEST_RUN=\"$R\" \"$T/display-wrap\" sh -c '\"$T/test-run\" record \"$DUVUVU_TEST_RUN\" \"$1\" \"$2\"' "
+       "_ \"$display\" \"$server\"\n"
+       "\"$T/test-run\" stop \"$R\" || echo \"the check failed: $?\"\n"
+       "if [ -S \"/tmp/.X11-unix/X$display\" ]; then echo 'the socket stands'; fi\n"
+       "kill \"$server\"\n"
+       "wait \"$server\" || true\n"});
+  const testsupport::ToolResult ran = testsupport::RunTool(
+      command, 120s,
+      {"T=" + scripts_, "R=" + records_.path(), "S=" + scratch_.path(), "DUVUVU_TEST_DISPLAY=", "DUVUVU_TEST_RUN="},
+      true);
+  EXPECT_EQ(ran.status, 0) << ran.out;
+  EXPECT_NE(ran.out.find("the socket stands"), std::string::npos) << ran.out;
+  for (const char* unsaid : {"the check failed", "left by the run", "No such file"})
+    EXPECT_EQ(ran.out.find(unsaid), std::string::npos) << unsaid << "\n" << ran.out;
+}
+
+// A user's run in namespaces of his own (unshare --user --map-root-user
+// --pid, as a rootless container starts) leaves its verdict in his folder;
+// once no process of his bears that PID namespace, his own next start clears
+// it. As root, nobody is that user; anyone else is himself.
+TEST_F(TestRunAcrossNamespaces, AUsersNextStartClearsHisVerdictOfANamespaceGone) {
+  std::vector<std::string> as;
+  if (geteuid() == 0) {
+    if (const std::string why = testsupport::WhyNoOtherUser(); !why.empty()) GTEST_SKIP() << why;
+    as = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+  }
+  if (testruns::PidNamespace(getpid()) != "4026531836")
+    GTEST_SKIP() << "this test's PID namespace is not the machine's: a start here sees no namespace's end";
+  ASSERT_EQ(chmod(records_.path().c_str(), 01777), 0);
+  ASSERT_EQ(chmod(scratch_.path().c_str(), 01777), 0);
+  std::vector<std::string> inside = as;
+  inside.insert(inside.end(), {"unshare", "--user", "--map-root-user", "--pid", "--fork", "--mount-proc"});
+  std::vector<std::string> probe = inside;
+  probe.insert(probe.end(), {"sh", "-c", "echo made"});
+  const testsupport::ToolResult made = testsupport::RunTool(probe, 60s, {}, true);
+  if (made.out != "made\n") {
+    ASSERT_TRUE(testruns::RefusedByTheKernel(made)) << made.out;
+    GTEST_SKIP() << "no namespaces of the user's own here: " << made.out;
+  }
+  const std::string tmpdir = "TMPDIR=" + scratch_.path();
+  inside.insert(inside.end(), {"sh", "-c", "\"$T/test-run\" start \"$R\" && \"$T/test-run\" stop \"$R\""});
+  const testsupport::ToolResult ran = testsupport::RunTool(
+      inside, 60s, {"T=" + scripts_, "R=" + records_.path(), tmpdir, "DUVUVU_TEST_RUN_OWNER="}, true);
+  ASSERT_EQ(ran.status, 0) << ran.out;
+  const std::string user = testruns::UserFolder(geteuid() == 0 ? 65534 : geteuid());
+  const std::vector<std::string> verdicts = testruns::RunsIn(records_.path(), user);
+  ASSERT_EQ(verdicts.size(), 1u) << ran.out;
+  ASSERT_EQ(VerdictLeft(verdicts[0]), "0\n");
+
+  StandInOwner owner(geteuid() == 0);
+  const testsupport::ToolResult started = Script("test-run", "start", owner, as, {tmpdir});
+  EXPECT_EQ(started.status, 0) << started.out;
+  EXPECT_FALSE(std::filesystem::exists(verdicts[0])) << started.out;
+  EXPECT_EQ(Script("test-run", "stop", owner, as).status, 0);
 }
 
 }  // namespace

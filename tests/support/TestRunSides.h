@@ -63,11 +63,15 @@ constexpr const char* kSide =
 
 class TestRunAcrossNamespaces : public ::testing::Test {
  public:
+  // Under the Debian desktop's umask, which gives the user's group writing:
+  // what the scripts make must not take it from the caller.
   void SetUp() override {
+    umask_ = umask(002);
     ASSERT_EQ(chmod(scratch_.path().c_str(), 0755), 0);
     ASSERT_EQ(mkdir(scripts_.c_str(), 0755), 0);
     ASSERT_EQ(chmod(scripts_.c_str(), 0755), 0);
-    for (const char* script : {"test-run", "shared-xvfb", "run-owners", "display-wrap", "xvfb-wrap", "lsan.supp"}) {
+    for (const char* script :
+         {"test-run", "shared-xvfb", "run-owners", "display-wrap", "xvfb-wrap", "lsan.supp", "display-guard"}) {
       std::error_code error;
       std::filesystem::copy_file(kTests + "/" + script, scripts_ + "/" + script, error);
       ASSERT_FALSE(error) << script << ": " << error.message();
@@ -97,6 +101,7 @@ class TestRunAcrossNamespaces : public ::testing::Test {
       std::error_code error;
       if (!folder.empty()) std::filesystem::remove_all(folder, error);
     }
+    umask(umask_);
   }
 
  protected:
@@ -166,7 +171,7 @@ class TestRunAcrossNamespaces : public ::testing::Test {
   // The process listening at a socket's path, by the socket's inode among
   // its open files; -1 where none is found.
   static pid_t ServerAt(const std::string& socket) {
-    std::istringstream lines(testsupport::ReadFile("/proc/net/unix"));
+    std::istringstream lines(testsupport::ReadFile("/proc/self/net/unix"));
     std::string inode;
     for (std::string line; inode.empty() && std::getline(lines, line);) {
       std::istringstream fields(line);
@@ -222,6 +227,7 @@ class TestRunAcrossNamespaces : public ::testing::Test {
   std::string timeShifted_ = scratch_ / "scripts/time_shifted";
   std::map<std::string, std::future<testsupport::ToolResult>> sides_;
   std::string skipped_;
+  mode_t umask_ = 022;
 };
 
 }  // namespace testruns

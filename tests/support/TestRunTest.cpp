@@ -8,6 +8,7 @@
 // machine's here. Runs on one tree at once keep apart, and so do their pools
 // of shared servers (tests/shared-xvfb), each run told by its owner (ctest;
 // here the test itself, or a stand-in).
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -39,11 +40,15 @@ using testruns::VerdictLeft;
 
 class TestRunCheck : public ::testing::Test {
  protected:
+  // Under the Debian desktop's umask, which gives the user's group writing:
+  // what the scripts make must not take it from the caller.
+  void SetUp() override { umask_ = umask(002); }
   // What a failed case left of its run (its temporary folder, a server) is
   // cleared as a run cut short is, by a start, and that start's run by a stop.
   void TearDown() override {
     Check("start");
     Check("stop");
+    umask(umask_);
   }
   testsupport::ToolResult Check(const std::string& action, const std::vector<std::string>& env = {}) {
     return testsupport::RunTool({kTests + "/test-run", action, records_.path()}, 60s, env, true);
@@ -52,7 +57,8 @@ class TestRunCheck : public ::testing::Test {
   // on the display named ("" for none, "private" for a server of its own).
   testsupport::ToolResult InRun(const std::string& command, const std::string& display,
                                 const std::vector<std::string>& env = {}) {
-    std::vector<std::string> all = {"DUVUVU_TEST_RUN=" + records_.path(), "DUVUVU_TEST_DISPLAY=" + display};
+    std::vector<std::string> all = {"DUVUVU_TEST_RUN=" + records_.path(), "DUVUVU_TEST_DISPLAY=" + display,
+                                    "T=" + kTests, "POOL=" + pool_.path()};
     all.insert(all.end(), env.begin(), env.end());
     return testsupport::RunTool({kTests + "/display-wrap", "/bin/sh", "-c", command}, 60s, all, true);
   }
@@ -69,7 +75,7 @@ class TestRunCheck : public ::testing::Test {
   // listens on.
   static std::vector<std::string> DisplaysLeft(const std::string& recorded) {
     std::vector<std::string> left;
-    const std::string sockets = testsupport::ReadFile("/proc/net/unix");
+    const std::string sockets = testsupport::ReadFile("/proc/self/net/unix");
     std::istringstream lines(recorded);
     for (std::string line; std::getline(lines, line);) {
       std::istringstream fields(line);
@@ -86,6 +92,9 @@ class TestRunCheck : public ::testing::Test {
   }
 
   testsupport::TempDir records_;
+  // A folder of pools of shared servers, for a pool a command of the run starts.
+  testsupport::TempDir pool_;
+  mode_t umask_ = 022;
 };
 
 struct Leftover {
@@ -111,6 +120,7 @@ class TestRunLeftovers : public TestRunCheck {
     for (const std::string& named : row.named) EXPECT_NE(checked.out.find(named), std::string::npos) << checked.out;
     // Removed, whatever the verdict.
     EXPECT_FALSE(std::filesystem::exists(folder));
+    EXPECT_EQ(testruns::ProcessesIn(folder), std::vector<pid_t>{}) << checked.out;
     EXPECT_EQ(DisplaysLeft(displays), std::vector<std::string>{});
     // The records keep the verdict alone, and a stop run again (ctest
     // --repeat) gives it again.
@@ -137,6 +147,22 @@ const bool kRegistered = testsupport::RegisterRowCases<TestRunLeftovers, Leftove
         {"a file in the run's folder", {"mktemp --suffix=.left-behind", "", {".left-behind"}}},
         {"a folder with files in it", {"d=$(mktemp -d) && touch \"$d/a-file-inside\"", "", {"a-file-inside"}}},
         {"a process left running", {"setsid sleep 600 </dev/null >/dev/null 2>&1 &", "", {"(sleep) still running"}}},
+        // Ended, it starts another: the check looks again.
+        {"a process that starts another as it is ended",
+         {"setsid sh -c 'trap \"setsid sleep 600 </dev/null >/dev/null 2>&1 & exit 0\" TERM; "
+          "while :; do sleep 0.1; done' </dev/null >/dev/null 2>&1 &",
+          "",
+          {"(sh) still running"}}},
+        // A run started inside the run has its folder there.
+        {"a process whose TMPDIR lies in the run's folder",
+         {"d=$(mktemp -d) && TMPDIR=$d setsid sleep 600 </dev/null >/dev/null 2>&1 &", "", {"(sleep) still running"}}},
+        // The check begins while the start is still making the pool: its
+        // server, forked meanwhile, goes with it.
+        {"a pool's start cut short by the check",
+         {"DUVUVU_TEST_RUN_OWNER=$PPID DUVUVU_SHARED_DISPLAYS=1 setsid \"$T/shared-xvfb\" start \"$POOL\" "
+          "</dev/null >/dev/null 2>&1 &",
+          "",
+          {"still running"}}},
         {"a server of its own that ended cleanly", {"xprop -root >/dev/null", "private", {}}},
         // Its wrapper killed: the server runs on.
         {"a server left running", {"kill -9 $PPID", "private", {"(Xvfb) still running"}}},
@@ -239,6 +265,7 @@ const bool kStaleRegistered = testsupport::RegisterRowCases<TestRunStaleSockets,
 class TestRunRecordsAServer : public TestRunCheck {
  public:
   void Body(const bool& locked) {
+    ASSERT_EQ(Check("start").status, 0);
     const StaleDisplay made(64000 + getpid() % 900);
     ASSERT_GE(made.number, 0);
     const std::string number = std::to_string(made.number);
@@ -249,7 +276,7 @@ class TestRunRecordsAServer : public TestRunCheck {
       ASSERT_TRUE(testsupport::WriteFile(lock, text));
     }
     const testsupport::ToolResult recorded = testsupport::RunTool(
-        {kTests + "/test-run", "record", records_.path(), number, std::to_string(getpid())}, 60s, {}, true);
+        {kTests + "/test-run", "record", RunRecords(), number, std::to_string(getpid())}, 60s, {}, true);
     if (locked) unlink(lock.c_str());
     ASSERT_EQ(recorded.status, 0) << recorded.out;
     std::string folders;
@@ -259,7 +286,7 @@ class TestRunRecordsAServer : public TestRunCheck {
       folders += " " + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
     }
     if (!locked) folders = folders.substr(0, folders.rfind(' ')) + " none";
-    EXPECT_EQ(Recorded("displays", records_.path()),
+    EXPECT_EQ(Recorded("displays"),
               number + " " + std::to_string(getpid()) + " " + testsupport::SocketFileIdentity(made.path) + folders);
   }
 };
@@ -294,7 +321,7 @@ TEST_F(TestRunCheck, LeavesTheDeadSocketOfAnotherServerAtOneOfItsNumbers) {
     for (const auto deadline = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < deadline;
          std::this_thread::sleep_for(50ms)) {
       if (waitpid(server, nullptr, WNOHANG) != 0) return pid_t{-1};
-      if (testsupport::ReadFile("/proc/net/unix").find(" " + DisplaySocket(number) + "\n") != std::string::npos)
+      if (testsupport::ReadFile("/proc/self/net/unix").find(" " + DisplaySocket(number) + "\n") != std::string::npos)
         return server;
     }
     kill(server, SIGKILL);
@@ -323,6 +350,8 @@ TEST_F(TestRunCheck, LeavesTheDeadSocketOfAnotherServerAtOneOfItsNumbers) {
       close(held);
       held = -1;
     }
+    // That try's killed server's socket, where the number is not kept.
+    if (held < 0 && !left.empty() && testsupport::SocketFileIdentity(path) == left) unlink(path.c_str());
     // Its lock, where the number went to another that makes none.
     const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
     if (held < 0 && std::atoi(testsupport::ReadFile(lock).c_str()) == other) unlink(lock.c_str());
@@ -348,10 +377,11 @@ TEST_F(TestRunCheck, LeavesWhatOthersMakeMeanwhile) {
   const testsupport::TempDir others;
   ASSERT_TRUE(testsupport::WriteFile(others / "theirs", "x"));
   // The run's owner named: the check's parent here is the shell.
-  const testsupport::ToolResult checked = testsupport::RunTool(
-      {kTests + "/xvfb-wrap", "sh", "-c", "'" + kTests + "/test-run' stop '" + records_.path() +
-                                             "' && test -S /tmp/.X11-unix/X${DISPLAY#:} && echo the server stands"},
-      60s, {"DUVUVU_TEST_RUN=", "DUVUVU_TEST_RUN_OWNER=" + std::to_string(getpid())}, true);
+  const testsupport::ToolResult checked =
+      testsupport::RunTool({kTests + "/xvfb-wrap", "sh", "-c",
+                            "'" + kTests + "/test-run' stop '" + records_.path() +
+                                "' && test -S /tmp/.X11-unix/X${DISPLAY#:} && echo the server stands"},
+                           60s, {"DUVUVU_TEST_RUN=", "DUVUVU_TEST_RUN_OWNER=" + std::to_string(getpid())}, true);
   EXPECT_EQ(checked.status, 0) << checked.out;
   EXPECT_NE(checked.out.find("the server stands"), std::string::npos) << checked.out;
   EXPECT_EQ(testsupport::ReadFile(others / "theirs"), "x");
@@ -392,6 +422,8 @@ TEST_F(TestRunCheck, ARunCutShortInTheLayoutBeforeUsersIsCleared) {
   ASSERT_TRUE(testsupport::WriteFile(cut + "/left", "x"));
   const std::string before = records_ / records.filename().string();
   std::filesystem::rename(records, before);
+  // As the scripts of that layout left the tree's folder: the user's alone.
+  ASSERT_EQ(chmod(records_.path().c_str(), 0755), 0);
   cutOwner.End();
   const testsupport::ToolResult started = Check("start");
   EXPECT_EQ(started.status, 0) << started.out;
@@ -450,6 +482,36 @@ TEST_F(TestRunCheck, AStartRunAgainClearsWhatItsFirstMade) {
   EXPECT_EQ(checked.status, 0) << checked.out;
 }
 
+// The run's guard of display numbers (tests/display-guard) lasts from its
+// start to its stop, recorded by its id and start time; a start run again
+// ends the first's. It is the run's own helper: no stop names it.
+TEST_F(TestRunCheck, TheRunsGuardLastsFromItsStartToItsStop) {
+  if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/python3";
+  const auto guard = [&] {
+    std::istringstream line(Recorded("guard"));
+    pid_t pid = -1;
+    std::string start;
+    line >> pid >> start;
+    return pid > 0 && testruns::StartTick(pid) == start &&
+                   testsupport::ReadFile("/proc/" + std::to_string(pid) + "/comm") == "display-guard\n"
+               ? pid
+               : -1;
+  };
+  ASSERT_EQ(Check("start").status, 0);
+  const pid_t first = guard();
+  ASSERT_GT(first, 0) << Recorded("guard");
+  EXPECT_TRUE(Running(first));
+  ASSERT_EQ(Check("start").status, 0);
+  const pid_t second = guard();
+  ASSERT_GT(second, 0) << Recorded("guard");
+  EXPECT_FALSE(Running(first));
+  const testsupport::ToolResult stopped = Check("stop");
+  EXPECT_EQ(stopped.status, 0) << stopped.out;
+  EXPECT_EQ(stopped.out.find("display-guard"), std::string::npos) << stopped.out;
+  EXPECT_FALSE(Running(second));
+  EXPECT_EQ(VerdictLeft(RunRecords()), "0\n");
+}
+
 // Records a run of another PID namespace made under the names runs took
 // before they held the namespace (run.PID.START), its owner's id and start
 // time this run's: they are that run's, and this run starts and stops beside
@@ -457,8 +519,10 @@ TEST_F(TestRunCheck, AStartRunAgainClearsWhatItsFirstMade) {
 TEST_F(TestRunCheck, RecordsOfAnotherNamespaceNamedAsBeforeStay) {
   const testsupport::TempDir theirs;
   ASSERT_TRUE(testsupport::WriteFile(theirs / "in-use", "x"));
-  const std::string records = records_ / ("run." + std::to_string(getpid()) + "." + testruns::StartTick(getpid()));
-  std::filesystem::create_directories(records);
+  const std::string users = records_ / testruns::UserFolder();
+  const std::string records = users + "/run." + std::to_string(getpid()) + "." + testruns::StartTick(getpid());
+  ASSERT_EQ(mkdir(users.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(records.c_str(), 0700), 0);
   ASSERT_TRUE(testsupport::WriteFile(records + "/namespace", "pid:[1]\n"));
   ASSERT_TRUE(testsupport::WriteFile(records + "/tmpdir", theirs.path() + "\n"));
   for (const char* action : {"start", "stop"}) {
@@ -566,7 +630,10 @@ const bool kNeighboursRegistered = testsupport::RegisterRowCases<TestRunNeighbou
 // short, and a stop its own run's alone.
 class TestRunPools : public ::testing::Test {
  protected:
+  // As TestRunCheck: the Debian desktop's umask.
+  void SetUp() override { umask_ = umask(002); }
   void TearDown() override {
+    umask(umask_);
     for (const pid_t server : servers_) {
       if (testsupport::ReadFile("/proc/" + std::to_string(server) + "/comm") != "Xvfb\n") continue;
       kill(server, SIGTERM);
@@ -596,6 +663,7 @@ class TestRunPools : public ::testing::Test {
 
   testsupport::TempDir folder_;
   std::vector<pid_t> servers_;
+  mode_t umask_ = 022;
 };
 
 TEST_F(TestRunPools, AStartStopsOnlyThoseOfRunsCutShort) {
@@ -639,7 +707,10 @@ class TestRunLeftPools : public TestRunPools {
     // Another run's server, under an id the cut run's pool names.
     const testruns::OutsideServer server;
     ASSERT_TRUE(server.started);
-    std::filesystem::create_directories(pool);
+    // The user's folder as the scripts make it: his alone.
+    const std::string users = folder_ / testruns::UserFolder();
+    ASSERT_EQ(mkdir(users.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(pool.c_str(), 0700), 0);
     const std::string id = std::to_string(server.pid);
     ASSERT_TRUE(testsupport::WriteFile(pool + "/pid.0", row.kind == LeftPoolId::kIdAlone ? id + "\n" : id + " 1\n"));
     ASSERT_TRUE(testsupport::WriteFile(pool + "/servers", "1\n"));
@@ -659,5 +730,52 @@ const bool kLeftPoolsRegistered = testsupport::RegisterRowCases<TestRunLeftPools
         {"an id under another start time", {LeftPoolId::kAnotherStart}},
     },
     &TestRunLeftPools::Body, __FILE__, __LINE__);
+
+// The stand-in for a run's ctest is the program it runs once the
+// constructor returns: a start asked about it then reads its namespace, which
+// a child that became nobody hides until its exec.
+TEST(TestRunStandIn, ReturnsOnceItsExecIsDone) {
+  std::vector<bool> users = {false};
+  if (testsupport::WhyNoOtherUser().empty()) users.push_back(true);
+  for (const bool asNobody : users) {
+    for (int made = 0; made < 20; ++made) {
+      StandInOwner owner(asNobody);
+      ASSERT_GT(owner.pid, 0);
+      EXPECT_EQ(testsupport::ReadFile("/proc/" + std::to_string(owner.pid) + "/comm"), "sleep\n")
+          << (asNobody ? "as nobody, " : "") << "the stand-in " << made;
+    }
+  }
+}
+
+// What unshare says where the kernel refuses the namespaces asked is a reason
+// to skip; anything else is a fault, and fails.
+struct UnshareSaid {
+  testsupport::ToolResult tried;
+  bool refused;
+};
+
+void JudgesWhatUnshareSaid(const UnshareSaid& row) { EXPECT_EQ(testruns::RefusedByTheKernel(row.tried), row.refused); }
+
+const bool kUnshareSaidRegistered = testsupport::RegisterRowCases<UnshareSaid>(
+    "TestRunNamespaceProbe", "TellsTheKernelsRefusal",
+    {
+        {"user namespaces refused", {{true, false, 1, "unshare: unshare failed: Operation not permitted\n"}, true}},
+        {"a kind the kernel has not", {{true, false, 1, "unshare: unshare failed: Invalid argument\n"}, true}},
+        {"the user namespaces' limit", {{true, false, 1, "unshare: unshare failed: No space left on device\n"}, true}},
+        {"the map refused",
+         {{true, false, 1, "unshare: write failed /proc/self/uid_map: Operation not permitted\n"}, true}},
+        {"a proc not to be mounted", {{true, false, 1, "unshare: mount /proc failed: Permission denied\n"}, true}},
+        {"a probe timed out", {{true, true, -1, ""}, false}},
+        {"unshare missing", {{false, false, -1, ""}, false}},
+        {"an option it does not know", {{true, false, 1, "unshare: unrecognized option '--no-such'\n"}, false}},
+        {"the command inside broken", {{true, false, 127, "sh: 1: echo: not found\n"}, false}},
+        {"a refusal said by another program", {{true, false, 1, "sh: cannot open x: Permission denied\n"}, false}},
+    },
+    &JudgesWhatUnshareSaid, __FILE__, __LINE__);
+
+TEST(TestRunNamespaceProbe, FailsWhereTheProbeBreaks) {
+  std::string why;
+  EXPECT_NONFATAL_FAILURE(EXPECT_TRUE(testruns::Unshare({"--no-such-option"}, false, &why).empty()), "broke");
+}
 
 }  // namespace

@@ -4,6 +4,7 @@
 // test's own, and namespaces of the test's own. Needs DUVUVU_TESTS_DIR.
 #pragma once
 
+#include <errno.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
@@ -14,9 +15,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -106,7 +110,9 @@ inline bool RootOfTheMachine() {
 // or for any process of a user's: as nobody where asked (only root can), with
 // the environment's "NAME=value" entries in place of the test's. It ends with
 // the test however the test ends, and holds none of its output: a test
-// killed midway leaves no run standing, nor ctest waiting on its pipe.
+// killed midway leaves no run standing, nor ctest waiting on its pipe. The
+// constructor returns once its exec is done: before it, a child that became
+// nobody is not his to look at (its namespaces cannot be read).
 struct StandInOwner {
   pid_t pid = -1;
   explicit StandInOwner(bool asNobody = false, const std::vector<std::string>& env = {}) {
@@ -125,6 +131,9 @@ struct StandInOwner {
     for (std::string& entry : entries) envp.push_back(entry.data());
     envp.push_back(nullptr);
     const pid_t parent = getpid();
+    // Closed by the exec: its end is the exec's, or the child's failure.
+    int execed[2];
+    if (pipe2(execed, O_CLOEXEC) != 0) return;
     pid = fork();
     if (pid == 0) {
       // Only calls that are safe after a fork from here on.
@@ -139,6 +148,11 @@ struct StandInOwner {
       execve(program, argv, envp.data());
       _exit(127);
     }
+    close(execed[1]);
+    char byte;
+    while (pid > 0 && read(execed[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    close(execed[0]);
   }
   ~StandInOwner() { End(); }
   StandInOwner(const StandInOwner&) = delete;
@@ -263,10 +277,28 @@ struct StaleDisplay {
   StaleDisplay& operator=(const StaleDisplay&) = delete;
 };
 
+// Whether what unshare said, failing, is the kernel's refusal of what was
+// asked (namespaces it has not, or does not allow here), rather than a fault
+// of the command or of the machine's tools.
+inline bool RefusedByTheKernel(const testsupport::ToolResult& tried) {
+  if (!tried.started || tried.timedOut || tried.status == 0) return false;
+  std::istringstream lines(tried.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("unshare: ", 0) != 0 && line.rfind("mount: ", 0) != 0) continue;
+    for (const char* refusal : {"Operation not permitted", "Permission denied", "permission denied", "Invalid argument",
+                                "No space left on device", "Function not implemented", "Too many users"})
+      if (line.size() >= std::strlen(refusal) &&
+          line.compare(line.size() - std::strlen(refusal), std::string::npos, refusal) == 0)
+        return true;
+  }
+  return false;
+}
+
 // The command that runs what follows it in namespaces of the test's own,
 // made by unshare with those flags, in a user namespace where the test is
 // root where it is not root itself or asks for one; empty where this machine
-// cannot make them, the reason in *why.
+// cannot make them, the reason in *why. Only the kernel's refusal is a reason:
+// any other failure of the probe fails the test too.
 inline std::vector<std::string> Unshare(const std::vector<std::string>& flags, bool userNamespace, std::string* why) {
   std::vector<std::string> command = {"unshare"};
   if (userNamespace || geteuid() != 0) command.insert(command.end(), {"--user", "--map-root-user"});
@@ -275,8 +307,35 @@ inline std::vector<std::string> Unshare(const std::vector<std::string>& flags, b
   probe.insert(probe.end(), {"sh", "-c", "echo made"});
   const testsupport::ToolResult tried = testsupport::RunTool(probe, std::chrono::seconds(60), {}, true);
   if (tried.started && tried.status == 0 && tried.out == "made\n") return command;
-  *why = "no namespaces of the test's own here: " + tried.out;
+  if (RefusedByTheKernel(tried)) {
+    *why = "no namespaces of the test's own here: " + tried.out;
+  } else {
+    *why = "the probe of namespaces of the test's own broke";
+    ADD_FAILURE() << *why << (tried.timedOut ? " (timed out)" : "") << ", status " << tried.status << ":\n"
+                  << tried.out;
+  }
   return {};
+}
+
+// The processes whose TMPDIR is that folder or lies in it, by id.
+inline std::vector<pid_t> ProcessesIn(const std::string& folder) {
+  std::vector<pid_t> found;
+  std::error_code error;
+  for (std::filesystem::directory_iterator process("/proc", error), end; !error && process != end;
+       process.increment(error)) {
+    const std::string name = process->path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string environ = testsupport::ReadFile(process->path() / "environ");
+    for (size_t at = 0; at < environ.size();) {
+      const size_t next = environ.find('\0', at);
+      const std::string entry = environ.substr(at, next == std::string::npos ? std::string::npos : next - at);
+      if ((entry == "TMPDIR=" + folder || entry.rfind("TMPDIR=" + folder + "/", 0) == 0) && Running(std::stoi(name)))
+        found.push_back(std::stoi(name));
+      if (next == std::string::npos) break;
+      at = next + 1;
+    }
+  }
+  return found;
 }
 
 }  // namespace testruns
