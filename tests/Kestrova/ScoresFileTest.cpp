@@ -544,7 +544,7 @@ TEST_F(ScoresFileTest, ATableThePlayerCannotReadIsNeverSavedOver) {
     const std::string path = folder + "/S.plist";
     setenv("AppData", folder.c_str(), 1);
     const testsupport::ChildResult child = testsupport::RunInChild([&] {
-      testsupport::EnterAsNobody();
+      testsupport::EnterAsPlayer();
       LoadAndEnterAName();
     });
     ASSERT_TRUE(child.exited) << child.stderrText;
@@ -609,9 +609,12 @@ TEST_F(ScoresFileTest, AHeldTableThePlayerMendsIsNotSavedOver) {
 // the run, a name entered alerts and says why nothing was saved, and the next
 // load, with descriptors back, reads the table.
 TEST_F(ScoresFileTest, ATableTheProcessCannotOpenForNowIsHeldAndReadAtTheNextLoad) {
+  if (const std::string why = testsupport::WhyNoPlayer(); !why.empty()) GTEST_SKIP() << why;
   const std::string good = RowsText({{"KEEPME", "777777", "9"}});
   testsupport::TempDir dir;
-  for (const testsupport::BlockedFolder& folder : testsupport::OwnAndReadOnlyFolders(dir)) {
+  const std::vector<testsupport::BlockedFolder> folders = testsupport::OwnAndReadOnlyFolders(dir);
+  ASSERT_EQ(folders.size(), 2u);
+  for (const testsupport::BlockedFolder& folder : folders) {
     SCOPED_TRACE(folder.what);
     const std::string path = folder.path + "/S.plist";
     ASSERT_TRUE(testsupport::WritePlayersFile(path, good));
@@ -651,9 +654,12 @@ TEST_F(ScoresFileTest, ATableTheProcessCannotOpenForNowIsHeldAndReadAtTheNextLoa
 // where it cannot be kept aside it stays, and the name entered alerts and
 // says why nothing was saved.
 TEST_F(ScoresFileTest, NothingButAFileIsOpenedAndWhatElseStandsThereIsKept) {
+  if (const std::string why = testsupport::WhyNoPlayer(); !why.empty()) GTEST_SKIP() << why;
   for (const testsupport::UnusualFile& row : testsupport::UnusualFiles()) {
     testsupport::TempDir dir;
-    for (const testsupport::BlockedFolder& folder : testsupport::OwnAndReadOnlyFolders(dir)) {
+    const std::vector<testsupport::BlockedFolder> folders = testsupport::OwnAndReadOnlyFolders(dir);
+    ASSERT_EQ(folders.size(), 2u);
+    for (const testsupport::BlockedFolder& folder : folders) {
       SCOPED_TRACE(row.what + " in " + folder.what);
       const std::string path = folder.path + "/S.plist";
       ASSERT_TRUE(row.make(path));
@@ -693,7 +699,7 @@ TEST_F(ScoresFileTest, APathThatCannotBeLookedAtIsNotSaidToHoldATable) {
   struct Case {
     const char* what;
     std::string folder;
-    bool asNobody;
+    bool asPlayer;
     const char* reason;
   };
   // Its owner may not search it either.
@@ -708,14 +714,14 @@ TEST_F(ScoresFileTest, APathThatCannotBeLookedAtIsNotSaidToHoldATable) {
   std::string notRun;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (const std::string why = testsupport::WhyNoPlayer(); c.asNobody && !why.empty()) {
+    if (const std::string why = testsupport::WhyNoPlayer(); c.asPlayer && !why.empty()) {
       notRun += std::string(c.what) + ": " + why + "; ";
       continue;
     }
     const std::string path = c.folder + "/S.plist";
     setenv("AppData", c.folder.c_str(), 1);
     const testsupport::ChildResult child = testsupport::RunInChild([&] {
-      if (c.asNobody) testsupport::EnterAsNobody();
+      if (c.asPlayer) testsupport::EnterAsPlayer();
       LoadAndEnterAName();
     });
     ASSERT_TRUE(child.exited) << child.stderrText;
@@ -885,8 +891,8 @@ TEST(ScoresProgramTest, ATableThePlayerCannotReadStartsTheGameAndIsKept) {
     const std::string trace = traceFolder + "/trace.txt";
     std::vector<std::string> environment = copy.environment;
     environment.push_back("KESTROVA_TRACE=" + trace);
-    const pid_t child =
-        testsupport::StartBundleProgram(copy.program, home, environment, dir / "stderr.txt", testsupport::EnterAsNobody);
+    const pid_t child = testsupport::StartBundleProgram(copy.program, home, environment, dir / "stderr.txt",
+                                                        [] { testsupport::EnterAsPlayer(); });
     ASSERT_GE(child, 0);
     testsupport::ProgramReaper reaper{child};
     ASSERT_TRUE(testsupport::RunsPastFirstFrame(child, trace, dir / "stderr.txt"));

@@ -3,13 +3,19 @@
 // the player makes writable while the game runs, and one whose path leaves
 // no room for a longer name beside the file; files a player cannot read; and
 // the ways he may mend a held file while the game runs. No folder's or
-// file's mode stops root, so as root these cases run in a child as nobody;
-// run by anyone else, they run as him, whom a mode stops as it stops nobody.
+// file's mode stops root, so as root these cases run in a child as nobody,
+// or, where root cannot become nobody (a user namespace that maps root
+// alone), as root without his capabilities, the owner of the files then;
+// run by anyone else, they run as him. A mode stops each of them.
 #pragma once
 
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,6 +35,10 @@ struct BlockedFolder {
   bool readOnly = false;            // closed as the child enters
   bool writableBeforeSave = false;  // the player makes it writable
 };
+
+// Whether root runs the player's part as nobody, and so gives nobody the
+// files and folders that are the player's.
+inline bool PlayerIsNobody() { return geteuid() == 0 && WhyNoOtherUser().empty(); }
 
 // Makes base and folders nested in it, each name at most 50 bytes, so that
 // the path answered is exactly length bytes long; empty on failure.
@@ -58,8 +68,8 @@ inline std::vector<BlockedFolder> MakeBlockedFolders(const TempDir& dir, size_t 
   for (const BlockedFolder& folder : folders) {
     if (!folder.readOnly) continue;
     if (mkdir(folder.path.c_str(), 0755) != 0) return {};
-    // Nobody owns it, so that nobody may make it writable.
-    if (geteuid() == 0 && chown(folder.path.c_str(), 65534, 65534) != 0) return {};
+    // The player's, so that he may make it writable.
+    if (PlayerIsNobody() && chown(folder.path.c_str(), 65534, 65534) != 0) return {};
   }
   return folders;
 }
@@ -72,29 +82,57 @@ inline std::vector<BlockedFolder> OwnAndReadOnlyFolders(const TempDir& dir) {
 }
 
 // A file of the player's at path, holding bytes, that he may read whatever
-// the caller's umask: as root it stays root's, which in a read-only folder
-// the player cannot change.
+// the caller's umask: where the player is nobody it stays root's, which in a
+// read-only folder the player cannot change.
 inline bool WritePlayersFile(const std::string& path, const std::string& bytes) {
   return WriteFile(path, bytes) && chmod(path.c_str(), 0644) == 0;
 }
 
-// Why the cases about what a player cannot reach cannot run here, or "": as
-// root they run as nobody, whom a user namespace that maps root alone does
-// not have; anyone else runs them as himself.
-inline std::string WhyNoPlayer() { return geteuid() == 0 ? WhyNoOtherUser() : std::string(); }
-
-// In a child: the player, whom a file's mode stops (root reads any file).
+// In a child: nobody.
 inline void EnterAsNobody() {
   if (geteuid() != 0) return;
   if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) std::_Exit(3);
 }
 
+// In a child: the player, whom a file's mode stops (root reads any file).
+// Root becomes nobody, or, where he cannot, sheds every capability: the
+// bounding set goes too, or a program he starts would have them all back.
+inline void EnterAsPlayer() {
+  if (geteuid() != 0) return;
+  if (PlayerIsNobody()) return EnterAsNobody();
+  if (prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0) != 0) std::_Exit(3);
+  for (int capability = 0, held; (held = prctl(PR_CAPBSET_READ, capability, 0, 0, 0)) >= 0; ++capability)
+    if (held == 1 && prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0) std::_Exit(3);
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
+  if (syscall(SYS_capset, &header, none) != 0) std::_Exit(3);
+}
+
+// Why the cases about what a player cannot reach cannot run here, or "":
+// root who can neither become nobody nor shed his capabilities has no one
+// a mode stops; anyone else runs them as himself.
+inline std::string WhyNoPlayer() {
+  static const std::string why = [] {
+    if (geteuid() != 0 || PlayerIsNobody()) return std::string();
+    const pid_t child = fork();
+    if (child == 0) {
+      EnterAsPlayer();
+      std::_Exit(0);
+    }
+    int status = 0;
+    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      return std::string();
+    return WhyNoOtherUser() + ", nor can he shed his capabilities";
+  }();
+  return why;
+}
+
 // In the child, before the file is read: a read-only folder is closed, and
-// root, who writes in any folder, enters as nobody.
+// root, who writes in any folder, enters as the player.
 inline void EnterAsPlayer(const BlockedFolder& folder) {
   if (!folder.readOnly) return;
   if (chmod(folder.path.c_str(), 0555) != 0) std::_Exit(3);
-  EnterAsNobody();
+  EnterAsPlayer();
 }
 
 // In the child, between the load and the save.
@@ -149,11 +187,12 @@ struct UnreadableFile {
   bool folderWritable;
 };
 
-// Why the row cannot be made in this run, or "": only root can leave a file
-// that is another user's.
+// Why the row cannot be made in this run, or "": only root, whose player is
+// nobody, can leave him a file that is another user's.
 inline std::string WhyNotMade(const UnreadableFile& row) {
   if (const std::string why = WhyNoPlayer(); !why.empty()) return "\"" + row.what + "\": " + why;
-  if (!row.anotherUsers || geteuid() == 0) return {};
+  if (!row.anotherUsers || PlayerIsNobody()) return {};
+  if (geteuid() == 0) return "\"" + row.what + "\" needs a user besides the player to own it, and " + WhyNoOtherUser();
   return "\"" + row.what + "\" needs root, who alone can leave the player another user's file";
 }
 
@@ -179,7 +218,7 @@ inline std::string MakeUnreadableFile(const TempDir& dir, const UnreadableFile& 
   if (!beside.empty() && mkdir((folder + "/" + beside).c_str(), 0755) != 0) return {};
   const std::string path = folder + "/" + name;
   if (!WriteFile(path, bytes)) return {};
-  if (geteuid() == 0) {
+  if (PlayerIsNobody()) {
     if (row.folderWritable && chown(folder.c_str(), 65534, 65534) != 0) return {};
     if (!row.anotherUsers && chown(path.c_str(), 65534, 65534) != 0) return {};
   }
@@ -251,12 +290,12 @@ inline bool MakeHeldFile(const std::string& path, const std::string& bytes, cons
   std::string file = path;
   if (change.throughLink) {
     file = path.substr(0, path.rfind('/')) + "-target";
-    if (mkdir(file.c_str(), 0755) != 0 || (geteuid() == 0 && chown(file.c_str(), 65534, 65534) != 0)) return false;
+    if (mkdir(file.c_str(), 0755) != 0 || (PlayerIsNobody() && chown(file.c_str(), 65534, 65534) != 0)) return false;
     file += "/linked";
     if (symlink(file.c_str(), path.c_str()) != 0) return false;
   }
   if (!WriteFile(file, bytes)) return false;
-  return geteuid() != 0 || chown(file.c_str(), 65534, 65534) == 0;
+  return !PlayerIsNobody() || chown(file.c_str(), 65534, 65534) == 0;
 }
 
 }  // namespace testsupport

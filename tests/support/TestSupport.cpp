@@ -134,7 +134,9 @@ std::string WhyNoOtherUser() {
     int status = 0;
     if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0)
       return std::string();
-    return std::string("root here cannot become nobody: this user namespace does not map user 65534");
+    return std::string(
+        "root here cannot become nobody: a user namespace that does not map user 65534, or root without the capability "
+        "to change users");
   }();
   return why;
 }

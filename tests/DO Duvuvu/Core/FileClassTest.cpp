@@ -382,7 +382,7 @@ TEST_F(FileClassTest, NoPreferencesFolderEndsTheStartNamingTheFolderAndWhy) {
     const char* what;
     std::optional<std::string> appData;
     std::optional<std::string> home;
-    bool asNobody;
+    bool asPlayer;
     std::string told;
   };
   const Case cases[] = {
@@ -404,7 +404,7 @@ TEST_F(FileClassTest, NoPreferencesFolderEndsTheStartNamingTheFolderAndWhy) {
   std::string notRun;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (const std::string why = testsupport::WhyNoPlayer(); c.asNobody && !why.empty()) {
+    if (const std::string why = testsupport::WhyNoPlayer(); c.asPlayer && !why.empty()) {
       notRun += std::string(c.what) + ": " + why + "; ";
       continue;
     }
@@ -412,7 +412,7 @@ TEST_F(FileClassTest, NoPreferencesFolderEndsTheStartNamingTheFolderAndWhy) {
       unsetenv("XDG_DATA_HOME");
       ScopedEnv appData("AppData", c.appData);
       ScopedEnv homeFolder("HOME", c.home);
-      if (c.asNobody) testsupport::EnterAsNobody();
+      if (c.asPlayer) testsupport::EnterAsPlayer();
       // As the start looks for them.
       InitFileClassGlobals();
       SetPText(ApplicationName, "Kestrova");

@@ -144,14 +144,6 @@ TEST_F(FileManagerTest, WriteOnlyPermissionCreatesAndEmpties) {
   EXPECT_EQ("ok", ReadFile(dir / "new"));
 }
 
-// As root every file is writable, so the check runs as nobody.
-void DropRoot() {
-  if (geteuid() == 0) {
-    ASSERT_EQ(0, setgid(65534));
-    ASSERT_EQ(0, setuid(65534));
-  }
-}
-
 TEST_F(FileManagerTest, ReadOnlyFileOpenedForWritingRefusesWrites) {
   if (const std::string why = testsupport::WhyNoPlayer(); !why.empty()) GTEST_SKIP() << why;
   std::string path = dir / "locked";
@@ -159,7 +151,7 @@ TEST_F(FileManagerTest, ReadOnlyFileOpenedForWritingRefusesWrites) {
   ASSERT_EQ(0, chmod(path.c_str(), 0444));
   chmod(dir.path().c_str(), 0755);
   auto child = RunInChild([&] {
-    DropRoot();
+    testsupport::EnterAsPlayer();
     FileSpec spec;
     if (MakeFileSpecFromPath(path.c_str(), &spec) != noErr) std::exit(10);
     SInt16 refNum = 0;

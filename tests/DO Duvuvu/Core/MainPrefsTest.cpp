@@ -187,7 +187,7 @@ TEST_F(MainPrefsTest, AFileThePlayerCannotReadIsNeverSavedOver) {
     const std::string path = folder + "/P.plist";
     setenv("AppData", folder.c_str(), 1);
     const testsupport::ChildResult child = testsupport::RunInChild([&] {
-      testsupport::EnterAsNobody();
+      testsupport::EnterAsPlayer();
       LoadAndSave();
     });
     ASSERT_TRUE(child.exited) << child.stderrText;
@@ -253,8 +253,11 @@ TEST_F(MainPrefsTest, AHeldFileThePlayerMendsIsNotSavedOver) {
 // place for the run, the load and the save say so, and the next load, with
 // descriptors back, reads it.
 TEST_F(MainPrefsTest, AFileTheProcessCannotOpenForNowIsHeldAndReadAtTheNextLoad) {
+  if (const std::string why = testsupport::WhyNoPlayer(); !why.empty()) GTEST_SKIP() << why;
   const std::string good = "<plist><dict>" + std::string(testsupport::kOtherThanDefaultPrefs) + "</dict></plist>";
-  for (const testsupport::BlockedFolder& folder : testsupport::OwnAndReadOnlyFolders(dir_)) {
+  const std::vector<testsupport::BlockedFolder> folders = testsupport::OwnAndReadOnlyFolders(dir_);
+  ASSERT_EQ(folders.size(), 2u);
+  for (const testsupport::BlockedFolder& folder : folders) {
     SCOPED_TRACE(folder.what);
     const std::string path = folder.path + "/P.plist";
     ASSERT_TRUE(testsupport::WritePlayersFile(path, good));
@@ -295,9 +298,12 @@ TEST_F(MainPrefsTest, AFileTheProcessCannotOpenForNowIsHeldAndReadAtTheNextLoad)
 // aside as it is and the save writes the defaults; where it cannot be kept
 // aside it stays, and the save says why it wrote nothing.
 TEST_F(MainPrefsTest, NothingButAFileIsOpenedAndWhatElseStandsThereIsKept) {
+  if (const std::string why = testsupport::WhyNoPlayer(); !why.empty()) GTEST_SKIP() << why;
   for (const testsupport::UnusualFile& row : testsupport::UnusualFiles()) {
     testsupport::TempDir dir;
-    for (const testsupport::BlockedFolder& folder : testsupport::OwnAndReadOnlyFolders(dir)) {
+    const std::vector<testsupport::BlockedFolder> folders = testsupport::OwnAndReadOnlyFolders(dir);
+    ASSERT_EQ(folders.size(), 2u);
+    for (const testsupport::BlockedFolder& folder : folders) {
       SCOPED_TRACE(row.what + " in " + folder.what);
       const std::string path = folder.path + "/P.plist";
       ASSERT_TRUE(row.make(path));
@@ -340,7 +346,7 @@ TEST_F(MainPrefsTest, APathThatCannotBeLookedAtIsNotSaidToHoldAFile) {
   const std::string path = folder + "/P.plist";
   setenv("AppData", folder.c_str(), 1);
   const testsupport::ChildResult child = testsupport::RunInChild([&] {
-    testsupport::EnterAsNobody();
+    testsupport::EnterAsPlayer();
     LoadAndSave();
   });
   ASSERT_TRUE(child.exited) << child.stderrText;
