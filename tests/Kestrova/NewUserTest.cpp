@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -152,6 +154,57 @@ std::pair<ino_t, long> FileIdentity(const std::string& path) {
   return {st.st_ino, st.st_mtim.tv_nsec};
 }
 
+// The build tree, which holds the bundle.
+std::string BuildTree() { return std::string(DUVUVU_BUNDLE_DIR) + "/.."; }
+
+// The folder below the build tree the pictures of a case go in.
+std::string ShotsFolder(const std::string& tree, const std::string& name) { return tree + "/new-user-screens/" + name; }
+
+// Root's run (sudo ctest) on a user's build tree gives him what it makes
+// there, the tree's owner: his next run clears the pictures to make its own,
+// which root's would stop. Anyone else's run makes them his own already,
+// and root's on its own tree root's. "" or what failed.
+std::string GiveToTreesOwner(const std::string& tree, const std::string& path) {
+  if (geteuid() != 0) return "";
+  struct stat owner;
+  if (stat(tree.c_str(), &owner) != 0) {
+    const int error = errno;
+    return "cannot read " + tree + "'s owner: " + std::strerror(error);
+  }
+  if (lchown(path.c_str(), owner.st_uid, owner.st_gid) == 0) return "";
+  const int error = errno;
+  // An owner this user namespace does not map: no one here can give him them.
+  if (error == EINVAL) return "";
+  return "cannot give " + path + " to user " + std::to_string(owner.st_uid) + ": " + std::strerror(error);
+}
+
+// Empties the case's folder of pictures, made if missing: a folder per case,
+// since ctest runs the cases at once and each clears its own. "" or what
+// failed.
+std::string ClearShotsFolder(const std::string& tree, const std::string& name) {
+  const std::string folder = ShotsFolder(tree, name);
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  if (ec) return "cannot clear " + folder + ": " + ec.message();
+  // A folder at a time, each given: those above the case's may be this
+  // run's too, and a table's case names a folder below its table's.
+  std::string path = tree + "/new-user-screens";
+  std::vector<std::string> folders = {path};
+  for (const std::filesystem::path& part : std::filesystem::path(name)) folders.push_back(path += "/" + part.string());
+  for (const std::string& made : folders) {
+    std::filesystem::create_directory(made, ec);
+    if (ec) return "cannot make " + made + ": " + ec.message();
+    if (std::string why = GiveToTreesOwner(tree, made); !why.empty()) return why;
+  }
+  return "";
+}
+
+// A picture written into the tree. "" or what failed.
+std::string SaveShot(const std::string& tree, const std::string& path, const std::string& bytes) {
+  if (!testsupport::WriteFile(path, bytes)) return "cannot write " + path;
+  return GiveToTreesOwner(tree, path);
+}
+
 class NewUserTest : public ::testing::Test {
  public:
   // The bodies of the cases registered a row each, below.
@@ -174,10 +227,9 @@ class NewUserTest : public ::testing::Test {
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
     // A folder per case: ctest runs the cases at once, and each clears its own.
-    shots_ = std::string(DUVUVU_BUNDLE_DIR) + "/../new-user-screens/" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::filesystem::remove_all(shots_);
-    std::filesystem::create_directories(shots_);
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    shots_ = ShotsFolder(BuildTree(), name);
+    ASSERT_EQ(ClearShotsFolder(BuildTree(), name), "");
   }
 
   void TearDown() override {
@@ -309,7 +361,7 @@ class NewUserTest : public ::testing::Test {
     ASSERT_TRUE(testsupport::CaptureScreenRect(x_, y_, width_, height_, ppm)) << name;
     const testsupport::ToolResult converted = testsupport::RunTool({"pnmtopng", ppm}, std::chrono::seconds(30));
     ASSERT_EQ(converted.status, 0) << name;
-    ASSERT_TRUE(testsupport::WriteFile(png, converted.out)) << name;
+    ASSERT_EQ(SaveShot(BuildTree(), png, converted.out), "") << name;
     testsupport::Picture picture = testsupport::ReadPpm(ppm);
     std::filesystem::remove(ppm);
     ASSERT_GT(picture.width, 0) << name;
@@ -616,6 +668,62 @@ TEST_F(NewUserTest, PlaysAGameEntersANameAndQuits) {
   EXPECT_NE(prefs.find("<integer>640</integer>"), std::string::npos);
   EXPECT_NE(prefs.find("<integer>480</integer>"), std::string::npos);
   EXPECT_NE(prefs.find("<key>Audio Prefs</key>"), std::string::npos);
+}
+
+// Root's run of the cases (sudo ctest) on a user's build tree, after his run
+// or before his first: what it leaves of the pictures is his, and his next
+// run clears them and makes its own. On root's own tree they stay root's.
+TEST(NewUserScreens, RootsRunOnAUsersTreeLeavesHisNextRunItsPictures) {
+  if (const std::string why = testsupport::WhyNoOtherUser(); !why.empty()) GTEST_SKIP() << why;
+  struct Case {
+    const char* what;
+    uid_t owner;  // the tree's; nobody stands for the user
+    bool hisRunFirst;
+  };
+  const Case cases[] = {
+      {"a user's tree, after his run", 65534, true},
+      {"a user's tree, before his first run", 65534, false},
+      {"root's own tree", 0, true},
+  };
+  // A case's folder cleared and a picture saved, as SetUp and Shot do; named
+  // as a table's case is, below its table's.
+  const auto run = [](const std::string& tree) {
+    if (std::string why = ClearShotsFolder(tree, "Table/Row"); !why.empty()) return why;
+    return SaveShot(tree, ShotsFolder(tree, "Table/Row") + "/01-logo.png", "picture");
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const testsupport::TempDir tree;
+    ASSERT_EQ(chmod(tree.path().c_str(), 0755), 0);
+    ASSERT_EQ(chown(tree.path().c_str(), c.owner, c.owner), 0);
+    const auto hisRun = [&] {
+      const auto r = testsupport::RunInChild([&] {
+        if (setgroups(0, nullptr) != 0 || setresgid(c.owner, c.owner, c.owner) != 0 ||
+            setresuid(c.owner, c.owner, c.owner) != 0)
+          _exit(3);
+        std::printf("%s", run(tree.path()).c_str());
+      });
+      return r.exited && r.exitStatus == 0
+                 ? r.stdoutText
+                 : "his run ended with status " + std::to_string(r.exitStatus) + "\n" + r.stderrText;
+    };
+    if (c.hisRunFirst) {
+      ASSERT_EQ(hisRun(), "");
+    }
+    ASSERT_EQ(run(tree.path()), "");
+    const std::string screens = tree / "new-user-screens";
+    std::vector<std::string> paths = {screens};
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(screens))
+      paths.push_back(entry.path().string());
+    EXPECT_EQ(paths.size(), 4u);
+    for (const std::string& path : paths) {
+      struct stat st;
+      ASSERT_EQ(lstat(path.c_str(), &st), 0) << path;
+      EXPECT_EQ(st.st_uid, c.owner) << path;
+      EXPECT_EQ(st.st_gid, c.owner) << path;
+    }
+    EXPECT_EQ(hisRun(), "");
+  }
 }
 
 }  // namespace

@@ -178,17 +178,43 @@ bool IsCut(int fd) {
 // DISPLAY and WAYLAND_DISPLAY name (by its socket's path, its abstract name,
 // or its TCP port), and cuts them; a socket that leads elsewhere stands.
 TEST(DisplayLoss, TheGraceFindsTheDisplaysConnectionsThatNoOneNoted) {
+  // A TCP port of the loopback's choice, and the display number it is X's
+  // for. A network namespace whose loopback is down (a build sandbox's) has
+  // no 127.0.0.1 to bind, or binds it and reaches nothing there: the case
+  // cannot be made in it.
+  struct Socket {
+    int fd;
+    ~Socket() {
+      if (fd >= 0) close(fd);
+    }
+  };
+  sockaddr_in tcp = {};
+  tcp.sin_family = AF_INET;
+  tcp.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const Socket probe{socket(AF_INET, SOCK_STREAM, 0)};
+  const int socketError = errno;
+  if (probe.fd < 0 && socketError == EAFNOSUPPORT)
+    GTEST_SKIP() << "127.0.0.1 cannot be bound here: " << std::strerror(socketError);
+  ASSERT_GE(probe.fd, 0) << std::strerror(socketError);
+  socklen_t size = sizeof tcp;
+  if (bind(probe.fd, reinterpret_cast<sockaddr*>(&tcp), size) != 0) {
+    const int bindError = errno;
+    GTEST_SKIP() << "127.0.0.1 cannot be bound here: " << std::strerror(bindError);
+  }
+  ASSERT_EQ(listen(probe.fd, 4), 0) << std::strerror(errno);
+  ASSERT_EQ(getsockname(probe.fd, reinterpret_cast<sockaddr*>(&tcp), &size), 0) << std::strerror(errno);
+  ASSERT_GT(ntohs(tcp.sin_port), 6000) << "the loopback's port is below the X servers' ports";
+  {
+    const Socket client{socket(AF_INET, SOCK_STREAM, 0)};
+    ASSERT_GE(client.fd, 0) << std::strerror(errno);
+    if (connect(client.fd, reinterpret_cast<sockaddr*>(&tcp), sizeof tcp) != 0) {
+      const int connectError = errno;
+      GTEST_SKIP() << "127.0.0.1 cannot be reached here: " << std::strerror(connectError);
+    }
+  }
+
   testsupport::TempDir folder;
-  auto r = RunInChild([&folder] {
-    // A TCP port of the loopback's choice, and the display number it is X's for.
-    sockaddr_in tcp = {};
-    tcp.sin_family = AF_INET;
-    tcp.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    socklen_t size = sizeof tcp;
-    if (probe < 0 || bind(probe, reinterpret_cast<sockaddr*>(&tcp), size) != 0 || listen(probe, 4) != 0 ||
-        getsockname(probe, reinterpret_cast<sockaddr*>(&tcp), &size) != 0 || ntohs(tcp.sin_port) <= 6000)
-      _exit(24);
+  auto r = RunInChild([&folder, tcp] {
     const int number = ntohs(tcp.sin_port) - 6000;
     const std::string display = ":" + std::to_string(number) + ".0";
     const std::string sockets = folder / ".X11-unix";
@@ -204,7 +230,7 @@ TEST(DisplayLoss, TheGraceFindsTheDisplaysConnectionsThatNoOneNoted) {
       bool display;
     };
     const int tcpClient = socket(AF_INET, SOCK_STREAM, 0);
-    if (tcpClient < 0 || connect(tcpClient, reinterpret_cast<sockaddr*>(&tcp), sizeof tcp) != 0) _exit(26);
+    if (tcpClient < 0 || connect(tcpClient, reinterpret_cast<const sockaddr*>(&tcp), sizeof tcp) != 0) _exit(26);
     const std::string abstract = sockets + "/X" + std::to_string(number) + "-" + std::to_string(getpid());
     const Connection connections[] = {
         {"X by its path", ConnectToPath(sockets + "/X" + std::to_string(number), false), true},
@@ -228,6 +254,7 @@ TEST(DisplayLoss, TheGraceFindsTheDisplaysConnectionsThatNoOneNoted) {
     _exit(0);
   });
   EXPECT_TRUE(r.exited) << "ended by signal " << r.signal << "\n" << r.stderrText;
+  EXPECT_EQ(r.exitStatus, 0) << r.stderrText;
   EXPECT_EQ(r.stdoutText, "woke within 2 s\n");
 }
 
