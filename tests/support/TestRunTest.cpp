@@ -217,12 +217,10 @@ class TestRunStaleSockets : public TestRunCheck {
       case RecordedSocket::kAnotherSince: line += identity.substr(0, identity.find(':')) + ":1.000000000"; break;
     }
     ASSERT_TRUE(testsupport::WriteFile(RunRecords() + "/displays", line + "\n"));
-    const std::string lock = "/tmp/.X" + display + "-lock";
+    const std::string lock = stale.LockPath();
     const pid_t owner = row.lock == RecordedSocket::kTheServers ? server : getpid();
     if (row.lock != RecordedSocket::kNoLock) {
-      char text[16];
-      std::snprintf(text, sizeof text, "%10d\n", owner);
-      ASSERT_TRUE(testsupport::WriteFile(lock, text));
+      ASSERT_TRUE(stale.Lock(owner));
     }
 
     const testsupport::ToolResult checked = Check("stop");
@@ -237,7 +235,6 @@ class TestRunStaleSockets : public TestRunCheck {
     EXPECT_EQ(std::filesystem::exists(lock), row.lock == RecordedSocket::kAnothers);
     EXPECT_EQ(checked.out.find(unrecorded.path), std::string::npos) << checked.out;
     EXPECT_TRUE(std::filesystem::exists(unrecorded.path));
-    if (std::atoi(testsupport::ReadFile(lock).c_str()) == owner) unlink(lock.c_str());
   }
 };
 
@@ -269,15 +266,12 @@ class TestRunRecordsAServer : public TestRunCheck {
     const StaleDisplay made(64000 + getpid() % 900);
     ASSERT_GE(made.number, 0);
     const std::string number = std::to_string(made.number);
-    const std::string lock = "/tmp/.X" + number + "-lock";
-    char text[16];
-    std::snprintf(text, sizeof text, "%10d\n", getpid());
     if (locked) {
-      ASSERT_TRUE(testsupport::WriteFile(lock, text));
+      ASSERT_TRUE(made.Lock(getpid()));
     }
     const testsupport::ToolResult recorded = testsupport::RunTool(
         {kTests + "/test-run", "record", RunRecords(), number, std::to_string(getpid())}, 60s, {}, true);
-    if (locked) unlink(lock.c_str());
+    if (locked) unlink(made.LockPath().c_str());
     ASSERT_EQ(recorded.status, 0) << recorded.out;
     std::string folders;
     for (const char* folder : {"/tmp/.X11-unix", "/tmp"}) {
@@ -298,6 +292,71 @@ const bool kRecordsRegistered =
                                                                    {"that made none", false},
                                                                },
                                                                &TestRunRecordsAServer::Body, __FILE__, __LINE__);
+
+// A case of the run killed midway (ctest's timeout, a player's ^C) after it
+// made a dead socket of its own, under a lock or not: the run's check clears
+// them as it clears what the run's servers leave, for nothing else will.
+struct KilledCase {
+  enum Lock { kNoLock, kItsOwn, kOfAServerItEnded } lock;
+};
+
+class TestRunKilledCase : public TestRunCheck {
+ public:
+  void Body(const KilledCase& row) {
+    ASSERT_EQ(Check("start").status, 0);
+    int told[2];
+    ASSERT_EQ(pipe(told), 0);
+    const std::string records = RunRecords();
+    const pid_t killed = fork();
+    if (killed == 0) {
+      close(told[0]);
+      setenv("DUVUVU_TEST_RUN", records.c_str(), 1);
+      const testruns::StaleDisplay stale(64000 + getpid() % 900);
+      if (stale.number < 0) _exit(1);
+      pid_t owner = getpid();
+      if (row.lock == KilledCase::kOfAServerItEnded) {
+        if ((owner = fork()) == 0) _exit(0);
+        waitpid(owner, nullptr, 0);
+      }
+      if (row.lock != KilledCase::kNoLock && !stale.Lock(owner)) _exit(1);
+      const std::string number = std::to_string(stale.number) + "\n";
+      if (write(told[1], number.data(), number.size()) != static_cast<ssize_t>(number.size())) _exit(1);
+      raise(SIGKILL);
+    }
+    close(told[1]);
+    ASSERT_GT(killed, 0);
+    char text[16] = {};
+    const ssize_t got = read(told[0], text, sizeof text - 1);
+    close(told[0]);
+    int status = 0;
+    waitpid(killed, &status, 0);
+    ASSERT_GT(got, 0) << "the case made no dead socket: status " << status;
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const std::string path = testruns::DisplaySocket(std::atoi(text));
+    const std::string lock = "/tmp/.X" + std::to_string(std::atoi(text)) + "-lock";
+    const std::string identity = testsupport::SocketFileIdentity(path);
+    const std::string locked = testsupport::ReadFile(lock);
+
+    const testsupport::ToolResult checked = Check("stop");
+    EXPECT_EQ(checked.status, 1) << checked.out;
+    EXPECT_NE(checked.out.find("left by the run: " + path), std::string::npos) << checked.out;
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(checked.out.find("left by the run: " + lock) != std::string::npos, row.lock != KilledCase::kNoLock)
+        << checked.out;
+    EXPECT_FALSE(std::filesystem::exists(lock));
+    if (!identity.empty() && testsupport::SocketFileIdentity(path) == identity) unlink(path.c_str());
+    if (!locked.empty() && testsupport::ReadFile(lock) == locked) unlink(lock.c_str());
+  }
+};
+
+const bool kKilledRegistered = testsupport::RegisterRowCases<TestRunKilledCase, KilledCase>(
+    "TestRunKilledCase", "ItsDeadSocketIsClearedByTheRunsCheck",
+    {
+        {"alone", {KilledCase::kNoLock}},
+        {"under its own lock", {KilledCase::kItsOwn}},
+        {"under the lock of a server it ended", {KilledCase::kOfAServerItEnded}},
+    },
+    &TestRunKilledCase::Body, __FILE__, __LINE__);
 
 // A display number of the run, taken once its server had ended by another
 // one outside the run, killed hard: the dead socket there is the other's. The
@@ -342,6 +401,9 @@ TEST_F(TestRunCheck, LeavesTheDeadSocketOfAnotherServerAtOneOfItsNumbers) {
     ASSERT_EQ(recorded.status, 0) << recorded.out;
     other = serve(number, "xvfb.log");
     if (other < 0) continue;
+    // Where this case is killed from here on, the run's check clears what
+    // the other leaves.
+    ASSERT_TRUE(testruns::RecordWithTheRun(number, other));
     left = testsupport::SocketFileIdentity(path);
     kill(other, SIGKILL);
     waitpid(other, nullptr, 0);

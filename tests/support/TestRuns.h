@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -247,6 +249,19 @@ inline int HoldDisplay(const std::string& path) {
 
 inline std::string DisplaySocket(int number) { return "/tmp/.X11-unix/X" + std::to_string(number); }
 
+// Records what a case makes at a display number in /tmp with the ctest run it
+// runs in (DUVUVU_TEST_RUN, from tests/display-wrap), as the run's servers
+// record themselves: where the case is killed before it removes them, the
+// run's check clears them. Made at the number by that process, or under its
+// lock. True where there is no such run.
+inline bool RecordWithTheRun(int number, pid_t pid) {
+  const char* run = std::getenv("DUVUVU_TEST_RUN");
+  if (run == nullptr || *run == '\0') return true;
+  return testsupport::RunTool({kTests + "/test-run", "record", run, std::to_string(number), std::to_string(pid)},
+                              std::chrono::seconds(60), {}, true)
+             .status == 0;
+}
+
 // A path socket in /tmp/.X11-unix that no one listens on, as a server killed
 // hard leaves it, at a display no server holds: its abstract name is held,
 // which keeps others off the number.
@@ -261,18 +276,35 @@ struct StaleDisplay {
       if (access(path.c_str(), F_OK) == 0) continue;
       if ((held = HoldDisplay(path)) >= 0) break;
     }
-    if (held < 0) return;
+    if (held < 0) {
+      number = -1;
+      return;
+    }
     const int stale = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     path.copy(address.sun_path, sizeof address.sun_path - 1);
     if (bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) number = -1;
     close(stale);
+    if (number >= 0 && !RecordWithTheRun(number, getpid())) {
+      unlink(path.c_str());
+      number = -1;
+    }
   }
+  // A lock at the number naming that process, as its server makes one.
+  bool Lock(pid_t owner) const {
+    char text[16];
+    std::snprintf(text, sizeof text, "%10d\n", owner);
+    lockedBy = text;
+    return number >= 0 && testsupport::WriteFile(LockPath(), text) && RecordWithTheRun(number, owner);
+  }
+  std::string LockPath() const { return "/tmp/.X" + std::to_string(number) + "-lock"; }
   ~StaleDisplay() {
     if (held >= 0) close(held);
     if (number >= 0) unlink(path.c_str());
+    if (!lockedBy.empty() && testsupport::ReadFile(LockPath()) == lockedBy) unlink(LockPath().c_str());
   }
+  mutable std::string lockedBy;
   StaleDisplay(const StaleDisplay&) = delete;
   StaleDisplay& operator=(const StaleDisplay&) = delete;
 };
