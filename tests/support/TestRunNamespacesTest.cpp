@@ -101,8 +101,8 @@ class TestRunNamespaces : public TestRunAcrossNamespaces {
     EXPECT_TRUE(Ends(server)) << display;
 
     // Both ended, a start here clears their verdicts: the one outside by its
-    // owner, the one inside by its namespace, gone, where that can be proven
-    // (by root of the machine, who sees every process). The kernel hands an
+    // owner, the one inside by its namespace, gone (no process of the user's
+    // bears it; root of the machine sees every process). The kernel hands an
     // ended namespace's number to the next one made anywhere on the machine:
     // while a process's namespace bears it, the verdict rightly stays.
     const std::string ours = testruns::PidNamespace(getpid());
@@ -121,10 +121,6 @@ class TestRunNamespaces : public TestRunAcrossNamespaces {
       // Each stand-in's own verdict stays while it runs, and it ran no longer
       // than its start and stop: the next one's clears it.
       EXPECT_EQ(runsOf(true).size(), 1u) << "the verdict of the run outside stays";
-      if (!testruns::RootOfTheMachine()) {
-        EXPECT_EQ(runsOf(false), std::vector<std::string>{inside}) << after.out;
-        break;
-      }
       if (!std::filesystem::exists(inside) || borneBefore || testruns::PidNamespaceBorne(number)) break;
       ASSERT_LT(start, 3) << "the verdict of the run inside stays, though no namespace bears its number " << number
                           << ":\n"

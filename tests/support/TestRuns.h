@@ -99,15 +99,6 @@ inline std::string RunFolder(const std::string& folder, pid_t owner) {
   return folder + "/" + UserFolder() + "/" + RunName(owner);
 }
 
-// Whether this process is root of the machine's own user and PID
-// namespaces, whose numbers are the same on every machine: root in a
-// container is not.
-inline bool RootOfTheMachine() {
-  std::error_code pid, user;
-  return geteuid() == 0 && std::filesystem::read_symlink("/proc/self/ns/pid", pid) == "pid:[4026531836]" &&
-         std::filesystem::read_symlink("/proc/self/ns/user", user) == "user:[4026531837]";
-}
-
 // A stand-in for a run's ctest, named to the scripts in DUVUVU_TEST_RUN_OWNER,
 // or for any process of a user's: as nobody where asked (only root can), with
 // the environment's "NAME=value" entries in place of the test's. It ends with
