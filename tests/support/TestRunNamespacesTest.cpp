@@ -344,8 +344,9 @@ TEST_F(TestRunAcrossNamespaces, ARunCutShortOutOfReachStaysRecorded) {
        "mount --bind \"$S/x11\" /tmp/.X11-unix\n"
        "TMPDIR=\"$S/private\" \"$T/test-run\" start \"$R\"\n"
        "DUVUVU_TEST_RUN=\"$R\" DUVUVU_TEST_DISPLAY=private \"$T/display-wrap\" sh -c "
-       "'mktemp --suffix=.left-out-of-reach >/dev/null; kill -9 $PPID' || true\n"
-       // The container ends: its server killed, its socket left.
+       "'xdpyinfo >/dev/null 2>&1; mktemp --suffix=.left-out-of-reach >/dev/null; kill -9 $PPID' || true\n"
+       // The container ends: its server killed once it has started (its
+       // keymap read, not left in /tmp), its socket left.
        "for server in $(find \"$R\" -name displays -exec cut -d' ' -f2 {} +); do kill -9 \"$server\"; done\n"});
   const testsupport::ToolResult ran =
       testsupport::RunTool(command, 120s,
@@ -434,7 +435,7 @@ TEST_F(TestRunAcrossNamespaces, ARunCutShortInAContainerRestartedIsCleared) {
       "/tmp",
       "\"$S/scripts/test-run\" start \"$S/records\"\n"
       "DUVUVU_TEST_RUN=\"$S/records\" DUVUVU_TEST_DISPLAY=private \"$S/scripts/display-wrap\" sh -c "
-      "'mktemp --suffix=.left-in-the-container >/dev/null; kill -9 $PPID' || true\n"
+      "'xdpyinfo >/dev/null 2>&1; mktemp --suffix=.left-in-the-container >/dev/null; kill -9 $PPID' || true\n"
       "for server in $(find \"$S/records\" -name displays -exec cut -d' ' -f2 {} +); do kill -9 \"$server\"; done\n");
   ASSERT_EQ(first.status, 0) << first.out;
   const std::string records = OnlyRun(scratch_ / "records");

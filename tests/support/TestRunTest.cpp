@@ -399,14 +399,27 @@ TEST_F(TestRunCheck, LeavesTheDeadSocketOfAnotherServerAtOneOfItsNumbers) {
     kill(ours, SIGTERM);
     waitpid(ours, nullptr, 0);
     ASSERT_EQ(recorded.status, 0) << recorded.out;
+    // The keymap an X server compiles as it starts, in a folder of the
+    // machine's, removed once it has read it: a server killed before then
+    // leaves it there for good.
+    std::vector<std::string> keymaps;
+    for (const char* folder : {"/var/lib/xkb/", "/tmp/"}) {
+      const std::string keymap = folder + std::string("server-") + std::to_string(number) + ".xkm";
+      if (access(keymap.c_str(), F_OK) != 0) keymaps.push_back(keymap);
+    }
     other = serve(number, "xvfb.log");
     if (other < 0) continue;
     // Where this case is killed from here on, the run's check clears what
     // the other leaves.
     ASSERT_TRUE(testruns::RecordWithTheRun(number, other));
     left = testsupport::SocketFileIdentity(path);
+    EXPECT_TRUE(testruns::ServerAnswers(number, 60s)) << testsupport::ReadFile(scratch / "xvfb.log");
     kill(other, SIGKILL);
     waitpid(other, nullptr, 0);
+    for (const std::string& keymap : keymaps) {
+      EXPECT_NE(access(keymap.c_str(), F_OK), 0) << "the killed server left " << keymap;
+      unlink(keymap.c_str());
+    }
     if (!left.empty()) held = HoldDisplay(path);
     if (held >= 0 && testsupport::SocketFileIdentity(path) != left) {
       close(held);

@@ -7,6 +7,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -239,6 +240,29 @@ inline int HoldDisplay(const std::string& path) {
 }
 
 inline std::string DisplaySocket(int number) { return "/tmp/.X11-unix/X" + std::to_string(number); }
+
+// Whether the X server at that display answers a client, within the time:
+// it does once its start is done. One killed before then leaves the keymap it
+// was compiling in a folder of the machine's (/tmp or /var/lib/xkb).
+inline bool ServerAnswers(int number, std::chrono::seconds limit) {
+  const std::string path = DisplaySocket(number);
+  const int client = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (client < 0) return false;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  path.copy(address.sun_path, sizeof address.sun_path - 1);
+  // The connection's setup, little-endian, protocol 11.0, no authorization.
+  const unsigned char setup[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  bool answered = connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                  write(client, setup, sizeof setup) == static_cast<ssize_t>(sizeof setup);
+  if (answered) {
+    pollfd reply{client, POLLIN, 0};
+    unsigned char status = 0;
+    answered = poll(&reply, 1, static_cast<int>(limit.count() * 1000)) == 1 && read(client, &status, 1) == 1;
+  }
+  close(client);
+  return answered;
+}
 
 // Records what a case makes at a display number in /tmp with the ctest run it
 // runs in (DUVUVU_TEST_RUN, from tests/display-wrap), as the run's servers
