@@ -143,7 +143,10 @@ class DisplayGuardWorld : public ::testing::Test {
         "set -e; exec 4<\"$S\"; S=/proc/$$/fd/4; mount -t tmpfs -o mode=1777 probe /tmp; "
         "mkdir /tmp/.X11-unix; mount --bind \"$S/x11\" /tmp/.X11-unix; unshare --net true; echo made");
     const testsupport::ToolResult probed = testsupport::RunTool(probe, 60s, env, true);
-    if (probed.out != "made\n") GTEST_SKIP() << "the kernel refuses the namespaces or mounts here: " << probed.out;
+    if (probed.out != "made\n") {
+      ASSERT_TRUE(testruns::RefusedByTheKernel(probed)) << probed.out;
+      GTEST_SKIP() << "the kernel refuses the namespaces or mounts here: " << probed.out;
+    }
 
     ASSERT_TRUE(DeadSocketAt(scratch_ / "x11/X1"));
     command.push_back(kWorld);

@@ -840,6 +840,17 @@ const bool kUnshareSaidRegistered = testsupport::RegisterRowCases<UnshareSaid>(
         {"the map refused",
          {{true, false, 1, "unshare: write failed /proc/self/uid_map: Operation not permitted\n"}, true}},
         {"a proc not to be mounted", {{true, false, 1, "unshare: mount /proc failed: Permission denied\n"}, true}},
+        {"a mount refused, as mount says it",
+         {{true, false, 32,
+           "mount: /tmp: permission denied.\n       dmesg(1) may have more information after failed mount system "
+           "call.\n"},
+          true}},
+        {"a mount option this kernel has not",
+         {{true, false, 32,
+           "mount: /proc: wrong fs type, bad option, bad superblock on proc, missing codepage or helper program, or "
+           "other error.\n"},
+          true}},
+        {"a mount that failed on a path", {{true, false, 32, "mount: /nowhere: mount point does not exist.\n"}, false}},
         {"a probe timed out", {{true, true, -1, ""}, false}},
         {"unshare missing", {{false, false, -1, ""}, false}},
         {"an option it does not know", {{true, false, 1, "unshare: unrecognized option '--no-such'\n"}, false}},

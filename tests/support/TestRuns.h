@@ -332,8 +332,12 @@ inline bool RefusedByTheKernel(const testsupport::ToolResult& tried) {
   std::istringstream lines(tried.out);
   for (std::string line; std::getline(lines, line);) {
     if (line.rfind("unshare: ", 0) != 0 && line.rfind("mount: ", 0) != 0) continue;
+    // mount ends its sentences with a full stop.
+    if (line.rfind("mount: ", 0) == 0 && !line.empty() && line.back() == '.') line.pop_back();
+    // The last is mount's word for EINVAL: an option this kernel has not.
     for (const char* refusal : {"Operation not permitted", "Permission denied", "permission denied", "Invalid argument",
-                                "No space left on device", "Function not implemented", "Too many users"})
+                                "No space left on device", "Function not implemented", "Too many users",
+                                "missing codepage or helper program, or other error"})
       if (line.size() >= std::strlen(refusal) &&
           line.compare(line.size() - std::strlen(refusal), std::string::npos, refusal) == 0)
         return true;
