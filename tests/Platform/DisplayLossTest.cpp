@@ -199,7 +199,8 @@ TEST(DisplayLoss, TheGraceFindsTheDisplaysConnectionsThatNoOneNoted) {
   socklen_t size = sizeof tcp;
   if (bind(probe.fd, reinterpret_cast<sockaddr*>(&tcp), size) != 0) {
     const int bindError = errno;
-    GTEST_SKIP() << "127.0.0.1 cannot be bound here: " << std::strerror(bindError);
+    if (bindError == EADDRNOTAVAIL) GTEST_SKIP() << "127.0.0.1 cannot be bound here: " << std::strerror(bindError);
+    FAIL() << "binding 127.0.0.1: " << std::strerror(bindError);
   }
   ASSERT_EQ(listen(probe.fd, 4), 0) << std::strerror(errno);
   ASSERT_EQ(getsockname(probe.fd, reinterpret_cast<sockaddr*>(&tcp), &size), 0) << std::strerror(errno);
@@ -209,7 +210,9 @@ TEST(DisplayLoss, TheGraceFindsTheDisplaysConnectionsThatNoOneNoted) {
     ASSERT_GE(client.fd, 0) << std::strerror(errno);
     if (connect(client.fd, reinterpret_cast<sockaddr*>(&tcp), sizeof tcp) != 0) {
       const int connectError = errno;
-      GTEST_SKIP() << "127.0.0.1 cannot be reached here: " << std::strerror(connectError);
+      if (connectError == ENETUNREACH || connectError == ENETDOWN)
+        GTEST_SKIP() << "127.0.0.1 cannot be reached here: " << std::strerror(connectError);
+      FAIL() << "reaching 127.0.0.1: " << std::strerror(connectError);
     }
   }
 
