@@ -39,7 +39,9 @@ set(skip_status 77)  # tests/support/TestMain.h
 set(long_suites WholeGameTest CommandQueueTest DamagedPlistFilesTest LevelChangeTest RegenerateAssets ScoresFlowTest
                 TestRunLeftovers TestRunCheck TestRunNeighbours TestRunAcrossNamespaces TestRunNamespaces
                 TestRunContainerRoot TestRunOtherUsers TestRunPlantedRecords TestRunNotARunsFolder TestRunUsersFolder
-                TestRunFolders TestRunSharedTree TestRunOthersFolderOfRuns TestRunExchangedFolder DisplayGuardNamespaces)
+                TestRunFolders TestRunSharedTree TestRunOthersFolderOfRuns TestRunExchangedFolder DisplayGuardNamespaces
+                TestRunStaleSockets TestRunRecordsAServer TestRunKilledCase TestRunStopWithoutRecords TestRunPools
+                TestRunLeftPools TestRunLockWait TestRunNeighbourLinks TestRunNamedPipes)
 
 # Private suites whose rows each start the program for a second or two: their
 # rows share entries, this many at a time, so that the test process and its

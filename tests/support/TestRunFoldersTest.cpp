@@ -203,28 +203,63 @@ TEST_F(TestRunFolders, AFolderOfRunsThatIsALinkIsRefused) {
 
 // Another start of the user's holds his folder's lock and does not let go (a
 // start stuck, or any process of his): the start waits a bounded time, then
-// ends, naming the lock and who holds it.
-TEST_F(TestRunFolders, AStartWaitsForAnothersLockWithinABound) {
-  StandInOwner first;
-  ASSERT_EQ(Script("test-run", "start", first).status, 0);
-  const std::string users = records_ / testruns::UserFolder();
-  const int held = open(users.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(held, 0) << users;
-  ASSERT_EQ(flock(held, LOCK_EX), 0);
+// ends, naming the lock and who holds it. A start takes the lock through
+// flock(1), which exits at once: the holder is whoever has the locked
+// folder open since, not that helper.
+struct LockHolder {
+  bool throughFlock;
+};
 
-  StandInOwner second;
-  const auto began = std::chrono::steady_clock::now();
-  const testsupport::ToolResult started = Script("test-run", "start", second);
-  const auto waited = std::chrono::steady_clock::now() - began;
-  close(held);
-  EXPECT_EQ(started.status, 1) << started.out;
-  EXPECT_FALSE(started.timedOut);
-  const std::string named =
-      "gave up after 20 s waiting for the lock on " + users + ", held by process " + std::to_string(getpid()) + " (";
-  EXPECT_NE(started.out.find(named), std::string::npos) << named << "\n" << started.out;
-  EXPECT_GE(waited, 19s);
-  EXPECT_EQ(Script("test-run", "stop", first).status, 0);
-}
+class TestRunLockWait : public TestRunFolders {
+ public:
+  void Body(const LockHolder& row) {
+    StandInOwner first;
+    ASSERT_EQ(Script("test-run", "start", first).status, 0);
+    const std::string users = records_ / testruns::UserFolder();
+    int held = -1;
+    std::vector<pid_t> holder;
+    pid_t holding = getpid();
+    if (row.throughFlock) {
+      holder = {testsupport::SpawnInGroup({"/bin/sh", "-c", "exec 9<\"$0\" && flock 9 && exec sleep 600", users},
+                                          {"PATH=/usr/bin:/bin"}, scratch_ / "flock.log", SIGKILL)};
+      ASSERT_GT(holder[0], 0);
+      holding = holder[0];
+      for (const auto deadline = std::chrono::steady_clock::now() + 60s;
+           testsupport::ReadFile("/proc/" + std::to_string(holding) + "/comm") != "sleep\n" &&
+           waitpid(holding, nullptr, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline;)
+        std::this_thread::sleep_for(20ms);
+      ASSERT_EQ(testsupport::ReadFile("/proc/" + std::to_string(holding) + "/comm"), "sleep\n")
+          << testsupport::ReadFile(scratch_ / "flock.log");
+    } else {
+      held = open(users.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      ASSERT_GE(held, 0) << users;
+      ASSERT_EQ(flock(held, LOCK_EX), 0);
+    }
+
+    StandInOwner second;
+    const auto began = std::chrono::steady_clock::now();
+    const testsupport::ToolResult started = Script("test-run", "start", second);
+    const auto waited = std::chrono::steady_clock::now() - began;
+    if (held >= 0) close(held);
+    testsupport::KillGroups(holder);
+    EXPECT_EQ(started.status, 1) << started.out;
+    EXPECT_FALSE(started.timedOut);
+    const std::string named = "gave up after 20 s waiting for the lock on " + users + ", held by process " +
+                              std::to_string(holding) + " (" + (row.throughFlock ? "sleep)" : "");
+    EXPECT_NE(started.out.find(named), std::string::npos) << named << "\n" << started.out;
+    EXPECT_EQ(started.out.find("(?)"), std::string::npos) << started.out;
+    EXPECT_GE(waited, 19s);
+    EXPECT_EQ(Script("test-run", "stop", first).status, 0);
+  }
+};
+
+const bool kLockWaitRegistered = testsupport::RegisterRowCases<TestRunLockWait, LockHolder>(
+    "TestRunLockWait", "NamesTheHolderWithinABound",
+    {
+        {"held by the process that took it", {false}},
+        {"taken through flock by a process that holds it since", {true}},
+    },
+    &TestRunLockWait::Body, __FILE__, __LINE__);
 
 // A tree whose folder of runs the earlier scripts made under umask 002 (the
 // user's own, open to his group), with records of the layout before users'
@@ -258,6 +293,28 @@ TEST_F(TestRunFolders, RecordsOfTheEarlierLayoutOthersCouldWriteAreNamedOnce) {
   EXPECT_EQ(again.out.find("records from before"), std::string::npos) << again.out;
   EXPECT_EQ(Script("test-run", "stop", next).status, 0);
   EXPECT_TRUE(victims.Untouched());
+}
+
+// On such a tree one of the group renamed a user's folder of the layout
+// since, with a live run's records in it, to a name the earlier layout gave
+// records: it holds folders of runs, as no such records do. The start names
+// it and leaves it whole.
+TEST_F(TestRunFolders, AUsersFolderRenamedToAnEarlierRecordsNameIsLeft) {
+  ASSERT_EQ(chmod(records_.path().c_str(), 0775), 0);
+  const std::string renamed = records_ / "run.1.1.1";
+  ASSERT_EQ(mkdir(renamed.c_str(), 0700), 0);
+  Victims victims;
+  ASSERT_TRUE(Plant(renamed, false, &victims));
+  const std::vector<std::string> before = PathsIn(renamed);
+
+  StandInOwner first;
+  const testsupport::ToolResult started = Script("test-run", "start", first);
+  EXPECT_EQ(started.status, 0) << started.out;
+  const std::string named = renamed + " holds folders of runs, as a user's folder does";
+  EXPECT_NE(started.out.find(named), std::string::npos) << named << "\n" << started.out;
+  EXPECT_EQ(PathsIn(renamed), before) << started.out;
+  EXPECT_TRUE(victims.Untouched()) << started.out;
+  EXPECT_EQ(Script("test-run", "stop", first).status, 0);
 }
 
 // A minimal POSIX ACL in the kernel's form: owner, group and others.

@@ -104,8 +104,11 @@ class TestRunNamespaces : public TestRunAcrossNamespaces {
     // owner, the one inside by its namespace, gone (no process of the user's
     // bears it; root of the machine sees every process). The kernel hands an
     // ended namespace's number to the next one made anywhere on the machine:
-    // while a process's namespace bears it, the verdict rightly stays.
+    // while a process's namespace bears it, the verdict rightly stays. From a
+    // PID namespace other than the machine's (the whole suite run in one of
+    // its own) a start cannot see every process, and keeps it.
     const std::string ours = testruns::PidNamespace(getpid());
+    const bool machines = ours == "4026531836";
     const auto runsOf = [&](bool here) {
       std::vector<std::string> runs;
       for (const std::string& run : testruns::RunsIn(records_.path()))
@@ -121,6 +124,12 @@ class TestRunNamespaces : public TestRunAcrossNamespaces {
       // Each stand-in's own verdict stays while it runs, and it ran no longer
       // than its start and stop: the next one's clears it.
       EXPECT_EQ(runsOf(true).size(), 1u) << "the verdict of the run outside stays";
+      if (!machines) {
+        EXPECT_TRUE(std::filesystem::exists(inside))
+            << "the verdict of the run inside went, from a namespace " << ours << " that cannot see every process:\n"
+            << after.out;
+        break;
+      }
       if (!std::filesystem::exists(inside) || borneBefore || testruns::PidNamespaceBorne(number)) break;
       ASSERT_LT(start, 3) << "the verdict of the run inside stays, though no namespace bears its number " << number
                           << ":\n"
@@ -230,6 +239,35 @@ TEST_F(TestRunAcrossNamespaces, ARunInAUserNamespaceLeavesALiveRunOutside) {
   const testsupport::ToolResult stopped = Script("test-run", "stop", outside);
   EXPECT_EQ(stopped.status, 1) << stopped.out;
   EXPECT_NE(stopped.out.find("left-by-the-run-outside"), std::string::npos) << stopped.out;
+}
+
+// A machine without /usr/bin/python3 (covered here, in a mount namespace of
+// the case's own): the run's helpers and its guard of display numbers cannot
+// run, and a run unguarded could take the numbers of live servers outside
+// its network namespace. Each script says so and fails, making nothing.
+TEST_F(TestRunAcrossNamespaces, WithoutPythonTheScriptsFailSayingSo) {
+  // Whatever a script there starts ends with the case's shell.
+  const std::vector<std::string> unshare =
+      testruns::Unshare({"--pid", "--fork", "--mount-proc", "--kill-child"}, false, &skipped_);
+  if (unshare.empty()) GTEST_SKIP() << skipped_;
+  std::vector<std::string> inside = unshare;
+  inside.insert(inside.end(), {"sh", "-c",
+                               "mount --bind /dev/null /usr/bin/python3 || exit 3\n"
+                               "export DUVUVU_TEST_RUN_OWNER=$$\n"
+                               "\"$T/test-run\" start \"$R\"; echo \"test-run start: $?\"\n"
+                               "\"$T/shared-xvfb\" start \"$P\"; echo \"shared-xvfb start: $?\"\n"});
+  const testsupport::ToolResult ran = testsupport::RunTool(
+      inside, 60s, {"T=" + scripts_, "R=" + records_.path(), "P=" + pool_.path(), "DUVUVU_SHARED_DISPLAYS=1"}, true);
+  ASSERT_NE(ran.status, 3) << "no mount over /usr/bin/python3 here:\n" << ran.out;
+  for (const char* script : {"test-run", "shared-xvfb"}) {
+    EXPECT_NE(ran.out.find(std::string(script) + " start: 2"), std::string::npos) << script << "\n" << ran.out;
+    EXPECT_NE(ran.out.find(std::string(script) + ": no /usr/bin/python3, which the run's helpers need"),
+              std::string::npos)
+        << script << "\n"
+        << ran.out;
+  }
+  EXPECT_EQ(testruns::RunsIn(records_.path()), std::vector<std::string>{});
+  EXPECT_EQ(testruns::RunsIn(pool_.path()), std::vector<std::string>{});
 }
 
 // Root of a container, its proc its own, is not root of the machine: a start
@@ -427,7 +465,13 @@ TEST_F(TestRunAcrossNamespaces, ARunCutShortInAContainerRestartedIsCleared) {
                                 true);
   };
   const testsupport::ToolResult probe = container(scratch_ / "probe", "echo made\n");
-  if (probe.out != "made\n") GTEST_SKIP() << "no overlay mounts here: " << probe.out;
+  // Only the kernel's refusal, or a kernel without overlays, is a reason to skip.
+  if (probe.out != "made\n") {
+    ASSERT_TRUE(testruns::RefusedByTheKernel(probe) || probe.out.find("unknown filesystem type") != std::string::npos)
+        << "the probe of an overlay mount broke, status " << probe.status << ":\n"
+        << probe.out;
+    GTEST_SKIP() << "no overlay mounts here: " << probe.out;
+  }
 
   // Its run's owner is the shell there, which ends once its server is
   // killed: the container stops, the run cut short.

@@ -70,8 +70,8 @@ class TestRunAcrossNamespaces : public ::testing::Test {
     ASSERT_EQ(chmod(scratch_.path().c_str(), 0755), 0);
     ASSERT_EQ(mkdir(scripts_.c_str(), 0755), 0);
     ASSERT_EQ(chmod(scripts_.c_str(), 0755), 0);
-    for (const char* script :
-         {"test-run", "shared-xvfb", "run-owners", "display-wrap", "xvfb-wrap", "lsan.supp", "display-guard"}) {
+    for (const char* script : {"test-run", "shared-xvfb", "run-owners", "run-files", "display-wrap", "xvfb-wrap",
+                               "lsan.supp", "display-guard"}) {
       std::error_code error;
       std::filesystem::copy_file(kTests + "/" + script, scripts_ + "/" + script, error);
       ASSERT_FALSE(error) << script << ": " << error.message();

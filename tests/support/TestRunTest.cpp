@@ -295,9 +295,12 @@ const bool kRecordsRegistered =
 
 // A case of the run killed midway (ctest's timeout, a player's ^C) after it
 // made a dead socket of its own, under a lock or not: the run's check clears
-// them as it clears what the run's servers leave, for nothing else will.
+// them as it clears what the run's servers leave, for nothing else will. So
+// it does where the case recorded them with a run of its own, started inside
+// the run as the harness's own cases start theirs, in the run's folder.
 struct KilledCase {
   enum Lock { kNoLock, kItsOwn, kOfAServerItEnded } lock;
+  bool inARunOfItsOwn = false;
 };
 
 class TestRunKilledCase : public TestRunCheck {
@@ -306,10 +309,22 @@ class TestRunKilledCase : public TestRunCheck {
     ASSERT_EQ(Check("start").status, 0);
     int told[2];
     ASSERT_EQ(pipe(told), 0);
-    const std::string records = RunRecords();
+    std::string records = RunRecords();
+    const std::string folder = Recorded("tmpdir");
     const pid_t killed = fork();
     if (killed == 0) {
       close(told[0]);
+      if (row.inARunOfItsOwn) {
+        // Its folder of runs in the run's folder, as display-wrap gives the
+        // case the run's folder for its TMPDIR.
+        const std::string runs = folder + "/case-runs";
+        if (mkdir(runs.c_str(), 0700) != 0 ||
+            testsupport::RunTool({kTests + "/test-run", "start", runs}, 60s,
+                                 {"TMPDIR=" + folder, "DUVUVU_TEST_RUN_OWNER=" + std::to_string(getpid())}, true)
+                    .status != 0)
+          _exit(1);
+        records = testruns::RunFolder(runs, getpid());
+      }
       setenv("DUVUVU_TEST_RUN", records.c_str(), 1);
       const testruns::StaleDisplay stale(64000 + getpid() % 900);
       if (stale.number < 0) _exit(1);
@@ -355,8 +370,68 @@ const bool kKilledRegistered = testsupport::RegisterRowCases<TestRunKilledCase, 
         {"alone", {KilledCase::kNoLock}},
         {"under its own lock", {KilledCase::kItsOwn}},
         {"under the lock of a server it ended", {KilledCase::kOfAServerItEnded}},
+        {"recorded with a run of its own", {KilledCase::kNoLock, true}},
+        {"under its own lock, recorded with a run of its own", {KilledCase::kItsOwn, true}},
     },
     &TestRunKilledCase::Body, __FILE__, __LINE__);
+
+// A server of the run that no wrapper recorded (its wrapper cut short as it
+// started), stopped so that it cannot end when asked: the check kills it,
+// and the socket it leaves is cleared as the run's, for the check recorded
+// it before it ended it.
+TEST_F(TestRunCheck, AServerItMustKillIsRecordedFirst) {
+  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/Xvfb";
+  ASSERT_EQ(Check("start").status, 0);
+  const testsupport::ToolResult ran = InRun(
+      "f=$(mktemp) && { setsid Xvfb -displayfd 3 -screen 0 64x64x24 -nolisten tcp 3>\"$f\" </dev/null "
+      ">/dev/null 2>&1 & } && while ! grep -q . \"$f\"; do sleep 0.05; done && kill -STOP $! && "
+      "echo \"$! $(cat \"$f\")\" && rm \"$f\"",
+      "");
+  std::istringstream said(ran.out);
+  pid_t server = -1;
+  int number = -1;
+  said >> server >> number;
+  ASSERT_TRUE(server > 0 && number >= 0) << ran.out;
+  const std::string path = DisplaySocket(number);
+  const std::string identity = testsupport::SocketFileIdentity(path);
+  ASSERT_EQ(testsupport::ReadFile("/proc/" + std::to_string(server) + "/comm"), "Xvfb\n") << ran.out;
+  ASSERT_EQ(Recorded("displays"), "");
+
+  const testsupport::ToolResult checked = Check("stop");
+  EXPECT_EQ(checked.status, 1) << checked.out;
+  EXPECT_NE(checked.out.find("(Xvfb) still running"), std::string::npos) << checked.out;
+  EXPECT_NE(checked.out.find("left by the run: " + path), std::string::npos) << checked.out;
+  EXPECT_FALSE(Running(server));
+  EXPECT_NE(testsupport::SocketFileIdentity(path), identity) << path << " left";
+  if (Running(server)) kill(server, SIGKILL);
+  if (!identity.empty() && testsupport::SocketFileIdentity(path) == identity) unlink(path.c_str());
+}
+
+// The run's guard of display numbers gone midway (killed, say): from then on
+// the run's X servers could take the numbers of live servers outside its
+// network namespace. display-wrap starts no test of the run, and the run's
+// stop says so and fails.
+TEST_F(TestRunCheck, AGuardGoneMidRunIsSaid) {
+  ASSERT_EQ(Check("start").status, 0);
+  std::istringstream line(Recorded("guard"));
+  pid_t guard = -1;
+  line >> guard;
+  ASSERT_GT(guard, 0) << Recorded("guard");
+  ASSERT_EQ(kill(guard, SIGKILL), 0);
+  for (const auto deadline = std::chrono::steady_clock::now() + 30s;
+       Running(guard) && std::chrono::steady_clock::now() < deadline;)
+    std::this_thread::sleep_for(20ms);
+  ASSERT_FALSE(Running(guard));
+  const std::string gone = "guard of display numbers (process " + std::to_string(guard) + ")";
+
+  const testsupport::ToolResult ran = InRun("echo the test ran", "");
+  EXPECT_EQ(ran.status, 1) << ran.out;
+  EXPECT_EQ(ran.out.find("the test ran"), std::string::npos) << ran.out;
+  EXPECT_NE(ran.out.find(gone + " has gone"), std::string::npos) << ran.out;
+  const testsupport::ToolResult checked = Check("stop");
+  EXPECT_EQ(checked.status, 1) << checked.out;
+  EXPECT_NE(checked.out.find(gone + " had ended before the run's stop"), std::string::npos) << checked.out;
+}
 
 // A display number of the run, taken once its server had ended by another
 // one outside the run, killed hard: the dead socket there is the other's. The

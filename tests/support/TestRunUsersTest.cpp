@@ -169,8 +169,8 @@ const bool kOtherUsersRegistered = testsupport::RegisterRowCases<TestRunOtherUse
 // in root's name before root's first run. They name a folder of root's with
 // a file in it, which a process of root's has for its TMPDIR; or, as a pool
 // of shared servers, an Xvfb of root's. Root's start removes, changes and
-// ends none of it; a folder in his name that is not his alone it refuses,
-// saying so.
+// ends none of it; a folder in his name that nobody made it refuses, saying
+// who may remove it.
 struct PlantedRecords {
   enum Where { kInTheTree, kInHisOwnFolder, kInRootsName } where;
   bool pool;  // a pool of shared servers (tests/shared-xvfb), else a run's records (tests/test-run)
@@ -221,8 +221,9 @@ class TestRunPlantedRecords : public TestRunAcrossNamespaces {
         Script(row.pool ? "shared-xvfb" : "test-run", "start", roots, {}, {"TMPDIR=" + scratch_.path()});
     if (row.where == PlantedRecords::kInRootsName) {
       EXPECT_EQ(started.status, 1) << started.out;
-      const std::string refused =
-          tree + "/" + testruns::UserFolder() + " is not this user's alone (directory of nobody";
+      const std::string refused = tree + "/" + testruns::UserFolder() +
+                                  ", this user's folder of runs, was taken by another user (directory of nobody, "
+                                  "mode 755): only nobody or root may remove it";
       EXPECT_NE(started.out.find(refused), std::string::npos) << refused << "\n" << started.out;
     } else {
       EXPECT_EQ(started.status, 0) << started.out;
