@@ -9,15 +9,25 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sched.h>
 #include <sys/prctl.h>
+#include <sys/ptrace.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -34,8 +44,9 @@ using namespace std::chrono_literals;
 
 const std::string kGuard = testruns::kTests + "/display-guard";
 
-// Reaps the test's child once it ends, within the limit; its wait status.
-bool EndsWithin(pid_t pid, std::chrono::seconds limit, int* status) {
+// The test's child's next report within the limit, its end (reaped) or, where
+// it is traced, a stop; its wait status.
+bool ReportsWithin(pid_t pid, std::chrono::seconds limit, int* status) {
   for (const auto deadline = std::chrono::steady_clock::now() + limit;;) {
     const pid_t done = waitpid(pid, status, WNOHANG);
     if (done == pid) return true;
@@ -155,7 +166,7 @@ class DisplayGuardWorld : public ::testing::Test {
     std::vector<pid_t> world = {testsupport::SpawnInGroup(command, env, scratch_ / "world.log", SIGKILL)};
     ASSERT_GT(world[0], 0);
     int status = -1;
-    const bool ended = EndsWithin(world[0], 120s, &status);
+    const bool ended = ReportsWithin(world[0], 120s, &status);
     if (!ended) testsupport::KillGroups(world);
     const std::string told = Told();
     SCOPED_TRACE(told);
@@ -204,18 +215,17 @@ const bool kWorldRegistered = testsupport::RegisterRowCases<DisplayGuardWorld, G
     },
     &DisplayGuardWorld::Body, __FILE__, __LINE__);
 
-// The guard started as the test's child, its stdout and stderr a pipe of the
-// test's and a descriptor of the test's left open to it, as a careless
-// caller leaves one; killed with the test however that ends.
+// The guard (or the command that becomes it) started as the test's child,
+// its stdout and stderr a pipe of the test's and, where `leaked` is one, a
+// descriptor of the test's left open to it, as a careless caller leaves one;
+// killed with the test however that ends.
 struct StartedGuard {
   pid_t pid = -1;
   int output = -1;
   bool reaped = false;
-  StartedGuard(const std::vector<std::string>& args, int leaked) {
+  StartedGuard(std::vector<std::string> words, int leaked = -1) {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) return;
-    std::vector<std::string> words = {kGuard};
-    words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
@@ -225,7 +235,7 @@ struct StartedGuard {
       // Only calls that are safe after a fork from here on.
       const int null = open("/dev/null", O_RDONLY);
       if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent || null < 0 || dup2(null, 0) < 0 ||
-          dup2(pipeFds[1], 1) < 0 || dup2(pipeFds[1], 2) < 0 || dup2(leaked, 9) < 0)
+          dup2(pipeFds[1], 1) < 0 || dup2(pipeFds[1], 2) < 0 || (leaked >= 0 && dup2(leaked, 9) < 0))
         _exit(126);
       execv(argv[0], argv.data());
       _exit(127);
@@ -283,7 +293,7 @@ void GuardEnds(const Ending& row) {
   testsupport::TempDir scratch;
   const int leaked = open((scratch / "left-open").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_GE(leaked, 0);
-  StartedGuard guard({std::to_string(followed.pid), tick}, leaked);
+  StartedGuard guard({kGuard, std::to_string(followed.pid), tick}, leaked);
   close(leaked);
   ASSERT_GT(guard.pid, 0);
   std::string printed;
@@ -300,7 +310,8 @@ void GuardEnds(const Ending& row) {
       std::error_code gone;
       const std::string link = std::filesystem::read_symlink(fd->path(), gone).string();
       if (gone) continue;
-      EXPECT_TRUE(link.rfind("socket:[", 0) == 0 || link == "/dev/null" || link == "anon_inode:[pidfd]")
+      EXPECT_TRUE(link.rfind("socket:[", 0) == 0 || link == "/dev/null" || link == "anon_inode:[pidfd]" ||
+                  link == "anon_inode:inotify")
           << fd->path().filename() << " -> " << link;
       ++count;
     }
@@ -319,7 +330,7 @@ void GuardEnds(const Ending& row) {
     case Ending::kIdOfAnother: break;
   }
   int status = -1;
-  guard.reaped = EndsWithin(guard.pid, 60s, &status);
+  guard.reaped = ReportsWithin(guard.pid, 60s, &status);
   ASSERT_TRUE(guard.reaped) << "the guard runs on";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
@@ -336,7 +347,318 @@ const bool kEndsRegistered = testsupport::RegisterRowCases<Ending>(
     },
     &GuardEnds, __FILE__, __LINE__);
 
+// The guard as its tracer, the test, sees it from one entry into its wait
+// (poll) to the next: in between lies one look of its, and none while it
+// stands at an entry. A wait that ends with a descriptor ready was ended by
+// a change it watches, one that ends with none by its clock.
+class TracedGuard {
+ public:
+  explicit TracedGuard(pid_t pid) : pid_(pid) {}
+
+  // Seized and stopped; false, with errno set, where the kernel refuses.
+  bool Seize() {
+    if (ptrace(PTRACE_SEIZE, pid_, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0 ||
+        ptrace(PTRACE_INTERRUPT, pid_, nullptr, nullptr) != 0)
+      return false;
+    int status = 0;
+    if (!ReportsWithin(pid_, 60s, &status) || !WIFSTOPPED(status)) {
+      errno = ECHILD;
+      return false;
+    }
+    if (status >> 16 != PTRACE_EVENT_STOP) pending_ = WSTOPSIG(status);
+    return true;
+  }
+
+  // Run to the entry of a wait that follows one its clock ended, so that
+  // nothing the case changed before is left for it to see.
+  ::testing::AssertionResult ToQuietWait() {
+    for (int64_t ready = 1; ready != 0;) {
+      if (auto run = ToWait(); !run) return run;
+      if (auto run = OutOfWait(&ready); !run) return run;
+      if (ready < 0) return ::testing::AssertionFailure() << "its wait failed: " << std::strerror(int(-ready));
+    }
+    return ToWait();
+  }
+
+  // Run to its next entry into its wait.
+  ::testing::AssertionResult ToWait() {
+    for (__ptrace_syscall_info info{};;) {
+      if (auto run = Step(&info); !run) return run;
+      if (info.op == PTRACE_SYSCALL_INFO_ENTRY && IsWait(info.entry.nr)) return ::testing::AssertionSuccess();
+    }
+  }
+
+  // From a wait's entry, out of it: how many descriptors were ready.
+  ::testing::AssertionResult OutOfWait(int64_t* ready) {
+    for (__ptrace_syscall_info info{};;) {
+      if (auto run = Step(&info); !run) return run;
+      if (info.op == PTRACE_SYSCALL_INFO_EXIT) {
+        *ready = info.exit.rval;
+        return ::testing::AssertionSuccess();
+      }
+    }
+  }
+
+ private:
+  static bool IsWait(uint64_t number) {
+#ifdef SYS_poll
+    if (number == SYS_poll) return true;
+#endif
+    return number == SYS_ppoll;
+  }
+
+  // Run to its next system call stop, entry or exit.
+  ::testing::AssertionResult Step(__ptrace_syscall_info* info) {
+    for (;;) {
+      if (ptrace(PTRACE_SYSCALL, pid_, nullptr, pending_) != 0)
+        return ::testing::AssertionFailure() << "PTRACE_SYSCALL: " << std::strerror(errno);
+      pending_ = 0;
+      int status = 0;
+      if (!ReportsWithin(pid_, 60s, &status)) return ::testing::AssertionFailure() << "the guard stands for 60 s";
+      if (!WIFSTOPPED(status)) return ::testing::AssertionFailure() << "the guard ended, status " << status;
+      if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
+        if (ptrace(PTRACE_GET_SYSCALL_INFO, pid_, sizeof *info, info) > 0) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "PTRACE_GET_SYSCALL_INFO: " << std::strerror(errno);
+      }
+      // A stop of its own is let go; a signal on its way to it goes on.
+      if (status >> 16 != PTRACE_EVENT_STOP) pending_ = WSTOPSIG(status);
+    }
+  }
+
+  pid_t pid_;
+  int pending_ = 0;
+};
+
+// A server that listens on its socket's path alone (no abstract name); it
+// ends with the case, or where the case ends it, as one killed hard does:
+// its socket file is left.
+struct PathServer {
+  int fd = -1;
+  explicit PathServer(const std::string& path) {
+    fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    if (fd >= 0 && (path.size() >= sizeof address.sun_path ||
+                    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 64) != 0))
+      End();
+  }
+  ~PathServer() { End(); }
+  PathServer(const PathServer&) = delete;
+  PathServer& operator=(const PathServer&) = delete;
+  void End() {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+};
+
+// A lock at the number as an X server makes it: written under another name,
+// then linked to its own.
+bool MakeLock(const std::string& tmp, int number) {
+  const std::string made = tmp + "/.tX" + std::to_string(number) + "-lock";
+  char text[16];
+  std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(getpid()));
+  return testsupport::WriteFile(made, text) &&
+         link(made.c_str(), (tmp + "/.X" + std::to_string(number) + "-lock").c_str()) == 0 && unlink(made.c_str()) == 0;
+}
+
+// The abstract names of displays bound in the network namespace of that
+// process, a line each.
+std::string DisplayNamesBound(pid_t pid) {
+  std::istringstream lines(testsupport::ReadFile("/proc/" + std::to_string(pid) + "/net/unix"));
+  std::vector<std::string> names;
+  for (std::string line; std::getline(lines, line);)
+    if (const size_t at = line.rfind(" @/tmp/.X11-unix/X"); at != std::string::npos)
+      names.push_back(line.substr(at + 1));
+  std::sort(names.begin(), names.end());
+  std::string joined;
+  for (const std::string& name : names) joined += name + "\n";
+  return joined;
+}
+
+// What a server started now in that process's network namespace finds of the
+// abstract name of the socket: "binds" or "taken".
+std::string AbstractNameBeside(pid_t pid, const std::string& path) {
+  const std::string ns = "/proc/" + std::to_string(pid) + "/ns/";
+  struct stat own = {};
+  struct stat its = {};
+  if (stat("/proc/self/ns/user", &own) != 0 || stat((ns + "user").c_str(), &its) != 0) return "no user namespace";
+  // Its network namespace is its user namespace's, which is the test's or
+  // one the test's user made.
+  const int users = own.st_ino != its.st_ino ? open((ns + "user").c_str(), O_RDONLY | O_CLOEXEC) : -1;
+  const int net = open((ns + "net").c_str(), O_RDONLY | O_CLOEXEC);
+  const pid_t child = net < 0 || (own.st_ino != its.st_ino && users < 0) ? -1 : fork();
+  if (child == 0) {
+    // Only calls that are safe after a fork from here on.
+    if ((users >= 0 && setns(users, CLONE_NEWUSER) != 0) || setns(net, CLONE_NEWNET) != 0) _exit(2);
+    _exit(testruns::HoldDisplay(path) >= 0 ? 0 : 1);
+  }
+  if (users >= 0) close(users);
+  if (net >= 0) close(net);
+  int status = -1;
+  if (child < 0 || waitpid(child, &status, 0) != child) return "no child";
+  if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) return "its namespaces cannot be entered";
+  return WEXITSTATUS(status) == 0 ? "binds" : "taken";
+}
+
+// What changes, at display 5 of the case's own /tmp, while the guard holds
+// that number for a server there that listens on its path alone.
+struct Change {
+  enum Way {
+    kServerEnds,
+    kKilledThenLockMade,
+    kKilledThenLockRemoved,
+    kReplacedByDeadSocket,
+    kLockMadeWhileListening,
+    kAnotherServerStarts
+  } way;
+  // The names the guard holds after it: where the number is let go, a server
+  // starting at it then binds its name.
+  std::string held;
+};
+
+// The guard looks again as soon as a display's socket or lock changes, not
+// up to a second later: a server started at a number it let go of at once
+// binds its name. It stands at a wait while the case changes things, and the
+// wait after must end with the change ready, not by the clock, and the look
+// that follows do what it must.
+void GuardLooksAtOnce(const Change& row) {
+  const std::string unshare = testsupport::FindOnPath("unshare");
+  ASSERT_FALSE(unshare.empty()) << "no unshare on PATH";
+  std::vector<std::string> command = {unshare};
+  if (geteuid() != 0) command.insert(command.end(), {"--user", "--map-root-user"});
+  command.insert(command.end(), {"--mount", "--net", "/bin/sh", "-c"});
+  std::vector<std::string> probe = command;
+  probe.push_back("mount -t tmpfs -o mode=1777 probe /tmp && mkdir /tmp/.X11-unix && echo made");
+  const testsupport::ToolResult probed = testsupport::RunTool(probe, 60s, {"PATH=/usr/bin:/bin"}, true);
+  if (probed.out != "made\n") {
+    ASSERT_TRUE(testruns::RefusedByTheKernel(probed)) << probed.out;
+    GTEST_SKIP() << "the kernel refuses the namespaces or mounts here: " << probed.out;
+  }
+  // Its /tmp a tmpfs of its own: where the tests lie under /tmp, the guard is
+  // reached through a descriptor opened before.
+  command.insert(command.end(), {"set -e\n"
+                                 "exec 4<\"$1\"\n"
+                                 "shift\n"
+                                 "mount -t tmpfs -o mode=1777 guarded /tmp\n"
+                                 "mkdir -m 1777 /tmp/.X11-unix\n"
+                                 "exec /proc/self/fd/4 \"$@\"\n",
+                                 "sh", kGuard, std::to_string(getpid()), testruns::StartTick(getpid())});
+  StartedGuard guard(command);
+  ASSERT_GT(guard.pid, 0);
+  std::string printed;
+  ASSERT_TRUE(guard.ReadToEnd(&printed)) << "the guard holds its caller's output";
+  ASSERT_EQ(printed, "");
+
+  const std::string tmp = "/proc/" + std::to_string(guard.pid) + "/root/tmp";
+  PathServer server(tmp + "/.X11-unix/X5");
+  ASSERT_GE(server.fd, 0) << std::strerror(errno);
+  if (row.way == Change::kKilledThenLockRemoved) {
+    ASSERT_TRUE(MakeLock(tmp, 5)) << std::strerror(errno);
+  } else if (row.way == Change::kReplacedByDeadSocket) {
+    ASSERT_TRUE(DeadSocketAt(tmp + "/dead"));
+  }
+  for (const auto deadline = std::chrono::steady_clock::now() + 60s;
+       DisplayNamesBound(guard.pid) != "@/tmp/.X11-unix/X5\n";) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+        << "the guard never held :5: " << DisplayNamesBound(guard.pid);
+    std::this_thread::sleep_for(20ms);
+  }
+
+  TracedGuard traced(guard.pid);
+  if (!traced.Seize()) {
+    ASSERT_TRUE(errno == EPERM || errno == ENOSYS) << std::strerror(errno);
+    GTEST_SKIP() << "the kernel refuses to trace the guard here: " << std::strerror(errno);
+  }
+  ASSERT_TRUE(traced.ToQuietWait());
+  std::optional<PathServer> another;
+  switch (row.way) {
+    case Change::kServerEnds:
+      server.End();
+      ASSERT_EQ(unlink((tmp + "/.X11-unix/X5").c_str()), 0);
+      break;
+    case Change::kKilledThenLockMade:
+      // Killed hard, its socket is left; a server started at its number
+      // makes its lock before it binds.
+      server.End();
+      ASSERT_TRUE(MakeLock(tmp, 5)) << std::strerror(errno);
+      break;
+    case Change::kKilledThenLockRemoved:
+      server.End();
+      ASSERT_EQ(unlink((tmp + "/.X5-lock").c_str()), 0);
+      break;
+    case Change::kReplacedByDeadSocket:
+      ASSERT_EQ(rename((tmp + "/dead").c_str(), (tmp + "/.X11-unix/X5").c_str()), 0);
+      break;
+    case Change::kLockMadeWhileListening: ASSERT_TRUE(MakeLock(tmp, 5)) << std::strerror(errno); break;
+    case Change::kAnotherServerStarts:
+      another.emplace(tmp + "/.X11-unix/X6");
+      ASSERT_GE(another->fd, 0) << std::strerror(errno);
+      break;
+  }
+  int64_t ready = -1;
+  ASSERT_TRUE(traced.OutOfWait(&ready));
+  EXPECT_GT(ready, 0) << "the change did not end the guard's wait: its clock did";
+  ASSERT_TRUE(traced.ToWait());
+  EXPECT_EQ(DisplayNamesBound(guard.pid), row.held);
+  EXPECT_EQ(AbstractNameBeside(guard.pid, "/tmp/.X11-unix/X5"),
+            row.held.find("X5\n") == std::string::npos ? "binds" : "taken");
+}
+
+const bool kLooksRegistered = testsupport::RegisterRowCases<Change>(
+    "DisplayGuard", "LooksAgainAtOnce",
+    {
+        {"where its server ends", {Change::kServerEnds, ""}},
+        {"where its server was killed and a lock is made at its number", {Change::kKilledThenLockMade, ""}},
+        {"where its server was killed and its lock is removed", {Change::kKilledThenLockRemoved, ""}},
+        {"where its socket is replaced by a dead one", {Change::kReplacedByDeadSocket, ""}},
+        {"and holds on where a lock is made at a live number",
+         {Change::kLockMadeWhileListening, "@/tmp/.X11-unix/X5\n"}},
+        {"and holds the number of a server that starts",
+         {Change::kAnotherServerStarts, "@/tmp/.X11-unix/X5\n@/tmp/.X11-unix/X6\n"}},
+    },
+    &GuardLooksAtOnce, __FILE__, __LINE__);
+
 // A call it cannot follow anything by is named, with status 2.
+// Started with its output closed (no one to tell that it looked), it runs
+// as it does otherwise, until its followed process ends. It has looked once
+// it lets go of its input, a pipe of the test's.
+TEST(DisplayGuard, RunsWithItsOutputClosed) {
+  testruns::StandInOwner followed;
+  ASSERT_GT(followed.pid, 0);
+  std::vector<std::string> words = {kGuard, std::to_string(followed.pid), testruns::StartTick(followed.pid)};
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  int input[2];
+  ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
+  const pid_t parent = getpid();
+  const pid_t guard = fork();
+  if (guard == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent || null < 0 || dup2(input[0], 0) < 0 ||
+        close(1) != 0 || dup2(null, 2) < 0)
+      _exit(126);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(input[0]);
+  ASSERT_GT(guard, 0);
+  pollfd letGo{input[1], 0, 0};
+  const bool looked = poll(&letGo, 1, 60000) == 1;
+  close(input[1]);
+  followed.End();
+  int status = -1;
+  const bool ended = ReportsWithin(guard, 60s, &status);
+  if (!ended) {
+    kill(guard, SIGKILL);
+    waitpid(guard, nullptr, 0);
+  }
+  EXPECT_TRUE(looked);
+  ASSERT_TRUE(ended) << "the guard runs on";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 TEST(DisplayGuard, RefusesAWrongCall) {
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{}, {"12"}, {"12", "x"}, {"-12", "5"}, {"0", "5"}, {"12", "5", "7"}}) {
